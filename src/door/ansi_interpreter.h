@@ -1,0 +1,23 @@
+// The local ANSI interpreter: draws the door's output on the local console as the caller's
+// ANSI terminal would, recognising a small set of escape sequences (cursor moves, save and
+// restore, clears, colours) and writing every other byte as text. Its state persists between
+// calls, so a sequence may be split over several strings.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/console.h"
+#include "pc/short_string.h"
+
+namespace door {
+
+struct AnsiState {
+  pc::ShortString AnsiSequence;  // the bytes of the sequence so far; its length is the state
+  std::int16_t SavedRow = 1;
+  std::int16_t SavedColumn = 1;
+};
+
+// Feeds one byte of door output to the interpreter.
+void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c);
+
+}  // namespace door

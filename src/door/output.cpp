@@ -1,0 +1,81 @@
+#include "door/output.h"
+
+#include <string>
+
+#include "door/status_line.h"
+#include "machine/com_port.h"
+
+namespace door {
+
+namespace {
+constexpr std::uint8_t kBlinkBit = 0x80;
+constexpr std::uint8_t kBrightBit = 0x08;
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI colour digits.
+constexpr char kAnsiColourDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr char kFormFeed = '\x0C';
+constexpr std::string_view kCrLf = "\r\n";
+
+bool Remote(const Door& door) { return door.session.BaudRate != 0; }
+}  // namespace
+
+ShortString AnsiColorSequence(int attribute) {
+  const auto a = static_cast<std::uint8_t>(attribute & 0xFF);
+  ShortString s = "\x1b[0";
+  if (a & kBlinkBit) s += ";5";
+  if (a & kBrightBit) s += ";1";
+  s += ";3";
+  s.Append(kAnsiColourDigit[a & 0x07]);
+  s += ";4";
+  s.Append(kAnsiColourDigit[(a >> 4) & 0x07]);
+  s += "m";
+  return s;
+}
+
+void LocalWrite(Door& door, std::string_view text) {
+  for (char c : text) AnsiPutChar(door.ansi, door.pc.console, static_cast<std::uint8_t>(c));
+}
+
+void RemoteWrite(Door& door, std::string_view text) {
+  for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
+}
+
+void DoorWrite(Door& door, std::string_view text) {
+  LocalWrite(door, text);
+  if (Remote(door)) RemoteWrite(door, text);
+}
+
+void DoorWriteLine(Door& door, std::string_view text) {
+  DoorWrite(door, text);
+  const int remembered = door.pc.console.TextAttr();
+  DoorSetColor(door, 7, 0);
+  LocalWrite(door, kCrLf);
+  if (Remote(door)) RemoteWrite(door, kCrLf);
+  DoorSetColor(door, remembered & 15, remembered / 16);
+}
+
+void LocalSetColor(Door& door, int foreground, int background) {
+  LocalWrite(door, AnsiColorSequence(background * 16 + foreground).view());
+}
+
+void DoorSetColor(Door& door, int foreground, int background) {
+  if (!door.session.Graphics) return;
+  LocalSetColor(door, foreground, background);
+  if (Remote(door)) RemoteWrite(door, AnsiColorSequence(background * 16 + foreground).view());
+}
+
+void DoorClearScreen(Door& door) {
+  if (door.session.Graphics) {
+    DoorWrite(door, "\x1b[2J");
+  } else {
+    DoorWrite(door, std::string_view(&kFormFeed, 1));
+  }
+  DrawStatusLine(door, false);
+}
+
+void DoorGotoXY(Door& door, int x, int y) {
+  if (!door.session.Graphics) return;
+  const std::string sequence = "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
+  DoorWrite(door, sequence);
+}
+
+}  // namespace door

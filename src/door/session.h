@@ -1,0 +1,53 @@
+// The door layer's two session records: what the BBS said about the caller with the run-wide
+// facts of the door, and the door's settings from the configuration file and command line.
+// A local logon fills in the name alone, so the initial values describe a local session:
+// no serial line, ANSI graphics on, security level 0, 60 minutes.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/short_string.h"
+
+namespace door {
+
+using pc::ShortString;
+
+struct TimeOfDay {
+  std::int16_t Hour = 0;
+  std::int16_t Minute = 0;
+  std::int16_t Second = 0;
+};
+
+// Which multitasker the door runs under.
+enum MultitaskerKind : std::int16_t {
+  kNoMultitasker = 0,
+  kDesqview = 1,
+  kWindowsEnhanced = 2,
+  kOs2Version20 = 3,
+  kOs2Version21 = 4,
+};
+
+struct DoorSession {
+  ShortString UserName;                // the caller's full name as the BBS gave it
+  ShortString DoorName;                // the door's name and version, centred on the status line
+  std::int16_t SecurityLevel = 0;
+  std::int16_t TimeAllowed = 60;       // minutes from StartTime; F6/F7 change it, unclamped
+  bool Graphics = true;                // the caller's terminal takes ANSI codes
+  std::int32_t BaudRate = 0;           // bits per second; 0 = local session
+  std::int16_t ComPort = 0;            // 1-4 name a port
+  TimeOfDay StartTime;
+  std::int16_t Multitasker = kNoMultitasker;
+  std::uint16_t VideoSegment = 0xB800;
+  bool HelpPageShown = false;          // the status line shows the sysop keys
+  std::uint16_t SavedCursorShape = 0xFFFF;  // 0xFFFF: not read yet
+  bool InChat = false;
+};
+
+struct DoorConfig {
+  ShortString DropFileDir;             // ends in a backslash whenever a drop file is read
+  ShortString BbsName;
+  std::int32_t LockedBaud = 0;         // 0 = the port runs at the caller's speed
+  std::int16_t IrqOverride = 0;        // 0 = the port's standard interrupt line
+};
+
+}  // namespace door

@@ -1,0 +1,84 @@
+// The host machine as the PC stand-in sees it: a clock, the sysop's terminal, the caller's
+// line, one wait over all of them, termination signals and running a program. The Linux
+// binding and the test fakes both implement this interface; nothing here knows about DOS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// One key as the PC keyboard BIOS reports it: an ASCII code, or ascii 0 and a scan code
+// for an extended key (function keys, cursor keys, Alt+letter).
+struct KeyCode {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+};
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr std::size_t kScreenBytes = kScreenColumns * kScreenRows * 2;
+
+// What the sysop's terminal should show: 80 x 25 cells of (code page 437 character,
+// PC text attribute), row by row, and the cursor (0-based column and row).
+struct ScreenImage {
+  const std::uint8_t* cells = nullptr;  // kScreenBytes bytes
+  int cursor_column = 0;
+  int cursor_row = 0;
+  bool cursor_visible = true;
+};
+
+// The far end of the serial port: a serial tty, a telnet socket, stdio or a test script.
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Takes up to max_bytes received bytes without waiting; returns how many.
+  virtual std::size_t Receive(std::uint8_t* buffer, std::size_t max_bytes) = 0;
+  // Offers bytes for sending; returns how many were taken (fewer when the line is busy).
+  virtual std::size_t Send(const std::uint8_t* data, std::size_t length) = 0;
+  // Pushes out whatever Send has buffered.
+  virtual void Flush() = 0;
+  virtual bool Carrier() = 0;
+  virtual bool ClearToSend() = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // Microseconds on a clock that never jumps; used for delays and waits.
+  virtual std::int64_t MonotonicUs() = 0;
+  // The local wall-clock time as microseconds since 1970-01-01 00:00 local time.
+  virtual std::int64_t LocalTimeUs() = 0;
+
+  // True when a sysop's terminal is attached (keys can arrive, the screen is shown).
+  virtual bool HasTerminal() const = 0;
+  // Takes one key typed on the sysop's terminal without waiting.
+  virtual bool PollKey(KeyCode& key) = 0;
+  // Brings the sysop's terminal up to date with the screen.
+  virtual void Present(const ScreenImage& screen) = 0;
+  // Sounds the terminal's bell.
+  virtual void Bell() = 0;
+
+  // The caller's line, or nullptr when the door has none.
+  virtual CallerLine* Line() = 0;
+
+  // Sleeps until the monotonic deadline, or less: returns early when a key or a line byte
+  // is waiting or a termination signal has arrived.
+  virtual void WaitForInput(std::int64_t deadline_monotonic_us) = 0;
+
+  // The termination signal (SIGTERM, SIGINT, SIGHUP) that arrived, once; 0 when none.
+  virtual int TakeSignal() = 0;
+
+  // Runs a program with the terminal handed over to it and taken back afterwards.
+  // Returns the program's exit status, or -1 with error_number set when it could not start.
+  virtual int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& working_directory, int& error_number) = 0;
+
+  // Gives the terminal back as it was found, leaving the last screen on it.
+  virtual void Finish(const ScreenImage& last_screen) = 0;
+};
+
+}  // namespace host

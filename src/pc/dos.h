@@ -1,0 +1,137 @@
+// DOS services backed by the host's files: DOS paths (backslashes, drive letters that name
+// host folders, names matched without regard to case), file handles, find first/next with
+// DOS attributes, the date and time of day, current drive and directory, the environment and
+// running a program. Every operation returns 0 or a DOS error code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+class Host;
+}
+
+namespace pc {
+
+class Pc;
+
+// DOS file attributes.
+namespace attribute {
+inline constexpr std::uint8_t kReadOnly = 0x01;
+inline constexpr std::uint8_t kHidden = 0x02;
+inline constexpr std::uint8_t kSystem = 0x04;
+inline constexpr std::uint8_t kDirectory = 0x10;
+inline constexpr std::uint8_t kArchive = 0x20;
+}  // namespace attribute
+
+enum class OpenMode { kRead, kWrite, kReadWrite };
+
+struct DosDate {
+  int year = 0, month = 0, day = 0, day_of_week = 0;  // day_of_week 0 = Sunday
+};
+struct DosTime {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// One match of FindFirst / FindNext.
+struct FindData {
+  std::string name;  // as it is on disk
+  std::uint8_t attributes = 0;
+  std::int64_t size = 0;
+  // search state
+  std::string host_directory;
+  std::string pattern;
+  std::uint8_t search_attributes = 0;
+  std::vector<std::string> entries;
+  std::size_t next = 0;
+};
+
+class Dos {
+ public:
+  explicit Dos(Pc& pc);
+  ~Dos();
+  Dos(const Dos&) = delete;
+  Dos& operator=(const Dos&) = delete;
+
+  // Which host folder a drive letter names; C: is the host's root unless set otherwise.
+  void SetDriveRoot(char drive_letter, std::string host_folder);
+
+  // The host path a DOS path names: drive letters mapped, backslashes turned into slashes,
+  // each existing component matched without regard to case. `error` gets 3 when a folder on
+  // the way does not exist, 15 for a drive that names no folder.
+  std::string HostPath(std::string_view dos_path, int* error = nullptr) const;
+
+  // Files. Handles are small integers; every handle still open is closed with the Dos.
+  int Open(std::string_view path, OpenMode mode, int& handle);
+  // Creates the file, or empties it when it exists.
+  int Create(std::string_view path, int& handle);
+  // Opens for reading and writing, creating the file empty when it does not exist.
+  int OpenOrCreate(std::string_view path, int& handle);
+  int Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read);
+  int Write(int handle, const void* data, std::size_t length);
+  int Seek(int handle, std::int64_t offset, int whence, std::int64_t& position);  // whence 0 start, 1 current, 2 end
+  int Truncate(int handle, std::int64_t length);
+  int FileSize(int handle, std::int64_t& size);
+  int Commit(int handle);  // flushes the file to the disk
+  int Close(int handle);
+  int Delete(std::string_view path);
+  // Renames a file, replacing a file of the new name in one step.
+  int Rename(std::string_view from, std::string_view to);
+  // Advisory locks on a whole open file: shared for reading, exclusive for writing. Both wait.
+  int LockShared(int handle);
+  int LockExclusive(int handle);
+  // True when the handle and the path name the same file on disk.
+  bool SameFile(int handle, std::string_view path);
+
+  // Ordinary files (not directories nor other kinds) matching the pattern (* and ?, case
+  // ignored), plus those with the hidden, system or directory attributes asked for.
+  // Matches come in byte order of their names, so every run sees the same order.
+  // FindFirst gives 2 when nothing matches; FindNext gives 18 after the last match.
+  int FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& data);
+  int FindNext(FindData& data);
+
+  DosDate GetDate() const;
+  DosTime GetTime() const;
+
+  // Current drive (0 = A:) and directory.
+  int CurrentDrive() const;
+  int SetCurrentDrive(int drive);
+  // The current directory as a full DOS path with its drive letter, e.g. C:\BBS\DOORS.
+  std::string CurrentDirectory() const;
+  int ChangeDirectory(std::string_view path);
+  // The host folder that relative paths are taken from.
+  const std::string& HostWorkingDirectory() const { return cwd_; }
+
+  std::optional<std::string> GetEnv(std::string_view name) const;
+  void SetEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
+
+  // Runs a program with the terminal handed over; the command tail is split on blanks.
+  int Exec(std::string_view program, std::string_view command_tail, int& exit_status);
+
+ private:
+  struct OpenFile;
+  // The host folder that a drive's relative paths start from.
+  std::string DriveDirectory(char drive_letter) const;
+  // The open file of a handle, or nullptr.
+  OpenFile* FileOf(int handle) const;
+  int AddFile(int fd);
+  // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
+  int NextMatch(FindData& data, int none) const;
+
+  Pc& pc_;
+  char current_drive_letter_ = 'C';
+  // Current folder of every drive other than the current one that has been changed to.
+  std::map<char, std::string> drive_directories_;
+  std::map<char, std::string> drive_roots_;
+  std::string cwd_;
+  std::map<std::string, std::string> env_;
+  std::vector<std::unique_ptr<OpenFile>> files_;
+};
+
+}  // namespace pc

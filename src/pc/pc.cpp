@@ -1,0 +1,159 @@
+#include "pc/pc.h"
+
+#include <cctype>
+
+namespace pc {
+
+namespace {
+constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 + its number
+}
+
+void ApplyEnvironmentSettings(PcSettings& settings) {
+  const std::string prefix = "WALLNOTE_DRIVE_";
+  for (const auto& [name, value] : settings.environment) {
+    if (name.size() == prefix.size() + 1 && name.compare(0, prefix.size(), prefix) == 0) {
+      const char letter = UpperAscii(name.back());
+      if (letter >= 'A' && letter <= 'Z' && !value.empty()) settings.drive_roots[letter] = value;
+    }
+  }
+}
+
+Pc::Pc(host::Host& h, PcSettings s)
+    : host(h),
+      settings(std::move(s)),
+      cursor_shape(settings.video_mode == kVideoModeMono ? kCursorShapeMono : kCursorShapeColour),
+      console(*this),
+      dos(*this) {
+  for (int i = 0; i < static_cast<int>(host::kScreenColumns * host::kScreenRows); ++i) {
+    video.bytes[static_cast<std::size_t>(i) * 2] = ' ';
+    video.bytes[static_cast<std::size_t>(i) * 2 + 1] = 0x07;
+  }
+}
+
+void Pc::Pump() {
+  if (!runtime.Ending()) {
+    const int signal_number = host.TakeSignal();
+    if (signal_number != 0) runtime.Halt(kSignalExitBase + signal_number);
+  }
+  host::KeyCode key;
+  while (!keyboard.Full() && host.PollKey(key)) keyboard.keys.push_back(key);
+}
+
+host::ScreenImage Pc::Screen() const {
+  host::ScreenImage image;
+  image.cells = video.bytes.data();
+  image.cursor_column = console.ScreenColumn() - 1;
+  image.cursor_row = console.ScreenRow() - 1;
+  image.cursor_visible = (cursor_shape & kCursorHiddenBit) == 0;
+  return image;
+}
+
+void Pc::Present() {
+  host::ScreenImage image = Screen();
+  if (presented_once_ && !video.dirty && image.cursor_column == last_cursor_column_ &&
+      image.cursor_row == last_cursor_row_ && image.cursor_visible == last_cursor_visible_)
+    return;
+  host.Present(image);
+  presented_once_ = true;
+  video.dirty = false;
+  last_cursor_column_ = image.cursor_column;
+  last_cursor_row_ = image.cursor_row;
+  last_cursor_visible_ = image.cursor_visible;
+}
+
+void Pc::IdleUntilNextTick() {
+  Present();
+  const std::int64_t now_us = TimeOfDayUs();
+  std::uint32_t next_tick = TicksAtTimeOfDay(now_us) + 1;
+  std::int64_t next_us = next_tick >= kTicksPerDay ? kUsPerDay : TimeOfDayAtTick(next_tick);
+  std::int64_t wait_us = next_us - now_us;
+  if (wait_us < 1) wait_us = 1;
+  host.WaitForInput(host.MonotonicUs() + wait_us);
+  Pump();
+}
+
+void Pc::Delay(int delay_ms) {
+  Present();
+  const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
+  while (true) {
+    Pump();
+    if (host.MonotonicUs() >= deadline) break;
+    host.WaitForInput(deadline);
+    // keys that arrive meanwhile go to the keyboard buffer and wait there
+    if (!keyboard.Full()) continue;
+    // a full buffer cannot take more keys: sleep out the rest without waking on them
+    while (host.MonotonicUs() < deadline) host.WaitForInput(deadline);
+  }
+}
+
+std::int64_t Pc::TimeOfDayUs() {
+  Pump();
+  std::int64_t local = host.LocalTimeUs() % kUsPerDay;
+  if (local < 0) local += kUsPerDay;
+  return local;
+}
+
+std::uint32_t Pc::TickCount() { return TicksAtTimeOfDay(TimeOfDayUs()); }
+
+DosDate Pc::Date() {
+  // days since 1970-01-01 to the civil date (proleptic Gregorian)
+  std::int64_t local = host.LocalTimeUs();
+  std::int64_t days = local / kUsPerDay;
+  if (local % kUsPerDay < 0) --days;
+  DosDate d;
+  d.day_of_week = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+  return d;
+}
+
+void Pc::Intr(std::uint8_t vector, Registers& r) {
+  interrupt_log.push_back(InterruptCall{vector, r.ax, r.dx});
+  const MultitaskerAnswers& answers = settings.multitasker;
+  switch (vector) {
+    case 0x10:
+      if (r.ah() == 0x01) {
+        cursor_shape = r.cx;
+      } else if (r.ah() == 0x03) {
+        r.cx = cursor_shape;
+        r.dx = static_cast<std::uint16_t>(((console.ScreenRow() - 1) << 8) | (console.ScreenColumn() - 1));
+      }
+      break;
+    case 0x21:
+      if (r.ah() == 0x2B) {
+        // set date: the DESQview probe passes an impossible date, which DOS refuses
+        const bool desqview_probe = r.cx == 0x4445 && r.dx == 0x5351;
+        r.set_al(desqview_probe && answers.desqview ? 0x00 : 0xFF);
+      } else if (r.ah() == 0x30) {
+        r.set_al(answers.dos_major);
+        r.set_ah(answers.dos_minor);
+      }
+      break;
+    case 0x2F:
+      if (r.ax == 0x1600) {
+        r.set_al(answers.windows_1600_al);
+      } else if (r.ax == 0x1680) {
+        r.set_al(0x80);  // nothing to release to: not supported
+      }
+      break;
+    default:
+      break;  // INT 15h idle calls and anything else: nothing to do on this host
+  }
+}
+
+void Pc::HaltIdle() { interrupt_log.push_back(InterruptCall{0xF4, 0x0001, 0x0000}); }
+
+std::uint8_t* Pc::VideoBytes(std::uint16_t segment, std::uint16_t offset) {
+  if ((segment != kColourTextSegment && segment != kMonoTextSegment) || offset >= host::kScreenBytes) return nullptr;
+  video.dirty = true;
+  return video.bytes.data() + offset;
+}
+
+}  // namespace pc

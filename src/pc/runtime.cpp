@@ -1,0 +1,72 @@
+#include "pc/runtime.h"
+
+#include <string>
+
+namespace pc {
+
+std::string_view RunTimeErrorText(int code) {
+  namespace re = runtime_error;
+  switch (code) {
+    case re::kFileNotFound: return "file not found";
+    case re::kPathNotFound: return "path not found";
+    case re::kTooManyOpenFiles: return "too many open files";
+    case re::kAccessDenied: return "access denied";
+    case re::kInvalidHandle: return "invalid file handle";
+    case re::kInvalidDrive: return "invalid drive";
+    case re::kDiskReadError: return "disk read error";
+    case re::kDiskWriteError: return "disk write error or disk full";
+    case re::kFileNotOpen: return "file not open";
+    case re::kInvalidNumericFormat: return "text where a number is required";
+    case re::kRangeCheck: return "number out of range";
+    case re::kInternalError: return "internal error";
+    default: return "I/O error";
+  }
+}
+
+void Runtime::Halt(int exit_code) {
+  if (!code_chosen_) {
+    code_chosen_ = true;
+    exit_code_ = exit_code;
+  }
+  ending_ = true;
+  throw ProgramHalt{exit_code};
+}
+
+void Runtime::RunError(int code, std::string_view what) {
+  if (!code_chosen_) {
+    error_line_ = "wallnote: run-time error " + std::to_string(code) + " (" +
+                  std::string(RunTimeErrorText(code)) + "): " + std::string(what);
+  }
+  Halt(code);
+}
+
+int Runtime::AddExitProcedure(ExitProcedure procedure) {
+  int id = next_id_++;
+  chain_.push_back(Entry{id, std::move(procedure)});
+  return id;
+}
+
+void Runtime::RemoveExitProcedure(int id) {
+  for (auto it = chain_.begin(); it != chain_.end(); ++it) {
+    if (it->id == id) {
+      chain_.erase(it);
+      return;
+    }
+  }
+}
+
+void Runtime::RunExitProcedures() {
+  ending_ = true;
+  code_chosen_ = true;  // an end inside a procedure keeps the code already chosen
+  while (!chain_.empty()) {
+    Entry entry = std::move(chain_.back());
+    chain_.pop_back();
+    try {
+      entry.procedure();
+    } catch (const ProgramHalt&) {
+      // A procedure that ends the program ends only itself; the rest of the chain still runs.
+    }
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,74 @@
+// The program's run time: the one way to end the program, run-time errors, and the chain of
+// end-of-program procedures. Ending unwinds to the program entry, which runs the chain once.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+// Run-time error codes: DOS error codes for I/O failures, and the run time's own codes for
+// the other kinds of failure. They are the program's exit code after such an error.
+namespace runtime_error {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kDiskReadError = 100;
+inline constexpr int kDiskWriteError = 101;  // also a full disk
+inline constexpr int kFileNotOpen = 103;
+inline constexpr int kInvalidNumericFormat = 106;  // text where a number is required
+inline constexpr int kRangeCheck = 201;            // a number outside the 16 bits it is stored in
+inline constexpr int kInternalError = 255;
+}  // namespace runtime_error
+
+// Plain words for a run-time error code, for the one line on standard error.
+std::string_view RunTimeErrorText(int code);
+
+// Thrown by Runtime::Halt and caught only at the program entry.
+struct ProgramHalt {
+  int exit_code;
+};
+
+class Runtime {
+ public:
+  using ExitProcedure = std::function<void()>;
+
+  // Ends the program with the exit code: unwinds to the program entry.
+  [[noreturn]] void Halt(int exit_code);
+  // Ends the program with a run-time error; `what` says plainly what failed and on which file.
+  [[noreturn]] void RunError(int code, std::string_view what);
+
+  // Adds a procedure to run when the program ends; returns its id.
+  int AddExitProcedure(ExitProcedure procedure);
+  // Takes a procedure out of the chain (a procedure calls this for itself when it starts).
+  void RemoveExitProcedure(int id);
+  // Runs every procedure still in the chain, newest first, each at most once. Called by the
+  // program entry after the main sequence has ended, however it ended.
+  void RunExitProcedures();
+
+  // True once the program has started to end; signals are then no longer acted on.
+  bool Ending() const { return ending_; }
+  int ExitCode() const { return exit_code_; }
+  // The line for standard error after a run-time error; empty otherwise.
+  const std::string& ErrorLine() const { return error_line_; }
+
+ private:
+  struct Entry {
+    int id;
+    ExitProcedure procedure;
+  };
+  bool ending_ = false;
+  bool code_chosen_ = false;
+  int exit_code_ = 0;
+  int next_id_ = 1;
+  std::string error_line_;
+  std::vector<Entry> chain_;
+};
+
+}  // namespace pc

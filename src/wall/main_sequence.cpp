@@ -1,0 +1,37 @@
+#include "wall/main_sequence.h"
+
+#include "door/input.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "wall/config.h"
+#include "wall/post_dialog.h"
+#include "wall/post_file.h"
+#include "wall/program.h"
+#include "wall/title.h"
+
+namespace wall {
+
+void AnyKeyPause(Wall& wall) {
+  door::DoorSetColor(wall.door, 12, 0);
+  door::DoorWriteLine(wall.door, "                                 - Any Key -");
+  door::DoorGetKey(wall.door);
+}
+
+void MainSequence(Wall& wall) {
+  door::Door& door = wall.door;
+  door::DoorStartup(door);
+  door.session.DoorName = kDoorName;
+  ReadWallConfig(wall);
+  for (const std::string& word : door.pc.settings.arguments) {
+    if (pc::UpperAscii(word) == "IBBS") wall.InterBbsMode = true;
+  }
+  ShowTitle(wall);
+  ShowWall(wall);
+  if (wall.LevelTooLow) AnyKeyPause(wall);
+  AskToPost(wall);
+  if (wall.LevelTooLow) wall.WantsToPost = false;
+  if (wall.WantsToPost) PostEntryDialog(wall);
+  door.pc.runtime.Halt(0);
+}
+
+}  // namespace wall

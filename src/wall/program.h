@@ -1,0 +1,19 @@
+// The program entry: one whole run of Wallnote on a host, from fresh state.
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+#include "pc/pc.h"
+
+namespace wall {
+
+// The application's display name and version, shown on the status line.
+inline constexpr const char* kDoorName = "Wallnote v3.4";
+
+// Runs the program with the command line and environment of `settings` and returns its exit
+// code. Every end passes through here: the end-of-program procedures run once, the last
+// screen is presented, and the run-time error line (if any) is handed back.
+int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line = nullptr);
+
+}  // namespace wall
