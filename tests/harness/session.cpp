@@ -88,4 +88,57 @@ std::uint8_t SessionTest::AttributeAt(int column, int row) const {
   return host.LastScreen()[static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2 + 1)];
 }
 
+DoorTest::DoorTest() { Start(); }
+
+void DoorTest::Start(const std::vector<std::string>& arguments) {
+  door.reset();
+  machine.reset();
+  pc.reset();
+  pc::PcSettings run_settings = settings;
+  run_settings.arguments = arguments;
+  run_settings.working_directory = folder.path().string();
+  pc = std::make_unique<pc::Pc>(host, std::move(run_settings));
+  machine = std::make_unique<machine::Machine>(*pc);
+  door = std::make_unique<door::Door>(*pc, *machine);
+}
+
+int DoorTest::RunToEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc::ProgramHalt&) {
+  }
+  pc->runtime.RunExitProcedures();
+  pc->Present();
+  return pc->runtime.ExitCode();
+}
+
+bool DoorTest::Halts(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const pc::ProgramHalt& halt) {
+    halt_code = halt.exit_code;
+    return true;
+  }
+  return false;
+}
+
+std::string DoorTest::ScreenRow(int row) const {
+  std::string text;
+  for (int column = 1; column <= host::kScreenColumns; ++column) text.push_back(static_cast<char>(pc->video.Character(column, row)));
+  return text;
+}
+
+std::string DoorTest::ScreenText(int first_row, int last_row) const {
+  std::string text;
+  for (int row = first_row; row <= last_row; ++row) {
+    std::string line = ScreenRow(row);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (row > first_row) text += "\n";
+    text += line;
+  }
+  return text;
+}
+
+std::uint8_t DoorTest::AttributeAt(int column, int row) const { return pc->video.Attribute(column, row); }
+
 }  // namespace testing_support

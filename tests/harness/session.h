@@ -12,7 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include <functional>
+#include <memory>
+
+#include "door/door.h"
 #include "host/fake_host.h"
+#include "machine/machine.h"
 #include "pc/pc.h"
 
 namespace testing_support {
@@ -55,6 +60,32 @@ class SessionTest : public ::testing::Test {
   host::FakeHost host;
   pc::PcSettings settings;  // adjusted by a test before Run; arguments and folder are set by Run
   std::string error_line;
+};
+
+// The door layer alone on the fake host, for tests of one door routine: builds the run's
+// records like the program entry does, and runs a piece of code through the one end path.
+class DoorTest : public ::testing::Test {
+ protected:
+  DoorTest();
+  // Makes fresh records for a run with this command line (the folder is the current directory).
+  void Start(const std::vector<std::string>& arguments = {});
+  // Runs `body` as the program would: an end inside it unwinds here, then the end-of-program
+  // procedures run once. Returns the exit code (0 when `body` returned normally).
+  int RunToEnd(const std::function<void()>& body);
+  // Runs `body`; returns true when it ended the program (the exit code is then in halt_code).
+  bool Halts(const std::function<void()>& body);
+
+  std::string ScreenRow(int row) const;  // of the live video memory, 1-25
+  std::string ScreenText(int first_row = 1, int last_row = 25) const;
+  std::uint8_t AttributeAt(int column, int row) const;
+
+  TempFolder folder;
+  host::FakeHost host;
+  pc::PcSettings settings;
+  std::unique_ptr<pc::Pc> pc;
+  std::unique_ptr<machine::Machine> machine;
+  std::unique_ptr<door::Door> door;
+  int halt_code = -1;
 };
 
 }  // namespace testing_support
