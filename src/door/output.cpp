@@ -72,10 +72,13 @@ void DoorClearScreen(Door& door) {
   DrawStatusLine(door, false);
 }
 
+ShortString CursorPositionSequence(int x, int y) {
+  return ShortString("\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H");
+}
+
 void DoorGotoXY(Door& door, int x, int y) {
   if (!door.session.Graphics) return;
-  const std::string sequence = "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "H";
-  DoorWrite(door, sequence);
+  DoorWrite(door, CursorPositionSequence(x, y).view());
 }
 
 }  // namespace door

@@ -20,6 +20,8 @@ void DoorSetColor(Door& door, int foreground, int background);
 void DoorClearScreen(Door& door);
 // ESC[row;colH with graphics; nothing without.
 void DoorGotoXY(Door& door, int x, int y);
+// The cursor-position sequence ESC[y;xH, numbers in decimal without leading zeros.
+ShortString CursorPositionSequence(int x, int y);
 // Every byte to the serial driver.
 void RemoteWrite(Door& door, std::string_view text);
 // Every byte to the local ANSI interpreter.

@@ -73,6 +73,8 @@ class TextFile {
   int PeekByte();  // -1 at the physical end
   void NextByte();
   void ConsumeLineEnd(std::uint8_t first);
+  // After ReadChar handed out a CR, the LF that follows it still belongs to that line end.
+  void SkipLineFeedOfCarriageReturn();
   bool Fill();
   void Flush();
 
@@ -85,6 +87,7 @@ class TextFile {
   std::vector<std::uint8_t> buffer_;
   std::size_t position_ = 0;
   bool at_physical_end_ = false;
+  bool after_cr_ = false;  // the last byte ReadChar took was a CR
   int line_number_ = 1;
   int token_line_ = 0;
   std::string write_buffer_;

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds Wallnote and runs every test: the debug build, then the sanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+cmake --workflow --preset ci
+cmake --workflow --preset ci-asan

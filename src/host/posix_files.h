@@ -1,0 +1,62 @@
+// Thin wrappers over the POSIX file calls. Each returns 0 or the errno value of the failure
+// and retries a call that a signal interrupted. They know nothing of DOS: paths are host
+// paths, names are taken exactly as given.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class FileAccess { kRead, kWrite, kReadWrite };
+
+// What opening does about a file that is missing or already there.
+struct OpenOptions {
+  bool create = false;    // make the file when it is missing
+  bool truncate = false;  // empty the file when it exists
+};
+
+// Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
+int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd);
+// Reads at most `length` bytes; `bytes_read` 0 means the end of the file.
+int ReadFile(int fd, void* buffer, std::size_t length, std::size_t& bytes_read);
+// Writes all `length` bytes, looping over partial writes.
+int WriteFile(int fd, const void* data, std::size_t length);
+
+enum class SeekFrom { kStart, kCurrent, kEnd };
+int SeekFile(int fd, std::int64_t offset, SeekFrom whence, std::int64_t& position);
+int TruncateFile(int fd, std::int64_t length_bytes);
+int SyncFile(int fd);
+int CloseFile(int fd);
+
+int RemoveFile(const std::string& path);
+// Renames, replacing a file at `to` in one step.
+int RenameFile(const std::string& from, const std::string& to);
+
+enum class LockKind { kShared, kExclusive };
+// Advisory whole-file lock (flock); waits until it is granted.
+int LockFile(int fd, LockKind kind);
+
+struct FileStatus {
+  bool regular = false;
+  bool directory = false;
+  std::uint32_t mode = 0;  // permission bits (07777)
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size_bytes = 0;
+  bool OwnerWritable() const { return (mode & kOwnerWriteBit) != 0; }
+  static constexpr std::uint32_t kOwnerWriteBit = 0200;
+};
+// Status of what `path` names, symbolic links followed.
+int StatPath(const std::string& path, FileStatus& status);
+int StatFile(int fd, FileStatus& status);
+
+// The names in a folder, without "." and "..", in the order the system gives them.
+int ListDirectory(const std::string& path, std::vector<std::string>& names);
+
+// The process's current directory, as it was when first asked (the program never changes it).
+const std::string& StartDirectory();
+
+}  // namespace host

@@ -1,0 +1,574 @@
+#include "pc/dos.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "host/posix_files.h"
+#include "pc/pc.h"
+#include "pc/runtime.h"
+#include "pc/short_string.h"
+
+namespace pc {
+
+namespace re = runtime_error;
+
+namespace {
+
+constexpr int kFirstHandle = 5;       // DOS gives handles 0-4 to the standard devices
+constexpr int kInvalidFunction = 1;   // DOS error for an argument it does not know
+constexpr int kDriveCount = 26;
+constexpr std::int64_t kUsPerSecond = 1'000'000;
+constexpr std::int64_t kUsPerHundredth = 10'000;
+constexpr std::int64_t kSecondsPerHour = 3600;
+constexpr std::int64_t kSecondsPerMinute = 60;
+
+// Which kind of operation an errno came from: I/O errors count as read or write errors.
+enum class Operation { kOther, kRead, kWrite };
+
+int DosError(int error_number, Operation operation) {
+  switch (error_number) {
+    case 0: return 0;
+    case ENOENT: return re::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return re::kPathNotFound;
+    case EMFILE:
+    case ENFILE: return re::kTooManyOpenFiles;
+    case EBADF: return re::kInvalidHandle;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return re::kDiskWriteError;
+    case EIO: return operation == Operation::kRead ? re::kDiskReadError : re::kDiskWriteError;
+    default:
+      if (operation == Operation::kRead) return re::kDiskReadError;
+      if (operation == Operation::kWrite) return re::kDiskWriteError;
+      return re::kAccessDenied;
+  }
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDriveLetter(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' && UpperAscii(path[0]) >= 'A' && UpperAscii(path[0]) <= 'Z';
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  return true;
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+  std::string result = folder;
+  if (result.empty() || result.back() != '/') result += '/';
+  result += name;
+  return result;
+}
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A host folder without a trailing slash ("/" stays).
+std::string TrimFolder(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder.empty() ? "/" : folder;
+}
+
+// True when `path` is `folder` or lies inside it.
+bool Inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.compare(0, folder.size(), folder) == 0 &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool IsDirectory(const std::string& path) {
+  host::FileStatus status;
+  return host::StatPath(path, status) == 0 && status.directory;
+}
+
+// The DOS error for a path that could not be used: 2 when its folder exists, else 3.
+int PathError(const std::string& host_path, int error_number) {
+  if (error_number == ENOENT)
+    return IsDirectory(ParentOf(host_path)) ? re::kFileNotFound : re::kPathNotFound;
+  return DosError(error_number, Operation::kOther);
+}
+
+// DOS wildcards: * any run of characters, ? exactly one; letters compared without case.
+bool Glob(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || UpperAscii(pattern[p]) == UpperAscii(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// As DOS: "NAME.*" also takes NAME without an extension, and "NAME." takes only that.
+bool MatchesPattern(std::string_view pattern, std::string_view name) {
+  if (Glob(pattern, name)) return true;
+  const bool has_dot = name.find('.') != std::string_view::npos;
+  if (has_dot) return false;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*")
+    return Glob(pattern.substr(0, pattern.size() - 2), name);
+  if (!pattern.empty() && pattern.back() == '.') return Glob(pattern.substr(0, pattern.size() - 1), name);
+  return false;
+}
+
+}  // namespace
+
+struct Dos::OpenFile {
+  int fd = -1;
+};
+
+Dos::Dos(Pc& pc) : pc_(pc), env_(pc.settings.environment) {
+  for (const auto& [letter, folder] : pc.settings.drive_roots) SetDriveRoot(letter, folder);
+  if (drive_roots_.find('C') == drive_roots_.end()) drive_roots_['C'] = "/";
+  cwd_ = TrimFolder(pc.settings.working_directory.empty() ? host::StartDirectory()
+                                                          : pc.settings.working_directory);
+  // The current drive is the one whose folder holds the working directory most closely.
+  std::size_t best_length = 0;
+  bool found = false;
+  for (const auto& [letter, root] : drive_roots_) {
+    if (Inside(cwd_, root) && (!found || root.size() > best_length ||
+                               (root.size() == best_length && letter == 'C'))) {
+      current_drive_letter_ = letter;
+      best_length = root.size();
+      found = true;
+    }
+  }
+}
+
+Dos::~Dos() {
+  for (auto& file : files_)
+    if (file) host::CloseFile(file->fd);
+}
+
+void Dos::SetDriveRoot(char drive_letter, std::string host_folder) {
+  drive_roots_[UpperAscii(drive_letter)] = TrimFolder(std::move(host_folder));
+}
+
+std::string Dos::DriveDirectory(char drive_letter) const {
+  if (drive_letter == current_drive_letter_) return cwd_;
+  const auto it = drive_directories_.find(drive_letter);
+  if (it != drive_directories_.end()) return it->second;
+  return drive_roots_.at(drive_letter);
+}
+
+std::string Dos::HostPath(std::string_view dos_path, int* error) const {
+  int result_error = 0;
+  std::string path;
+  std::string_view rest = dos_path;
+  if (HasDriveLetter(rest)) {
+    const char letter = UpperAscii(rest[0]);
+    rest.remove_prefix(2);
+    const auto root = drive_roots_.find(letter);
+    if (root == drive_roots_.end()) {
+      if (error != nullptr) *error = re::kInvalidDrive;
+      return std::string();
+    }
+    path = !rest.empty() && IsSeparator(rest[0]) ? root->second : DriveDirectory(letter);
+  } else if (!rest.empty() && rest[0] == '/') {
+    path = "/";  // a host path, taken from the host's root
+  } else if (!rest.empty() && rest[0] == '\\') {
+    path = drive_roots_.at(current_drive_letter_);
+  } else {
+    path = cwd_;
+  }
+
+  // Walk the components; each existing one takes the spelling it has on disk.
+  bool on_disk = true;      // everything so far exists
+  bool is_folder = true;    // and the last of it is a folder
+  while (!rest.empty()) {
+    std::size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view component = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (component.empty() || component == ".") continue;
+    if (!on_disk || !is_folder) result_error = re::kPathNotFound;
+    if (component == "..") {
+      if (path != "/") path = ParentOf(path);
+      continue;
+    }
+    std::string name(component);
+    if (on_disk && is_folder) {
+      host::FileStatus status;
+      if (host::StatPath(Join(path, name), status) != 0) {
+        std::vector<std::string> names;
+        host::ListDirectory(path, names);
+        std::sort(names.begin(), names.end());
+        const auto match = std::find_if(names.begin(), names.end(),
+                                        [&](const std::string& n) { return SameIgnoringCase(n, name); });
+        if (match != names.end() && host::StatPath(Join(path, *match), status) == 0) {
+          name = *match;
+        } else {
+          on_disk = false;
+        }
+      }
+      is_folder = on_disk && status.directory;
+    }
+    path = Join(path, name);
+  }
+  if (error != nullptr) *error = result_error;
+  return path;
+}
+
+int Dos::AddFile(int fd) {
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    if (!files_[i]) {
+      files_[i] = std::move(file);
+      return static_cast<int>(i) + kFirstHandle;
+    }
+  }
+  files_.push_back(std::move(file));
+  return static_cast<int>(files_.size() - 1) + kFirstHandle;
+}
+
+Dos::OpenFile* Dos::FileOf(int handle) const {
+  if (handle < kFirstHandle) return nullptr;
+  const auto index = static_cast<std::size_t>(handle - kFirstHandle);
+  return index < files_.size() ? files_[index].get() : nullptr;
+}
+
+namespace {
+
+// Refuses what DOS refuses before the host is asked: folders, and writing to read-only files
+// (the host would let root write to them).
+int CheckExisting(const std::string& host_path, bool for_writing, bool& exists) {
+  host::FileStatus status;
+  const int stat_error = host::StatPath(host_path, status);
+  exists = stat_error == 0;
+  if (!exists) return stat_error == ENOENT ? 0 : PathError(host_path, stat_error);
+  if (status.directory) return re::kAccessDenied;
+  if (for_writing && !status.OwnerWritable()) return re::kAccessDenied;
+  return 0;
+}
+
+host::FileAccess AccessOf(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::kRead: return host::FileAccess::kRead;
+    case OpenMode::kWrite: return host::FileAccess::kWrite;
+    case OpenMode::kReadWrite: return host::FileAccess::kReadWrite;
+  }
+  return host::FileAccess::kRead;
+}
+
+}  // namespace
+
+int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
+  handle = -1;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  bool exists = false;
+  error = CheckExisting(host_path, mode != OpenMode::kRead, exists);
+  if (error != 0) return error;
+  if (!exists) return PathError(host_path, ENOENT);
+  int fd = -1;
+  const int open_error = host::OpenFile(host_path, AccessOf(mode), host::OpenOptions{}, fd);
+  if (open_error != 0) return PathError(host_path, open_error);
+  handle = AddFile(fd);
+  return 0;
+}
+
+int Dos::Create(std::string_view path, int& handle) {
+  handle = -1;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  bool exists = false;
+  error = CheckExisting(host_path, true, exists);
+  if (error != 0) return error;
+  int fd = -1;
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
+                                        host::OpenOptions{.create = true, .truncate = true}, fd);
+  if (open_error != 0) return PathError(host_path, open_error);
+  handle = AddFile(fd);
+  return 0;
+}
+
+int Dos::OpenOrCreate(std::string_view path, int& handle) {
+  handle = -1;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  bool exists = false;
+  error = CheckExisting(host_path, true, exists);
+  if (error != 0) return error;
+  int fd = -1;
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
+                                        host::OpenOptions{.create = true, .truncate = false}, fd);
+  if (open_error != 0) return PathError(host_path, open_error);
+  handle = AddFile(fd);
+  return 0;
+}
+
+int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
+  bytes_read = 0;
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  const int error = host::ReadFile(file->fd, buffer, length, bytes_read);
+  return error == EBADF ? re::kAccessDenied : DosError(error, Operation::kRead);  // EBADF: not open for reading
+}
+
+int Dos::Write(int handle, const void* data, std::size_t length) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  const int error = host::WriteFile(file->fd, data, length);
+  return error == EBADF ? re::kAccessDenied : DosError(error, Operation::kWrite);
+}
+
+int Dos::Seek(int handle, std::int64_t offset, int whence, std::int64_t& position) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  host::SeekFrom from = host::SeekFrom::kStart;
+  switch (whence) {
+    case 0: from = host::SeekFrom::kStart; break;
+    case 1: from = host::SeekFrom::kCurrent; break;
+    case 2: from = host::SeekFrom::kEnd; break;
+    default: return kInvalidFunction;
+  }
+  const int error = host::SeekFile(file->fd, offset, from, position);
+  return error == EINVAL ? kInvalidFunction : DosError(error, Operation::kOther);
+}
+
+int Dos::Truncate(int handle, std::int64_t length) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  const int error = host::TruncateFile(file->fd, length);
+  return error == EINVAL || error == EBADF ? re::kAccessDenied : DosError(error, Operation::kWrite);
+}
+
+int Dos::FileSize(int handle, std::int64_t& size) {
+  size = 0;
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  host::FileStatus status;
+  const int error = host::StatFile(file->fd, status);
+  if (error != 0) return DosError(error, Operation::kRead);
+  size = status.size_bytes;
+  return 0;
+}
+
+int Dos::Commit(int handle) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  const int error = host::SyncFile(file->fd);
+  // Devices and some file systems have nothing to flush.
+  if (error == EINVAL || error == EROFS) return 0;
+  return DosError(error, Operation::kWrite);
+}
+
+int Dos::Close(int handle) {
+  if (FileOf(handle) == nullptr) return re::kInvalidHandle;
+  auto& slot = files_[static_cast<std::size_t>(handle - kFirstHandle)];
+  const int error = host::CloseFile(slot->fd);
+  slot.reset();
+  return DosError(error, Operation::kWrite);
+}
+
+int Dos::Delete(std::string_view path) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  bool exists = false;
+  error = CheckExisting(host_path, true, exists);
+  if (error != 0) return error;
+  if (!exists) return PathError(host_path, ENOENT);
+  const int remove_error = host::RemoveFile(host_path);
+  return remove_error == 0 ? 0 : PathError(host_path, remove_error);
+}
+
+int Dos::Rename(std::string_view from, std::string_view to) {
+  int error = 0;
+  const std::string host_from = HostPath(from, &error);
+  if (error != 0) return error;
+  const std::string host_to = HostPath(to, &error);
+  if (error != 0) return error;
+  host::FileStatus status;
+  const int stat_error = host::StatPath(host_from, status);
+  if (stat_error != 0) return PathError(host_from, stat_error);
+  // Replacing a file deletes it: a read-only one or a folder is refused.
+  bool target_exists = false;
+  error = CheckExisting(host_to, true, target_exists);
+  if (error != 0) return error;
+  const int rename_error = host::RenameFile(host_from, host_to);
+  return rename_error == 0 ? 0 : PathError(host_to, rename_error);
+}
+
+int Dos::LockShared(int handle) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  return DosError(host::LockFile(file->fd, host::LockKind::kShared), Operation::kOther);
+}
+
+int Dos::LockExclusive(int handle) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  return DosError(host::LockFile(file->fd, host::LockKind::kExclusive), Operation::kOther);
+}
+
+bool Dos::SameFile(int handle, std::string_view path) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return false;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return false;
+  host::FileStatus open_status, path_status;
+  if (host::StatFile(file->fd, open_status) != 0 || host::StatPath(host_path, path_status) != 0) return false;
+  return open_status.device == path_status.device && open_status.inode == path_status.inode;
+}
+
+int Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& data) {
+  data = FindData{};
+  std::string_view folder, name_pattern = pattern;
+  const std::size_t separator = pattern.find_last_of("\\/");
+  if (separator != std::string_view::npos) {
+    folder = pattern.substr(0, separator + 1);
+    name_pattern = pattern.substr(separator + 1);
+  } else if (HasDriveLetter(pattern)) {
+    folder = pattern.substr(0, 2);
+    name_pattern = pattern.substr(2);
+  }
+  int error = 0;
+  const std::string host_folder = HostPath(folder, &error);
+  if (error != 0) return error;
+  if (!IsDirectory(host_folder)) return re::kPathNotFound;
+  std::vector<std::string> names;
+  error = host::ListDirectory(host_folder, names);
+  if (error != 0) return DosError(error, Operation::kOther);
+  std::sort(names.begin(), names.end());
+  for (auto& name : names)
+    if (MatchesPattern(name_pattern, name)) data.entries.push_back(std::move(name));
+  data.host_directory = host_folder;
+  data.pattern = std::string(name_pattern);
+  data.search_attributes = attributes;
+  return NextMatch(data, re::kFileNotFound);
+}
+
+int Dos::FindNext(FindData& data) {
+  if (data.host_directory.empty()) return re::kNoMoreFiles;
+  return NextMatch(data, re::kNoMoreFiles);
+}
+
+int Dos::NextMatch(FindData& data, int none) const {
+  namespace at = attribute;
+  while (data.next < data.entries.size()) {
+    const std::string& name = data.entries[data.next++];
+    host::FileStatus status;
+    if (host::StatPath(Join(data.host_directory, name), status) != 0) continue;  // gone meanwhile
+    const bool hidden = name[0] == '.';
+    if (hidden && (data.search_attributes & at::kHidden) == 0) continue;
+    if (status.directory ? (data.search_attributes & at::kDirectory) == 0 : !status.regular) continue;
+    std::uint8_t found = status.directory ? at::kDirectory : at::kArchive;
+    if (hidden) found |= at::kHidden;
+    if (!status.OwnerWritable()) found |= at::kReadOnly;
+    data.name = name;
+    data.attributes = found;
+    data.size = status.size_bytes;
+    return 0;
+  }
+  return none;
+}
+
+DosDate Dos::GetDate() const { return pc_.Date(); }
+
+DosTime Dos::GetTime() const {
+  const std::int64_t now_us = pc_.TimeOfDayUs();
+  const std::int64_t seconds = now_us / kUsPerSecond;
+  DosTime time;
+  time.hour = static_cast<int>(seconds / kSecondsPerHour);
+  time.minute = static_cast<int>(seconds % kSecondsPerHour / kSecondsPerMinute);
+  time.second = static_cast<int>(seconds % kSecondsPerMinute);
+  time.hundredths = static_cast<int>(now_us % kUsPerSecond / kUsPerHundredth);
+  return time;
+}
+
+int Dos::CurrentDrive() const { return current_drive_letter_ - 'A'; }
+
+int Dos::SetCurrentDrive(int drive) {
+  if (drive < 0 || drive >= kDriveCount) return re::kInvalidDrive;
+  const char letter = static_cast<char>('A' + drive);
+  if (drive_roots_.find(letter) == drive_roots_.end()) return re::kInvalidDrive;
+  if (letter == current_drive_letter_) return 0;
+  const std::string directory = DriveDirectory(letter);
+  drive_directories_[current_drive_letter_] = cwd_;
+  drive_directories_.erase(letter);
+  current_drive_letter_ = letter;
+  cwd_ = directory;
+  return 0;
+}
+
+std::string Dos::CurrentDirectory() const {
+  const std::string& root = drive_roots_.at(current_drive_letter_);
+  std::string inner = Inside(cwd_, root) ? cwd_.substr(root == "/" ? 0 : root.size()) : cwd_;
+  std::string result(1, current_drive_letter_);
+  result += ':';
+  if (inner.empty()) inner = "/";
+  for (char c : inner) result += c == '/' ? '\\' : UpperAscii(c);
+  return result;
+}
+
+int Dos::ChangeDirectory(std::string_view path) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  if (!IsDirectory(host_path)) return re::kPathNotFound;
+  const char letter = HasDriveLetter(path) ? UpperAscii(path[0]) : current_drive_letter_;
+  if (letter == current_drive_letter_) {
+    cwd_ = host_path;
+  } else {
+    drive_directories_[letter] = host_path;
+  }
+  return 0;
+}
+
+std::optional<std::string> Dos::GetEnv(std::string_view name) const {
+  const auto exact = env_.find(std::string(name));
+  if (exact != env_.end()) return exact->second;
+  for (const auto& [key, value] : env_)
+    if (SameIgnoringCase(key, name)) return value;
+  return std::nullopt;
+}
+
+int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit_status) {
+  exit_status = 0;
+  int error = 0;
+  const std::string host_program = HostPath(program, &error);
+  if (error != 0) return error;
+  std::vector<std::string> arguments;
+  std::string word;
+  for (char c : command_tail) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) arguments.push_back(std::move(word));
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) arguments.push_back(std::move(word));
+  int error_number = 0;
+  const int status = pc_.host.RunProgram(host_program, arguments, cwd_, error_number);
+  if (status < 0) return error_number == EACCES || error_number == EPERM ? re::kAccessDenied : re::kFileNotFound;
+  exit_status = status;
+  return 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,412 @@
+#include "pc/dos.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "pc/pc.h"
+#include "pc/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace re = pc::runtime_error;
+namespace at = pc::attribute;
+
+constexpr fs::perms kReadOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
+// A fresh folder of real files per test, with a Pc whose current directory it is.
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() : folder_(MakeFolder()), machine_(std::make_unique<pc::Pc>(fake_, Settings(folder_))) {}
+  ~DosTest() override {
+    machine_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  static fs::path MakeFolder() {
+    std::random_device random;
+    fs::path folder = fs::temp_directory_path() /
+                      ("wallnote-dos-" + std::to_string(random()) + "-" + std::to_string(random()));
+    fs::create_directories(folder);
+    return folder;
+  }
+  static pc::PcSettings Settings(const fs::path& folder) {
+    pc::PcSettings settings;
+    settings.working_directory = folder.string();
+    settings.environment["COMSPEC"] = "/bin/sh";
+    return settings;
+  }
+  void Put(const std::string& name, const std::string& bytes) {
+    fs::create_directories((folder_ / name).parent_path());
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  pc::Dos& dos() { return machine_->dos; }
+
+  // The whole contents of a file read through DOS, or "!code" when it cannot be opened.
+  std::string ReadThroughDos(const std::string& path) {
+    int handle = -1;
+    const int error = dos().Open(path, pc::OpenMode::kRead, handle);
+    if (error != 0) return "!" + std::to_string(error);
+    std::string contents;
+    char buffer[64];
+    std::size_t got = 0;
+    while (dos().Read(handle, buffer, sizeof buffer, got) == 0 && got > 0) contents.append(buffer, got);
+    EXPECT_EQ(dos().Close(handle), 0);
+    return contents;
+  }
+
+  fs::path folder_;
+  host::FakeHost fake_;
+  std::unique_ptr<pc::Pc> machine_;
+};
+
+struct PathCase {
+  std::string name;
+  std::string dos_path;  // {folder} stands for the test folder as a host path
+  std::string contents;  // of the file it should name
+};
+
+TEST_F(DosTest, PathsFindFilesWhateverTheirCaseAndSeparators) {
+  Put("DOOR.SYS", "door");
+  Put("bbs/node.dat", "node");
+  Put("Sub/Mixed.Txt", "mixed");
+  dos().SetDriveRoot('D', folder_.string());
+  const PathCase cases[] = {
+      {"LowerCaseName", "door.sys", "door"},
+      {"UpperCaseFolderAndFile", "BBS\\NODE.DAT", "node"},
+      {"ForwardSlashes", "sub/MIXED.TXT", "mixed"},
+      {"DriveMappedToFolder", "D:\\BBS\\node.dat", "node"},
+      {"DriveLetterInLowerCase", "d:\\sub\\mixed.txt", "mixed"},
+      {"DriveRelativePath", "D:door.sys", "door"},
+      {"DotAndDotDot", "bbs\\.\\..\\sub\\..\\Door.Sys", "door"},
+      {"DoubledSeparator", "bbs\\\\node.dat", "node"},
+      {"HostAbsolutePath", "{folder}/bbs/node.dat", "node"},
+      {"HostAbsolutePathInOtherCase", "{folder}/BBS/NODE.DAT", "node"},
+  };
+  for (const PathCase& c : cases) {
+    std::string path = c.dos_path;
+    if (path.starts_with("{folder}")) path.replace(0, 8, folder_.string());
+    EXPECT_EQ(ReadThroughDos(path), c.contents) << c.name;
+  }
+}
+
+TEST_F(DosTest, BackslashStartsAtTheCurrentDrivesRoot) {
+  Put("BBS/NODE.DAT", "node");
+  dos().SetDriveRoot('C', folder_.string());
+  EXPECT_EQ(ReadThroughDos("\\bbs\\node.dat"), "node");
+  EXPECT_EQ(ReadThroughDos("C:\\bbs\\node.dat"), "node");
+}
+
+TEST_F(DosTest, ACreatedFileKeepsTheSpellingGivenInsideTheFoldersOnDisk) {
+  fs::create_directories(folder_ / "BBS");
+  int handle = -1;
+  ASSERT_EQ(dos().Create("bbs\\New.Txt", handle), 0);
+  ASSERT_EQ(dos().Write(handle, "abc", 3), 0);
+  ASSERT_EQ(dos().Close(handle), 0);
+  EXPECT_EQ(Get("BBS/New.Txt"), "abc");
+  EXPECT_FALSE(fs::exists(folder_ / "bbs"));
+}
+
+enum class Operation { kOpenRead, kOpenWrite, kCreate, kOpenOrCreate, kDelete, kRenameFrom, kChangeDirectory };
+
+struct ErrorCase {
+  std::string name;
+  Operation operation;
+  std::string path;
+  int expected;
+};
+
+TEST_F(DosTest, FailuresGiveTheDosErrorCodes) {
+  Put("DOOR.SYS", "door");
+  fs::create_directories(folder_ / "FOLDER");
+  const ErrorCase cases[] = {
+      {"MissingFile", Operation::kOpenRead, "NONE.DAT", re::kFileNotFound},
+      {"MissingFolder", Operation::kOpenRead, "NOWHERE\\NONE.DAT", re::kPathNotFound},
+      {"FileUsedAsFolder", Operation::kOpenRead, "DOOR.SYS\\NONE.DAT", re::kPathNotFound},
+      {"DriveWithoutFolder", Operation::kOpenRead, "Q:\\DOOR.SYS", re::kInvalidDrive},
+      {"OpenAFolder", Operation::kOpenRead, "folder", re::kAccessDenied},
+      {"WriteMissingFile", Operation::kOpenWrite, "NONE.DAT", re::kFileNotFound},
+      {"CreateInMissingFolder", Operation::kCreate, "NOWHERE\\NEW.DAT", re::kPathNotFound},
+      {"CreateOverAFolder", Operation::kCreate, "FOLDER", re::kAccessDenied},
+      {"OpenOrCreateInMissingFolder", Operation::kOpenOrCreate, "NOWHERE\\NEW.DAT", re::kPathNotFound},
+      {"DeleteMissingFile", Operation::kDelete, "NONE.DAT", re::kFileNotFound},
+      {"DeleteInMissingFolder", Operation::kDelete, "NOWHERE\\NONE.DAT", re::kPathNotFound},
+      {"DeleteAFolder", Operation::kDelete, "FOLDER", re::kAccessDenied},
+      {"RenameMissingFile", Operation::kRenameFrom, "NONE.DAT", re::kFileNotFound},
+      {"ChangeToMissingFolder", Operation::kChangeDirectory, "NOWHERE", re::kPathNotFound},
+      {"ChangeToAFile", Operation::kChangeDirectory, "DOOR.SYS", re::kPathNotFound},
+  };
+  for (const ErrorCase& c : cases) {
+    int handle = -1;
+    int result = 0;
+    switch (c.operation) {
+      case Operation::kOpenRead: result = dos().Open(c.path, pc::OpenMode::kRead, handle); break;
+      case Operation::kOpenWrite: result = dos().Open(c.path, pc::OpenMode::kWrite, handle); break;
+      case Operation::kCreate: result = dos().Create(c.path, handle); break;
+      case Operation::kOpenOrCreate: result = dos().OpenOrCreate(c.path, handle); break;
+      case Operation::kDelete: result = dos().Delete(c.path); break;
+      case Operation::kRenameFrom: result = dos().Rename(c.path, "OTHER.DAT"); break;
+      case Operation::kChangeDirectory: result = dos().ChangeDirectory(c.path); break;
+    }
+    EXPECT_EQ(result, c.expected) << c.name;
+    EXPECT_EQ(handle, -1) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "NONE.DAT"));
+  EXPECT_FALSE(fs::exists(folder_ / "NOWHERE"));
+  EXPECT_TRUE(fs::is_directory(folder_ / "FOLDER"));
+}
+
+// The owner's write bit decides, for root too (these tests may well run as root).
+TEST_F(DosTest, AReadOnlyFileIsRefusedForEveryChange) {
+  Put("RO.DAT", "keep");
+  Put("OTHER.DAT", "other");
+  fs::permissions(folder_ / "RO.DAT", kReadOnly);
+  int handle = -1;
+  EXPECT_EQ(dos().Open("ro.dat", pc::OpenMode::kWrite, handle), re::kAccessDenied);
+  EXPECT_EQ(dos().Open("ro.dat", pc::OpenMode::kReadWrite, handle), re::kAccessDenied);
+  EXPECT_EQ(dos().Create("ro.dat", handle), re::kAccessDenied);
+  EXPECT_EQ(dos().OpenOrCreate("ro.dat", handle), re::kAccessDenied);
+  EXPECT_EQ(dos().Delete("ro.dat"), re::kAccessDenied);
+  EXPECT_EQ(dos().Rename("other.dat", "ro.dat"), re::kAccessDenied);
+  EXPECT_EQ(handle, -1);
+  EXPECT_EQ(ReadThroughDos("ro.dat"), "keep");
+  EXPECT_EQ(Get("OTHER.DAT"), "other");
+}
+
+TEST_F(DosTest, RenameReplacesTheTargetWhateverItsCase) {
+  Put("NEW.TMP", "new");
+  Put("WNOTE.DAT", "old");
+  ASSERT_EQ(dos().Rename("new.tmp", "wnote.dat"), 0);
+  EXPECT_FALSE(fs::exists(folder_ / "NEW.TMP"));
+  EXPECT_FALSE(fs::exists(folder_ / "wnote.dat"));
+  EXPECT_EQ(Get("WNOTE.DAT"), "new");
+  Put("A.TMP", "a");
+  EXPECT_EQ(dos().Rename("a.tmp", "NOWHERE\\A.DAT"), re::kPathNotFound);
+  EXPECT_EQ(Get("A.TMP"), "a");
+}
+
+TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
+  int handle = -1;
+  ASSERT_EQ(dos().OpenOrCreate("DATA.BIN", handle), 0);
+  ASSERT_EQ(dos().Write(handle, "0123456789", 10), 0);
+  std::int64_t position = -1;
+  ASSERT_EQ(dos().Seek(handle, -4, 2, position), 0);
+  EXPECT_EQ(position, 6);
+  char buffer[8] = {};
+  std::size_t got = 0;
+  ASSERT_EQ(dos().Read(handle, buffer, sizeof buffer, got), 0);
+  EXPECT_EQ(std::string(buffer, got), "6789");
+  ASSERT_EQ(dos().Truncate(handle, 3), 0);
+  std::int64_t size = 0;
+  ASSERT_EQ(dos().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(dos().Commit(handle), 0);
+  EXPECT_EQ(dos().Seek(handle, 0, 7, position), 1);
+  ASSERT_EQ(dos().Close(handle), 0);
+  EXPECT_EQ(Get("DATA.BIN"), "012");
+  // A closed handle is no handle at all.
+  EXPECT_EQ(dos().Close(handle), re::kInvalidHandle);
+  EXPECT_EQ(dos().Read(handle, buffer, 1, got), re::kInvalidHandle);
+  EXPECT_EQ(dos().Write(handle, "x", 1), re::kInvalidHandle);
+  // OpenOrCreate keeps what is there; Create empties it.
+  ASSERT_EQ(dos().OpenOrCreate("data.bin", handle), 0);
+  ASSERT_EQ(dos().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 3);
+  ASSERT_EQ(dos().Close(handle), 0);
+  ASSERT_EQ(dos().Create("data.bin", handle), 0);
+  ASSERT_EQ(dos().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 0);
+  ASSERT_EQ(dos().Close(handle), 0);
+}
+
+TEST_F(DosTest, AWriteToAFullDiskFailsWithDiskWriteError) {
+  int handle = -1;
+  ASSERT_EQ(dos().Open("/dev/full", pc::OpenMode::kWrite, handle), 0);
+  EXPECT_EQ(dos().Write(handle, "x", 1), re::kDiskWriteError);
+  EXPECT_EQ(dos().Close(handle), 0);
+}
+
+TEST_F(DosTest, SameFileComparesTheFileOnDiskAndLocksAreGranted) {
+  Put("NODE.DAT", "n");
+  Put("OTHER.DAT", "o");
+  int first = -1, second = -1;
+  ASSERT_EQ(dos().Open("NODE.DAT", pc::OpenMode::kRead, first), 0);
+  ASSERT_EQ(dos().Open("node.dat", pc::OpenMode::kRead, second), 0);
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(dos().SameFile(first, "node.DAT"));
+  EXPECT_FALSE(dos().SameFile(first, "OTHER.DAT"));
+  EXPECT_FALSE(dos().SameFile(first, "MISSING.DAT"));
+  // Two shared locks on one file do not wait for each other.
+  EXPECT_EQ(dos().LockShared(first), 0);
+  EXPECT_EQ(dos().LockShared(second), 0);
+  EXPECT_EQ(dos().Close(second), 0);
+  EXPECT_EQ(dos().LockExclusive(first), 0);
+  EXPECT_EQ(dos().Close(first), 0);
+  EXPECT_EQ(dos().LockShared(first), re::kInvalidHandle);
+}
+
+std::size_t OpenDescriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+TEST_F(DosTest, EndingTheRunClosesEveryHandleStillOpen) {
+  Put("A.DAT", "a");
+  const std::size_t before = OpenDescriptors();
+  int handle = -1;
+  ASSERT_EQ(dos().Open("A.DAT", pc::OpenMode::kRead, handle), 0);
+  ASSERT_EQ(dos().Create("B.DAT", handle), 0);
+  EXPECT_EQ(OpenDescriptors(), before + 2);
+  machine_.reset();
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+struct FindCase {
+  std::string name;
+  std::string pattern;
+  std::uint8_t attributes;
+  std::vector<std::string> expected;
+};
+
+TEST_F(DosTest, FindFirstAndNextListMatchesInNameOrder) {
+  for (const char* name : {"1.MSG", "7.msg", "12.MSG", "abc.msg", "readme.txt", "NOEXT", ".hidden.msg", "ro.msg"})
+    Put(std::string("NET/") + name, name);
+  fs::permissions(folder_ / "NET/ro.msg", kReadOnly);
+  fs::create_directories(folder_ / "NET/sub.msg");
+  ASSERT_EQ(::mkfifo((folder_ / "NET/pipe.msg").c_str(), 0666), 0);
+  const FindCase cases[] = {
+      {"OrdinaryFilesOnly", "net\\*.msg", 0, {"1.MSG", "12.MSG", "7.msg", "abc.msg", "ro.msg"}},
+      {"HiddenWhenAsked", "NET\\*.MSG", at::kHidden, {".hidden.msg", "1.MSG", "12.MSG", "7.msg", "abc.msg", "ro.msg"}},
+      {"FoldersWhenAsked", "NET/*.msg", at::kDirectory, {"1.MSG", "12.MSG", "7.msg", "abc.msg", "ro.msg", "sub.msg"}},
+      {"StarDotStarTakesNamesWithoutDot", "NET\\*.*", 0,
+       {"1.MSG", "12.MSG", "7.msg", "NOEXT", "abc.msg", "readme.txt", "ro.msg"}},
+      {"NameDotStarTakesTheBareName", "NET\\noext.*", 0, {"NOEXT"}},
+      {"StarDotTakesOnlyNamesWithoutDot", "NET\\*.", 0, {"NOEXT"}},
+      {"QuestionMarkIsOneCharacter", "NET\\?.msg", 0, {"1.MSG", "7.msg"}},
+      {"CaseIgnored", "NET\\README.TXT", 0, {"readme.txt"}},
+  };
+  for (const FindCase& c : cases) {
+    std::vector<std::string> found;
+    pc::FindData data;
+    for (int result = dos().FindFirst(c.pattern, c.attributes, data); result == 0; result = dos().FindNext(data))
+      found.push_back(data.name);
+    EXPECT_EQ(found, c.expected) << c.name;
+    EXPECT_EQ(dos().FindNext(data), re::kNoMoreFiles) << c.name;
+  }
+}
+
+TEST_F(DosTest, FindFillsAttributesAndSize) {
+  Put("NET/12.MSG", "twelve");
+  Put("NET/ro.msg", "r");
+  Put("NET/.hid", "");
+  fs::permissions(folder_ / "NET/ro.msg", kReadOnly);
+  fs::create_directories(folder_ / "NET/SUB");
+  struct Expected {
+    std::string name;
+    std::uint8_t attributes;
+    std::int64_t size;
+  };
+  std::vector<Expected> expected = {
+      {".hid", at::kHidden | at::kArchive, 0},
+      {"12.MSG", at::kArchive, 6},
+      {"SUB", at::kDirectory, -1},
+      {"ro.msg", at::kReadOnly | at::kArchive, 1},
+  };
+  pc::FindData data;
+  std::size_t index = 0;
+  for (int result = dos().FindFirst("NET\\*.*", at::kHidden | at::kDirectory, data); result == 0;
+       result = dos().FindNext(data), ++index) {
+    ASSERT_LT(index, expected.size());
+    EXPECT_EQ(data.name, expected[index].name);
+    EXPECT_EQ(data.attributes, expected[index].attributes) << data.name;
+    if (expected[index].size >= 0) {
+      EXPECT_EQ(data.size, expected[index].size) << data.name;
+    }
+  }
+  EXPECT_EQ(index, expected.size());
+}
+
+TEST_F(DosTest, FindWithoutMatchesTellsAMissingFolderFromAnEmptyOne) {
+  fs::create_directories(folder_ / "EMPTY");
+  Put("NET/1.MSG", "1");
+  pc::FindData data;
+  EXPECT_EQ(dos().FindFirst("EMPTY\\*.msg", 0, data), re::kFileNotFound);
+  EXPECT_EQ(dos().FindFirst("NET\\*.zip", 0, data), re::kFileNotFound);
+  EXPECT_EQ(dos().FindFirst("NOWHERE\\*.msg", 0, data), re::kPathNotFound);
+  EXPECT_EQ(dos().FindFirst("*.msg", 0, data), re::kFileNotFound);
+  EXPECT_EQ(dos().FindNext(data), re::kNoMoreFiles);
+}
+
+TEST_F(DosTest, CurrentDriveAndDirectoryAreKeptPerRun) {
+  const fs::path process_directory = fs::current_path();
+  Put("BBS/DOORS/NODE.DAT", "node");
+  dos().SetDriveRoot('D', folder_.string());
+  ASSERT_EQ(dos().SetCurrentDrive(3), 0);
+  EXPECT_EQ(dos().CurrentDrive(), 3);
+  EXPECT_EQ(dos().CurrentDirectory(), "D:\\");
+  ASSERT_EQ(dos().ChangeDirectory("bbs\\doors"), 0);
+  EXPECT_EQ(dos().CurrentDirectory(), "D:\\BBS\\DOORS");
+  EXPECT_EQ(fs::path(dos().HostWorkingDirectory()), folder_ / "BBS" / "DOORS");
+  EXPECT_EQ(ReadThroughDos("node.dat"), "node");
+  ASSERT_EQ(dos().ChangeDirectory(".."), 0);
+  EXPECT_EQ(dos().CurrentDirectory(), "D:\\BBS");
+  EXPECT_EQ(dos().SetCurrentDrive(16), re::kInvalidDrive);
+  EXPECT_EQ(dos().CurrentDrive(), 3);
+  // Leaving a drive and coming back finds its directory as it was left.
+  ASSERT_EQ(dos().SetCurrentDrive(2), 0);
+  EXPECT_EQ(dos().CurrentDirectory()[0], 'C');
+  ASSERT_EQ(dos().SetCurrentDrive(3), 0);
+  EXPECT_EQ(dos().CurrentDirectory(), "D:\\BBS");
+  EXPECT_EQ(fs::current_path(), process_directory);  // the process's own is never changed
+}
+
+TEST_F(DosTest, DateAndTimeComeFromTheClock) {
+  fake_.SetStartTime(host::LocalDateTime{2026, 12, 22, 13, 45, 7});
+  fake_.SetReadStepUs(1'234'567);
+  const pc::DosTime time = dos().GetTime();
+  const std::int64_t elapsed_us = fake_.ElapsedUs();
+  EXPECT_EQ(time.hour, 13);
+  EXPECT_EQ(time.minute, 45);
+  EXPECT_EQ(time.second, 7 + elapsed_us / 1'000'000);
+  EXPECT_EQ(time.hundredths, elapsed_us % 1'000'000 / 10'000);
+  const pc::DosDate date = dos().GetDate();
+  EXPECT_EQ(date.year, 2026);
+  EXPECT_EQ(date.month, 12);
+  EXPECT_EQ(date.day, 22);
+  EXPECT_EQ(date.day_of_week, 2);  // a Tuesday
+}
+
+TEST_F(DosTest, EnvironmentAndRunningAProgram) {
+  EXPECT_EQ(dos().GetEnv("COMSPEC"), "/bin/sh");
+  EXPECT_EQ(dos().GetEnv("comspec"), "/bin/sh");
+  EXPECT_FALSE(dos().GetEnv("PROMPT").has_value());
+  dos().SetEnv("PROMPT", "$p$g");
+  EXPECT_EQ(dos().GetEnv("PROMPT"), "$p$g");
+
+  fake_.program_exit_status = 3;
+  int status = -1;
+  ASSERT_EQ(dos().Exec(*dos().GetEnv("COMSPEC"), " -c  exit\t3 ", status), 0);
+  EXPECT_EQ(status, 3);
+  ASSERT_EQ(fake_.ProgramsRun().size(), 1u);
+  EXPECT_EQ(fake_.ProgramsRun()[0].program, "/bin/sh");
+  EXPECT_EQ(fake_.ProgramsRun()[0].arguments, (std::vector<std::string>{"-c", "exit", "3"}));
+  EXPECT_EQ(fake_.ProgramsRun()[0].working_directory, dos().HostWorkingDirectory());
+  fake_.program_starts = false;
+  EXPECT_EQ(dos().Exec("/bin/sh", "", status), re::kFileNotFound);
+}
+
+}  // namespace
