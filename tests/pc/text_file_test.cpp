@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,6 +85,8 @@ struct ReadCase {
   std::string script;
   std::vector<std::string> expected;
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class TextFileReadTest : public TextFileTest, public ::testing::WithParamInterface<ReadCase> {};
 
