@@ -1,0 +1,76 @@
+// The composition: the settings from the command line and environment, the Linux host, one
+// run of Wallnote, and the terminal given back before the exit code is returned.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/linux_host.h"
+#include "pc/pc.h"
+#include "pc/runtime.h"
+#include "wall/program.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
+    "\n"
+    "  CONFIG-FILE  the door's configuration file\n"
+    "  /L           local logon: the sysop types the caller's name\n"
+    "  IRQ          the serial port's interrupt line (0-15), in place of the drop file's\n"
+    "  IBBS         InterBBS mode: share the wall with the systems in NODE.DAT\n"
+    "\n"
+    "Settings of the Linux host, from the environment:\n"
+    "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
+    "                                  C: is / unless WALLNOTE_DRIVE_C says otherwise\n";
+
+bool WantsHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  }
+  return false;
+}
+
+pc::PcSettings SettingsFromProcess(int argc, char** argv) {
+  pc::PcSettings settings;
+  for (int i = 1; i < argc; ++i) settings.arguments.emplace_back(argv[i]);
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string text(*entry);
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos) continue;
+    settings.environment.emplace(text.substr(0, equals), text.substr(equals + 1));
+  }
+  std::error_code error;
+  const std::filesystem::path here = std::filesystem::current_path(error);
+  settings.working_directory = error ? std::string("/") : here.string();
+  pc::ApplyEnvironmentSettings(settings);
+  return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  host::InstallSignalHandlers();
+  host::LinuxHost host;
+  std::string error_line;
+  int code = 0;
+  try {
+    code = wall::RunWallnote(host, std::move(settings), &error_line);
+  } catch (const std::exception& failure) {
+    // a broken invariant: give the terminal back before saying so
+    error_line = std::string("wallnote: internal error: ") + failure.what();
+    code = pc::runtime_error::kInternalError;
+  }
+  host.Finish(host.LastPresented());
+  if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
+  return code;
+}
