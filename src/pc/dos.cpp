@@ -564,9 +564,9 @@ int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit
     }
   }
   if (!word.empty()) arguments.push_back(std::move(word));
-  int error_number = 0;
+  int error_number = 0;  // the host's reason is not passed on: the caller learns only that it did not start
   const int status = pc_.host.RunProgram(host_program, arguments, cwd_, error_number);
-  if (status < 0) return error_number == EACCES || error_number == EPERM ? re::kAccessDenied : re::kFileNotFound;
+  if (status < 0) return re::kFileNotFound;  // whatever kept it from starting
   exit_status = status;
   return 0;
 }
