@@ -65,8 +65,8 @@ class Dos {
   // The host path a DOS path names: drive letters mapped, backslashes turned into slashes,
   // each existing component matched without regard to case (an exact spelling wins, else the
   // first in byte order); a missing component keeps its spelling. A path that begins with "/"
-  // starts at the host's root. `error` gets 3 when a folder on
-  // the way does not exist, 15 for a drive that names no folder.
+  // starts at the host's root. `error` gets 3 when a folder on the way does not exist, 15 for
+  // a drive that names no folder.
   std::string HostPath(std::string_view dos_path, int* error = nullptr) const;
 
   // Files. Handles are small integers; every handle still open is closed with the Dos.
