@@ -300,7 +300,20 @@ void LinuxHost::DrawSizeNotice() {
                 "Make it larger to see the door.",
                 kMinimumColumns, kMinimumRows, getmaxx(stdscr), getmaxy(stdscr));
   wattrset(stdscr, A_NORMAL);
-  mvwaddstr(stdscr, 0, 0, text);
+  // wrapped at blanks, so that the numbers stay whole on a narrow terminal
+  const int width = getmaxx(stdscr);
+  const std::string notice(text);
+  std::size_t start = 0;
+  for (int row = 0; row < getmaxy(stdscr) && start < notice.size(); ++row) {
+    std::size_t end = notice.size();
+    if (end - start > static_cast<std::size_t>(width)) {
+      end = notice.rfind(' ', start + static_cast<std::size_t>(width));
+      if (end == std::string::npos || end <= start) end = start + static_cast<std::size_t>(width);
+    }
+    mvwaddnstr(stdscr, row, 0, notice.c_str() + start, static_cast<int>(end - start));
+    start = end;
+    while (start < notice.size() && notice[start] == ' ') ++start;
+  }
   curs_set(0);
   shown_cursor_visibility_ = 0;
   shown_valid_ = false;

@@ -1,0 +1,250 @@
+// How fast the sysop's terminal answers: the time from a key written to the terminal until
+// PollKey hands it over while the door sleeps in WaitForInput, and the cost of Present.
+// The terminal is a pseudo-terminal; a helper thread plays the terminal emulator.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/linux_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Time the door gets to fall asleep in WaitForInput before the key is typed.
+constexpr auto kSettleTime = std::chrono::microseconds(1000);
+constexpr std::int64_t kFarDeadlineUs = 10'000'000;
+
+// A pseudo-terminal of 80 x 25 whose master side is read and thrown away, as a terminal
+// emulator would draw it, so that output never blocks.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) return;
+    slave_ = open(name, O_RDWR | O_NOCTTY);
+    winsize size{};
+    size.ws_row = host::kScreenRows;
+    size.ws_col = host::kScreenColumns;
+    ioctl(master_, TIOCSWINSZ, &size);
+    drain_ = std::thread([this] { Drain(); });
+  }
+  ~Terminal() {
+    stop_.store(true);
+    if (drain_.joinable()) drain_.join();
+    if (slave_ >= 0) close(slave_);
+    if (master_ >= 0) close(master_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool Ok() const { return slave_ >= 0; }
+  int Slave() const { return slave_; }
+  int Master() const { return master_; }
+
+ private:
+  void Drain() {
+    std::array<char, 65536> buffer;
+    while (!stop_.load()) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0 && read(master_, buffer.data(), buffer.size()) < 0) break;
+    }
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread drain_;
+};
+
+// Types one key on the terminal each time it is asked, after the settle time, and notes
+// the moment of the write.
+class Typist {
+ public:
+  Typist(int master, std::string bytes) : master_(master), bytes_(std::move(bytes)) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Typist() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+  Typist(const Typist&) = delete;
+  Typist& operator=(const Typist&) = delete;
+
+  void TypeSoon() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++requested_;
+    }
+    wake_.notify_one();
+  }
+  Clock::time_point LastWrite() const { return Clock::time_point(Clock::duration(written_at_.load())); }
+
+ private:
+  void Run() {
+    std::uint64_t done = 0;
+    while (true) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || requested_ > done; });
+        if (stop_) return;
+      }
+      std::this_thread::sleep_for(kSettleTime);
+      written_at_.store(Clock::now().time_since_epoch().count());
+      [[maybe_unused]] const ssize_t n = write(master_, bytes_.data(), bytes_.size());
+      ++done;
+    }
+  }
+
+  int master_;
+  std::string bytes_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::uint64_t requested_ = 0;
+  std::atomic<Clock::rep> written_at_{0};
+  std::thread thread_;
+};
+
+double Percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
+  return values[index];
+}
+
+// Key from the terminal to PollKey, while the door sleeps with a far deadline.
+void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode expected) {
+  Terminal terminal;
+  if (!terminal.Ok()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  if (!door.HasTerminal()) {
+    state.SkipWithError("ncurses did not take the pseudo-terminal");
+    return;
+  }
+  Typist typist(terminal.Master(), bytes);
+  std::vector<double> latencies_us;
+  for (auto _ : state) {
+    typist.TypeSoon();
+    host::KeyCode key;
+    do {
+      door.WaitForInput(door.MonotonicUs() + kFarDeadlineUs);
+    } while (!door.PollKey(key));
+    const auto arrived = Clock::now();
+    const double seconds = std::chrono::duration<double>(arrived - typist.LastWrite()).count();
+    state.SetIterationTime(seconds);
+    latencies_us.push_back(seconds * 1e6);
+    if (key.ascii != expected.ascii || key.scan != expected.scan) {
+      state.SkipWithError("wrong key decoded");
+      break;
+    }
+    while (door.PollKey(key)) {
+    }
+  }
+  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
+  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
+  state.counters["max_us"] = Percentile(latencies_us, 1.0);
+  door.Finish(host::ScreenImage{});
+}
+
+// xterm's byte sequences, as TERM is set in main.
+BENCHMARK_CAPTURE(BM_KeyLatency, letter, std::string("a"), host::KeyCode{'a', 0})
+    ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeyLatency, f9, std::string("\x1b[20~"), host::KeyCode{0, 0x43})
+    ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KeyLatency, alt_d, std::string("\x1b" "d"), host::KeyCode{0, 0x20})
+    ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+// A lone Esc waits out the escape delay by design: it could be the start of a sequence.
+BENCHMARK_CAPTURE(BM_KeyLatency, esc_alone, std::string("\x1b"), host::KeyCode{27, 0})
+    ->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// A screen of text in the door's colours, shifted by `step` so every frame differs.
+void FillScreen(std::array<std::uint8_t, host::kScreenBytes>& cells, int step) {
+  for (int row = 0; row < host::kScreenRows; ++row) {
+    for (int column = 0; column < host::kScreenColumns; ++column) {
+      const auto at = static_cast<std::size_t>(row * host::kScreenColumns + column) * 2;
+      const int source_row = row + step;
+      cells[at] = static_cast<std::uint8_t>(column % 7 == 0 ? ' ' : 'A' + (source_row * 3 + column) % 26);
+      cells[at + 1] = static_cast<std::uint8_t>(1 + (source_row + column / 10) % 15);
+    }
+  }
+}
+
+// Present of a screen that scrolls by one row each time: every cell changes.
+void BM_PresentScroll(benchmark::State& state) {
+  Terminal terminal;
+  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  if (!door.HasTerminal()) {
+    state.SkipWithError("ncurses did not take the pseudo-terminal");
+    return;
+  }
+  std::array<std::uint8_t, host::kScreenBytes> cells{};
+  host::ScreenImage screen{cells.data(), 0, 22, true};
+  int step = 0;
+  for (auto _ : state) {
+    FillScreen(cells, ++step);
+    door.Present(screen);
+  }
+  door.Finish(host::ScreenImage{});
+}
+BENCHMARK(BM_PresentScroll)->Unit(benchmark::kMicrosecond);
+
+// Present after one typed character: one cell and the cursor change.
+void BM_PresentOneCell(benchmark::State& state) {
+  Terminal terminal;
+  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  if (!door.HasTerminal()) {
+    state.SkipWithError("ncurses did not take the pseudo-terminal");
+    return;
+  }
+  std::array<std::uint8_t, host::kScreenBytes> cells{};
+  FillScreen(cells, 0);
+  host::ScreenImage screen{cells.data(), 0, 10, true};
+  door.Present(screen);
+  int column = 0;
+  for (auto _ : state) {
+    column = (column + 1) % host::kScreenColumns;
+    const auto at = static_cast<std::size_t>(10 * host::kScreenColumns + column) * 2;
+    cells[at] = static_cast<std::uint8_t>(cells[at] == 'x' ? 'y' : 'x');
+    screen.cursor_column = column;
+    door.Present(screen);
+  }
+  door.Finish(host::ScreenImage{});
+}
+BENCHMARK(BM_PresentOneCell)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // one terminal description for every run, whatever terminal starts the benchmark
+  setenv("TERM", "xterm-256color", 1);
+  host::InstallSignalHandlers();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
