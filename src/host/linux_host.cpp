@@ -62,6 +62,7 @@ constexpr std::uint8_t kKeyEsc = 27;
 constexpr std::uint8_t kKeyDel = 127;
 
 // PC scan codes of the extended keys.
+constexpr std::uint8_t kScanCtrlAt = 0x03;
 constexpr std::uint8_t kScanShiftTab = 0x0F;
 constexpr std::uint8_t kScanHome = 0x47;
 constexpr std::uint8_t kScanUp = 0x48;
@@ -348,7 +349,7 @@ void LinuxHost::Present(const ScreenImage& screen) {
     last_cursor_visible_ = screen.cursor_visible;
     presented_ = true;
   }
-  if (terminal_ == nullptr) return;
+  if (!Active()) return;
   set_term(terminal_);
   if (resized.exchange(false)) {
     ApplyResize(true);
@@ -368,7 +369,7 @@ ScreenImage LinuxHost::LastPresented() const {
 }
 
 void LinuxHost::Bell() {
-  if (terminal_ == nullptr) return;
+  if (!Active()) return;
   set_term(terminal_);
   beep();
 }
@@ -413,6 +414,8 @@ void LinuxHost::DecodeKey(int status, std::uint32_t code) {
     DecodeEscape();
   } else if (code == kKeyDel || code == kKeyBackspace) {
     pending_keys_.push_back(KeyCode{kKeyBackspace, 0});
+  } else if (code == 0) {
+    pending_keys_.push_back(KeyCode{0, kScanCtrlAt});  // Ctrl-@: the PC reports it as an extended key
   } else if (code < kKeyDel) {
     pending_keys_.push_back(KeyCode{static_cast<std::uint8_t>(code), 0});  // Enter is CR under nonl()
   } else {
@@ -477,7 +480,7 @@ void LinuxHost::DrainTerminalKeys() {
 }
 
 bool LinuxHost::PollKey(KeyCode& key) {
-  if (terminal_ == nullptr) return false;
+  if (!Active()) return false;
   if (pending_keys_.empty() && (input_ready_ || MonotonicUs() - last_drain_us_ >= kKeyCheckIntervalUs)) {
     DrainTerminalKeys();
   }
@@ -489,7 +492,7 @@ bool LinuxHost::PollKey(KeyCode& key) {
 
 void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
   while (true) {
-    if (terminal_ != nullptr) {
+    if (Active()) {
       if (resized.exchange(false)) {
         set_term(terminal_);
         ApplyResize(true);
@@ -504,7 +507,7 @@ void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
     pollfd fds[2 + 8];
     nfds_t count = 0;
     int terminal_slot = -1;
-    if (terminal_ != nullptr && !input_closed_) {
+    if (Active() && !input_closed_) {
       terminal_slot = static_cast<int>(count);
       fds[count++] = pollfd{input_fd_, POLLIN, 0};
     }
@@ -549,7 +552,7 @@ int LinuxHost::RunProgram(const std::string& program, const std::vector<std::str
     error_number = errno;
     return -1;
   }
-  if (terminal_ != nullptr) {
+  if (Active()) {
     set_term(terminal_);
     def_prog_mode();
     endwin();
@@ -561,6 +564,7 @@ int LinuxHost::RunProgram(const std::string& program, const std::vector<std::str
   sigaction(SIGINT, &ignore, &old_interrupt);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
+  std::fflush(nullptr);  // nothing buffered may come out twice or after the program's output
   const pid_t child = fork();
   if (child == 0) {
     struct sigaction fallback {};
@@ -604,7 +608,7 @@ int LinuxHost::RunProgram(const std::string& program, const std::vector<std::str
   sigaction(SIGINT, &old_interrupt, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
 
-  if (terminal_ != nullptr) {
+  if (Active()) {
     reset_prog_mode();
     resized.store(false);
     ApplyResize(true);  // the program drew over the screen, and the size may have changed

@@ -36,7 +36,7 @@ class LinuxHost : public Host {
   std::int64_t MonotonicUs() override;
   std::int64_t LocalTimeUs() override;
 
-  bool HasTerminal() const override { return terminal_ != nullptr; }
+  bool HasTerminal() const override { return Active(); }
   bool PollKey(KeyCode& key) override;
   void Present(const ScreenImage& screen) override;
   void Bell() override;
@@ -61,6 +61,9 @@ class LinuxHost : public Host {
 
  private:
   using Cells = std::array<std::uint8_t, kScreenBytes>;
+
+  // True while the terminal is the door's: drawn, read, and not yet given back.
+  bool Active() const { return terminal_ != nullptr && !finished_; }
 
   // Moves every key that ncurses can decode now into pending_keys_.
   void DrainTerminalKeys();

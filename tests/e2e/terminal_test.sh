@@ -91,63 +91,63 @@ check_terminal_restored() {  # name
 
 # 1. Local logon, then the door's output on rows 1-23 and the status line on rows 24-25.
 check_run() {
-start_door run 80 25
-wait_for_text run "■ Local Logon" "the local logon line"
-wait_for_text run "■ Please enter your name:" "the name prompt"
-t send-keys -t run "Terminal Sysop" Enter
-wait_for_text run "[HOME] For Help" "the status line"
-status1=$(row_of run 24)
-status2=$(row_of run 25)
-case "$status1" in *"Terminal Sysop"*"Time On"*) ;; *) fail "run: row 24 is not the status line: \"$status1\"" ;; esac
-case "$status2" in *"Security Level"*"[HOME] For Help"*"(LOCAL)"*"Time Left"*) ;;
-  *) fail "run: row 25 is not the status line: \"$status2\"" ;; esac
-door_rows=$(screen_of run | sed -n '1,23p')
-[ -n "$(printf '%s' "$door_rows" | tr -d ' \n')" ] || fail "run: rows 1-23 are blank"
-printf '%s' "$door_rows" | grep -qF "[HOME] For Help" && fail "run: the status line shows in rows 1-23"
-# the sysop's Home key switches the status line's page and back
-t send-keys -t run Home
-wait_for_text run "[F6] Take 5 Minutes" "the status line's key page"
-case "$(row_of run 24)" in *"[F9] Quit Door"*) ;; *) fail "run: the key page is not on row 24" ;; esac
-t send-keys -t run Home
-wait_for_text run "[HOME] For Help" "the status line's information page"
-# through the run: any key at pauses, N at the question to post; the door then ends
-for _ in $(seq 1 30); do
-  [ -f "$work/run/rc" ] && break
-  picture=$(screen_of run)
-  if printf '%s' "$picture" | grep -qF "Enter a message?"; then t send-keys -t run n; else t send-keys -t run Enter; fi
-  wait_for_change run "$picture"
-done
-wait_for_end run
-[ "$(cat "$work/run/rc")" = 0 ] || fail "run: exit code $(cat "$work/run/rc"), wanted 0"
-check_terminal_restored run
-t kill-session -t run
+  start_door run 80 25
+  wait_for_text run "■ Local Logon" "the local logon line"
+  wait_for_text run "■ Please enter your name:" "the name prompt"
+  t send-keys -t run "Terminal Sysop" Enter
+  wait_for_text run "[HOME] For Help" "the status line"
+  status1=$(row_of run 24)
+  status2=$(row_of run 25)
+  case "$status1" in *"Terminal Sysop"*"Time On"*) ;; *) fail "run: row 24 is not the status line: \"$status1\"" ;; esac
+  case "$status2" in *"Security Level"*"[HOME] For Help"*"(LOCAL)"*"Time Left"*) ;;
+    *) fail "run: row 25 is not the status line: \"$status2\"" ;; esac
+  door_rows=$(screen_of run | sed -n '1,23p')
+  [ -n "$(printf '%s' "$door_rows" | tr -d ' \n')" ] || fail "run: rows 1-23 are blank"
+  printf '%s' "$door_rows" | grep -qF "[HOME] For Help" && fail "run: the status line shows in rows 1-23"
+  # the sysop's Home key switches the status line's page and back
+  t send-keys -t run Home
+  wait_for_text run "[F6] Take 5 Minutes" "the status line's key page"
+  case "$(row_of run 24)" in *"[F9] Quit Door"*) ;; *) fail "run: the key page is not on row 24" ;; esac
+  t send-keys -t run Home
+  wait_for_text run "[HOME] For Help" "the status line's information page"
+  # through the run: any key at pauses, N at the question to post; the door then ends
+  for _ in $(seq 1 30); do
+    [ -f "$work/run/rc" ] && break
+    picture=$(screen_of run)
+    if printf '%s' "$picture" | grep -qF "Enter a message?"; then t send-keys -t run n; else t send-keys -t run Enter; fi
+    wait_for_change run "$picture"
+  done
+  wait_for_end run
+  [ "$(cat "$work/run/rc")" = 0 ] || fail "run: exit code $(cat "$work/run/rc"), wanted 0"
+  check_terminal_restored run
+  t kill-session -t run
 }
 
 # 2. SIGTERM at the name prompt: exit code 143, the terminal as it was, the last screen kept.
 check_term() {
-start_door term 80 25
-wait_for_text term "■ Please enter your name:" "the name prompt"
-kill -TERM "$(cat "$work/term/pid")"
-wait_for_end term
-[ "$(cat "$work/term/rc")" = 143 ] || fail "term: exit code $(cat "$work/term/rc") after SIGTERM, wanted 143"
-check_terminal_restored term
-# tmux's own "Pane is dead" line scrolls the pane by one row, so look in the history too
-t capture-pane -p -S -50 -t term | grep -qF "■ Local Logon" || fail "term: the last screen did not stay on the terminal"
-t kill-session -t term
+  start_door term 80 25
+  wait_for_text term "■ Please enter your name:" "the name prompt"
+  kill -TERM "$(cat "$work/term/pid")"
+  wait_for_end term
+  [ "$(cat "$work/term/rc")" = 143 ] || fail "term: exit code $(cat "$work/term/rc") after SIGTERM, wanted 143"
+  check_terminal_restored term
+  # tmux's own "Pane is dead" line scrolls the pane by one row, so look in the history too
+  t capture-pane -p -S -50 -t term | grep -qF "■ Local Logon" || fail "term: the last screen did not stay on the terminal"
+  t kill-session -t term
 }
 
 # 3. A terminal of 60 x 20 gets the size notice; grown to 80 x 25 it shows the door.
 check_small() {
-start_door small 60 20
-wait_for_text small "needs a terminal of at least 80 x 25" "the size notice"
-wait_for_text small "60 x 20" "the terminal's size in the notice"
-t resize-window -t small -x 80 -y 25
-wait_for_text small "■ Please enter your name:" "the door after the terminal grew"
-kill -TERM "$(cat "$work/small/pid")"
-wait_for_end small
-[ "$(cat "$work/small/rc")" = 143 ] || fail "small: exit code $(cat "$work/small/rc") after SIGTERM, wanted 143"
-check_terminal_restored small
-t kill-session -t small
+  start_door small 60 20
+  wait_for_text small "needs a terminal of at least 80 x 25" "the size notice"
+  wait_for_text small "60 x 20" "the terminal's size in the notice"
+  t resize-window -t small -x 80 -y 25
+  wait_for_text small "■ Please enter your name:" "the door after the terminal grew"
+  kill -TERM "$(cat "$work/small/pid")"
+  wait_for_end small
+  [ "$(cat "$work/small/rc")" = 143 ] || fail "small: exit code $(cat "$work/small/rc") after SIGTERM, wanted 143"
+  check_terminal_restored small
+  t kill-session -t small
 }
 
 ran=""
