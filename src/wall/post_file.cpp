@@ -1,9 +1,87 @@
-// Placeholder until this piece is written; every function stops the run.
-#include <stdexcept>
 #include "wall/post_file.h"
+
+#include <string>
+#include <vector>
+
+#include "door/output.h"
+#include "wall/main_sequence.h"
+#include "wall/post_store.h"
+
 namespace wall {
-void ShowWall(Wall&) { throw std::logic_error("not built yet"); }
-void ShowPostHeader(Wall&, std::string_view) { throw std::logic_error("not built yet"); }
-void AppendPost(Wall&, std::string_view, std::string_view, std::string_view, std::string_view) { throw std::logic_error("not built yet"); }
-void TrimOldestPost(Wall&) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr char kDoubleRule = '\xCD';    // code page 437 double horizontal line
+constexpr std::size_t kLeadRuleBytes = 6;
+constexpr std::size_t kHeaderRuleColumns = 64;  // rule after the author fills up to column 78
+constexpr std::size_t kClosingRuleBytes = 79;
+constexpr int kPostsPerPause = 4;
+constexpr int kBackground = 0;
+
+void SetColor(Wall& wall, int foreground) { door::DoorSetColor(wall.door, foreground, kBackground); }
+
+// One post in its frame, in the configured colours.
+void ShowPost(Wall& wall, const PostRecord& post) {
+  ShowPostHeader(wall, post.Author.view());
+  SetColor(wall, wall.config.MessageColor);
+  door::DoorWriteLine(wall.door, post.Line1.view());
+  door::DoorWriteLine(wall.door, post.Line2.view());
+  if (wall.InterBbsMode) door::DoorWriteLine(wall.door, post.Origin.view());
+  SetColor(wall, wall.config.BoxColor);
+  door::DoorWriteLine(wall.door, std::string(kClosingRuleBytes, kDoubleRule));
 }
+
+}  // namespace
+
+void ShowPostHeader(Wall& wall, std::string_view author) {
+  door::Door& door = wall.door;
+  SetColor(wall, wall.config.BoxColor);
+  door::DoorWrite(door, std::string(kLeadRuleBytes, kDoubleRule) + " ");
+  SetColor(wall, wall.config.FromLabelColor);
+  door::DoorWrite(door, "From: ");
+  SetColor(wall, wall.config.AuthorColor);
+  door::DoorWrite(door, author);
+  door::DoorWrite(door, " ");
+  SetColor(wall, wall.config.BoxColor);
+  const std::size_t fill = author.size() < kHeaderRuleColumns ? kHeaderRuleColumns - author.size() : 0;
+  door::DoorWrite(door, std::string(fill, kDoubleRule));
+  door::DoorWriteLine(door, std::string(1, kDoubleRule));
+}
+
+void ShowWall(Wall& wall) {
+  std::string bytes;
+  if (!ReadPostFile(wall.door.pc, bytes)) return;
+  const std::vector<PostRecord> records = ParsePostRecords(bytes, RecordLines(wall.InterBbsMode));
+  // A wall that imports made longer than the table shows its newest posts.
+  const std::size_t table_size = wall.PostTable.size();
+  const std::size_t first = records.size() > table_size ? records.size() - table_size : 0;
+  std::size_t index = 0;
+  int shown = 1;
+  for (std::size_t n = first; n < records.size(); ++n) {
+    wall.PostTable[index] = records[n];
+    ShowPost(wall, wall.PostTable[index]);
+    if (shown == kPostsPerPause) {
+      AnyKeyPause(wall);
+      shown = 0;
+    }
+    ++shown;
+    ++index;
+  }
+  wall.PostCount = static_cast<std::int16_t>(index);
+}
+
+void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std::string_view line2,
+                std::string_view origin) {
+  PostRecord post;
+  post.Author = author;
+  post.Line1 = line1;
+  post.Line2 = line2;
+  post.Origin = origin;
+  ChangePostFile(wall.door.pc, &post, RecordLines(wall.InterBbsMode), kNeverTrim);
+}
+
+void TrimOldestPost(Wall& wall) {
+  ChangePostFile(wall.door.pc, nullptr, RecordLines(wall.InterBbsMode), kAlwaysTrim);
+}
+
+}  // namespace wall

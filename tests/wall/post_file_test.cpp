@@ -1,0 +1,396 @@
+#include "wall/post_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "harness/session.h"
+#include "pc/text_file.h"
+#include "wall/post_store.h"
+
+namespace {
+
+namespace re = pc::runtime_error;
+
+const std::string kRule(1, '\xCD');
+
+// ScreenText of a screen with nothing on it: 25 empty rows.
+const std::string kBlankScreen(24, '\n');
+
+std::string Rule(std::size_t bytes) { return std::string(bytes, '\xCD'); }
+
+// The lines of one record as written: each followed by CR LF.
+std::string Record(const std::vector<std::string>& fields) { return testing_support::DosLines(fields); }
+
+wall::PostRecord Post(const std::string& author, const std::string& line1, const std::string& line2,
+                      const std::string& origin = "") {
+  wall::PostRecord post;
+  post.Author.Assign(author);
+  post.Line1.Assign(line1);
+  post.Line2.Assign(line2);
+  post.Origin.Assign(origin);
+  return post;
+}
+
+// n numbered records "Author k", "first k", "second k", k from `from`.
+std::string NumberedRecords(int from, int count) {
+  std::string text;
+  for (int k = from; k < from + count; ++k) {
+    const std::string n = std::to_string(k);
+    text += Record({"Author " + n, "first " + n, "second " + n});
+  }
+  return text;
+}
+
+// The wall application on the door layer alone, in a temporary folder.
+class PostFileTest : public testing_support::DoorTest {
+ protected:
+  PostFileTest() { Fresh(); }
+  // Fresh records for a new run; text only, so screen rows hold just the characters.
+  void Fresh() {
+    Start({"wall.cfg", "/L"});
+    door->session.Graphics = false;
+    wall = std::make_unique<wall::Wall>(*door);
+  }
+  std::string PostFile() const { return folder.Read(wall::kPostFileName); }
+
+  std::unique_ptr<wall::Wall> wall;
+};
+
+// ---------------------------------------------------------------- reading rules
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
+
+std::string BinaryJunk() {
+  std::string junk;
+  for (int n = 0; n < 2000; ++n) junk.push_back(static_cast<char>((n * 37 + 11) % 256));
+  return junk;
+}
+
+class ReadingRules : public PostFileTest, public ::testing::WithParamInterface<ReadCase> {};
+
+// The post file's reader takes records exactly as the text-file reader reads them line by
+// line, testing for the end only before a record's first line.
+TEST_P(ReadingRules, RecordsAreWhatTheTextFileReaderReads) {
+  folder.Write(wall::kPostFileName, GetParam().bytes);
+  for (const int lines : {wall::kNormalRecordLines, wall::kInterBbsRecordLines}) {
+    std::vector<wall::PostRecord> expected;
+    pc::TextFile file(pc->dos, wall::kPostFileName);
+    ASSERT_EQ(file.Reset(), 0);
+    while (!file.Eof()) {
+      wall::PostRecord& record = expected.emplace_back();
+      file.ReadLine(record.Author, wall::kAuthorCapacity);
+      file.ReadLine(record.Line1, wall::kLineCapacity);
+      file.ReadLine(record.Line2, wall::kLineCapacity);
+      if (lines == wall::kInterBbsRecordLines) file.ReadLine(record.Origin, wall::kLineCapacity);
+    }
+    file.Close();
+    ASSERT_EQ(file.TakeError(), 0);
+
+    const std::vector<wall::PostRecord> records = wall::ParsePostRecords(GetParam().bytes, lines);
+    ASSERT_EQ(records.size(), expected.size()) << lines << " lines a record";
+    for (std::size_t n = 0; n < records.size(); ++n) {
+      EXPECT_EQ(records[n].Author.str(), expected[n].Author.str()) << "record " << n;
+      EXPECT_EQ(records[n].Line1.str(), expected[n].Line1.str()) << "record " << n;
+      EXPECT_EQ(records[n].Line2.str(), expected[n].Line2.str()) << "record " << n;
+      EXPECT_EQ(records[n].Origin.str(), expected[n].Origin.str()) << "record " << n;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PostFile, ReadingRules,
+    ::testing::Values(
+        ReadCase{"Empty", ""},
+        ReadCase{"TwoRecords", NumberedRecords(1, 2)},
+        ReadCase{"BareLineFeeds", "a\nb\nc\nd\n"},
+        ReadCase{"BareCarriageReturns", "a\rb\rc\r"},
+        ReadCase{"CarriageReturnTwiceThenLineFeed", "a\r\r\nb\r\n"},
+        ReadCase{"LineFeedThenCarriageReturn", "a\n\rb\n\r"},
+        ReadCase{"NoFinalLineEnd", "a\r\nb\r\nc"},
+        ReadCase{"TrailingEmptyLine", "a\r\nb\r\nc\r\n\r\n"},
+        ReadCase{"CutOffMidRecord", "a\r\nb\r\nc\r\nd\r\ne"},
+        ReadCase{"CtrlZInTheMiddle", "a\r\nb\r\nc\r\nd\x1A\r\ne\r\nf\r\n"},
+        ReadCase{"CtrlZFirst", "\x1A" "a\r\nb\r\nc\r\n"},
+        ReadCase{"CtrlZRightAfterCarriageReturn", "a\r\x1A\nb\r\n"},
+        ReadCase{"LinesOverCapacity", Record({std::string(300, 'A'), std::string(81, 'b'), std::string(5000, 'c')})},
+        ReadCase{"BinaryJunk", BinaryJunk()}),
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------- planned changes
+
+struct PlanCase {
+  const char* name;
+  std::string file;
+  bool with_post;
+  int record_lines;
+  int trim_above;
+  bool replace_whole;
+  std::size_t keep_bytes;  // in place only
+  std::string bytes;
+};
+
+std::ostream& operator<<(std::ostream& out, const PlanCase& c) { return out << c.name; }
+
+const std::string kAnn = Record({"Ann", "hi", "there"});
+const std::string kAnnOrigin = Record({"Ann", "hi", "there", "*Origin: Here 1:2/3"});
+const std::string kThree = Record({"A", "B", "C"});
+const std::string kTailJunk = std::string(200, 'j');
+
+class PostFileChanges : public ::testing::TestWithParam<PlanCase> {};
+
+TEST_P(PostFileChanges, AreDecidedOnTheFileAsItStands) {
+  const PlanCase& c = GetParam();
+  const wall::PostRecord post = c.record_lines == wall::kInterBbsRecordLines
+                                    ? Post("Ann", "hi", "there", "*Origin: Here 1:2/3")
+                                    : Post("Ann", "hi", "there");
+  const wall::PostFileChange change =
+      wall::PlanPostFileChange(c.file, c.with_post ? &post : nullptr, c.record_lines, c.trim_above);
+  EXPECT_EQ(change.replace_whole, c.replace_whole);
+  if (!c.replace_whole) {
+    EXPECT_EQ(change.keep_bytes, c.keep_bytes);
+  }
+  EXPECT_EQ(change.bytes, c.bytes);
+}
+
+constexpr int kL = wall::kNormalRecordLines;
+constexpr int kNever = wall::kNeverTrim;
+
+INSTANTIATE_TEST_SUITE_P(
+    PostFile, PostFileChanges,
+    ::testing::Values(
+        PlanCase{"AppendToEmptyFile", "", true, kL, kNever, false, 0, kAnn},
+        PlanCase{"AppendAfterWholeRecords", kThree, true, kL, kNever, false, kThree.size(), kAnn},
+        PlanCase{"LastLineWithoutLineEndIsEndedFirst", "A\r\nB\r\nC", true, kL, kNever, false, 7, "\r\n" + kAnn},
+        PlanCase{"RecordCutShortIsFilledWithEmptyLines", "A\r\nB\r\n", true, kL, kNever, false, 6, "\r\n" + kAnn},
+        PlanCase{"CutShortInTheMiddleOfALine", "A\r\nB", true, kL, kNever, false, 4, "\r\n\r\n" + kAnn},
+        PlanCase{"TrailingEmptyLineIsAnEmptyPost", kThree + "\r\n", true, kL, kNever, false, 11, "\r\n\r\n" + kAnn},
+        PlanCase{"InterBbsRecordsAreFourLines", kThree, true, wall::kInterBbsRecordLines, kNever, false, 9,
+                 "\r\n" + kAnnOrigin},
+        PlanCase{"CtrlZAtTheEndIsCut", kThree + "\x1A", true, kL, kNever, false, 9, kAnn},
+        PlanCase{"CtrlZ128BytesFromTheEndIsCut", kThree + "\x1A" + std::string(127, 'j'), true, kL, kNever, false, 9,
+                 kAnn},
+        PlanCase{"EarlierCtrlZGetsTheRecordInFrontOfIt", kThree + "\x1A" + std::string(128, 'j'), true, kL, kNever,
+                 true, 0, kThree + kAnn + "\x1A" + std::string(128, 'j')},
+        PlanCase{"EarlierCtrlZAfterACutShortRecord", "A\r\n\x1A" + kTailJunk, true, kL, kNever, true, 0,
+                 "A\r\n\r\n\r\n" + kAnn + "\x1A" + kTailJunk},
+        PlanCase{"NoPostNoTrimChangesNothing", kThree, false, kL, kNever, false, 9, ""},
+        PlanCase{"TrimWhenMoreThanTheMaximum", kThree, true, kL, 1, true, 0, kAnn},
+        PlanCase{"NoTrimAtTheMaximum", kThree, true, kL, 2, false, 9, kAnn},
+        PlanCase{"MaximumZeroOnAnEmptyWallLeavesItEmpty", "", true, kL, 0, true, 0, ""},
+        PlanCase{"NegativeMaximumDropsOne", kThree + kThree, true, kL, -5, true, 0, kThree + kAnn},
+        PlanCase{"TrimDropsOnlyTheOldestOfALongerWall", NumberedRecords(1, 5), true, kL, 2, true, 0,
+                 NumberedRecords(2, 4) + kAnn},
+        PlanCase{"TrimWritesNothingAfterTheRecords", kThree + kThree + "\x1A" + kTailJunk, true, kL, 1, true, 0,
+                 kThree + kAnn},
+        PlanCase{"TrimWithoutANewPostDropsTheOldest", Record({"X", "Y", "Z"}) + kThree, false, kL, wall::kAlwaysTrim,
+                 true, 0, kThree},
+        PlanCase{"TrimKeepsOverlongFieldsCut", kThree + Record({std::string(100, 'a'), std::string(90, 'b'), "c"}),
+                 false, kL, wall::kAlwaysTrim, true, 0,
+                 Record({std::string(79, 'a'), std::string(80, 'b'), "c"})},
+        PlanCase{"TrimFillsACutShortRecord", kThree + "X\r\nY", false, kL, wall::kAlwaysTrim, true, 0,
+                 Record({"X", "Y", ""})},
+        PlanCase{"TrimTakesControlBytesOutOfOldRecords", kThree + Record({"X\x1b[5m", "b\x07" "ell", "c\x7f"}), false,
+                 kL, wall::kAlwaysTrim, true, 0, Record({"X[5m", "bell", "c"})}),
+    [](const ::testing::TestParamInfo<PlanCase>& param) { return std::string(param.param.name); });
+
+// A wall that imports made longer than 100 posts loses only its one oldest post per save.
+TEST(PostFileChange, AWallLongerThanTheTableLosesOnlyItsOldestPost) {
+  const wall::PostRecord post = Post("Ann", "hi", "there");
+  const wall::PostFileChange change =
+      wall::PlanPostFileChange(NumberedRecords(1, 120), &post, wall::kNormalRecordLines, 20);
+  ASSERT_TRUE(change.replace_whole);
+  EXPECT_EQ(change.bytes, NumberedRecords(2, 119) + kAnn);
+}
+
+TEST(PrintableField, KeepsPrintableCodePage437AndDropsControlBytes) {
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  std::string printable;
+  for (int b = 0x20; b < 256; ++b) {
+    if (b != 0x7F) printable.push_back(static_cast<char>(b));
+  }
+  EXPECT_EQ(wall::PrintableField(every_byte), printable);
+}
+
+// ---------------------------------------------------------------- the file on disk
+
+TEST_F(PostFileTest, TheFirstSavedPostCreatesTheFile) {
+  ASSERT_FALSE(Halts([&] { wall::AppendPost(*wall, "Ann", "hi", "there", ""); }));
+  EXPECT_EQ(PostFile(), kAnn);
+}
+
+TEST_F(PostFileTest, AppendWritesTheOriginOnlyInInterBbsMode) {
+  wall->InterBbsMode = true;
+  ASSERT_FALSE(Halts([&] { wall::AppendPost(*wall, "Ann", "hi", "there", "*Origin: Here 1:2/3"); }));
+  EXPECT_EQ(PostFile(), kAnnOrigin);
+  std::filesystem::remove(folder.path() / wall::kPostFileName);
+  wall->InterBbsMode = false;
+  ASSERT_FALSE(Halts([&] { wall::AppendPost(*wall, "Bob", "x", "y", "*Origin: never"); }));
+  EXPECT_EQ(PostFile(), Record({"Bob", "x", "y"}));
+}
+
+// Nothing typed or taken from a drop file can put a line end, an end mark or a terminal
+// control into the file.
+TEST_F(PostFileTest, ControlBytesNeverReachTheFile) {
+  ASSERT_FALSE(Halts([&] {
+    wall::AppendPost(*wall, "Eve\x1b[2J", "one\r\ntwo", "\x1A" "three\x7f\xB0\xDB", "");
+  }));
+  EXPECT_EQ(PostFile(), Record({"Eve[2J", "onetwo", "three\xB0\xDB"}));
+}
+
+// A Ctrl-Z early in the file ends the text for every reader: the new post goes in front of it
+// and the bytes after it stay.
+TEST_F(PostFileTest, APostSavedBeforeAnEarlyCtrlZIsShown) {
+  const std::string tail = "\x1A" + std::string(500, 'z');
+  folder.Write(wall::kPostFileName, kThree + tail);
+  ASSERT_FALSE(Halts([&] { wall::AppendPost(*wall, "Ann", "hi", "there", ""); }));
+  EXPECT_EQ(PostFile(), kThree + kAnn + tail);
+  EXPECT_FALSE(folder.Exists(wall::kPostTempFileName));
+
+  Fresh();
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, 2);
+  EXPECT_EQ(wall->PostTable[1].Author.str(), "Ann");
+}
+
+// The trim works on the file as it stands, not on the table loaded at the start.
+TEST_F(PostFileTest, TrimDropsTheOldestPostOfTheFileAsItIsNow) {
+  folder.Write(wall::kPostFileName, NumberedRecords(1, 3));
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, 3);
+  folder.Write(wall::kPostFileName, NumberedRecords(1, 5));  // another line saved two posts meanwhile
+  ASSERT_FALSE(Halts([&] { wall::TrimOldestPost(*wall); }));
+  EXPECT_EQ(PostFile(), NumberedRecords(2, 4));
+  EXPECT_EQ(wall->PostCount, 3);
+}
+
+// A failure before the rewrite is renamed over the post file leaves the old file whole.
+TEST_F(PostFileTest, AFailedRewriteKeepsTheOldFile) {
+  const std::string before = NumberedRecords(1, 3) + "\x1A" + std::string(300, 'z');
+  folder.Write(wall::kPostFileName, before);
+  std::filesystem::create_directory(folder.path() / wall::kPostTempFileName);  // the rewrite cannot be made
+  for (const bool trim : {true, false}) {
+    Fresh();
+    EXPECT_TRUE(Halts([&] {
+      if (trim) {
+        wall::TrimOldestPost(*wall);
+      } else {
+        wall::AppendPost(*wall, "Ann", "hi", "there", "");
+      }
+    })) << (trim ? "trim" : "append before the Ctrl-Z");
+    EXPECT_EQ(halt_code, re::kAccessDenied);
+    EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat"), std::string::npos) << pc->runtime.ErrorLine();
+    EXPECT_EQ(PostFile(), before);
+  }
+}
+
+TEST_F(PostFileTest, APostFileThatCannotBeWrittenEndsTheProgram) {
+  std::filesystem::create_directory(folder.path() / wall::kPostFileName);
+  EXPECT_TRUE(Halts([&] { wall::AppendPost(*wall, "Ann", "hi", "there", ""); }));
+  EXPECT_EQ(halt_code, re::kAccessDenied);
+  EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat"), std::string::npos);
+}
+
+TEST_F(PostFileTest, AMissingFileShowsNothingAndKeepsThePostCount) {
+  wall->PostCount = 7;
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  EXPECT_EQ(wall->PostCount, 7);
+  EXPECT_EQ(ScreenText(), kBlankScreen);
+}
+
+TEST_F(PostFileTest, AnEmptyFileIsAnEmptyWall) {
+  folder.Write(wall::kPostFileName, "");
+  wall->PostCount = 7;
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  EXPECT_EQ(wall->PostCount, 0);
+  EXPECT_EQ(ScreenText(), kBlankScreen);
+}
+
+// The header is 79 columns up to an author of 64 characters and grows beyond; it always
+// ends in one rule byte.
+TEST_F(PostFileTest, FramesFitTheAuthor) {
+  const std::string author64(64, 'a');
+  const std::string author70(70, 'b');
+  folder.Write(wall::kPostFileName,
+               Record({"Ann", "hi", "there"}) + Record({author64, "", ""}) + Record({"", "x", "y"}));
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, 3);
+  const std::string lead = Rule(6) + " From: ";
+  const std::vector<std::string> rows = {
+      lead + "Ann " + Rule(61) + kRule, "hi", "there", Rule(79),
+      lead + author64 + " " + kRule,    "",   "",      Rule(79),
+      lead + " " + Rule(65),            "x",  "y",     Rule(79),
+  };
+  for (std::size_t n = 0; n < rows.size(); ++n) {
+    std::string expected = rows[n];
+    expected.resize(80, ' ');
+    EXPECT_EQ(ScreenRow(static_cast<int>(n) + 1), expected) << "row " << n + 1;
+  }
+
+  // 85 columns: the header wraps onto the next row.
+  Fresh();
+  folder.Write(wall::kPostFileName, Record({author70, "", ""}));
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  const std::string header = lead + author70 + " " + kRule;
+  ASSERT_EQ(header.size(), 85u);
+  EXPECT_EQ(ScreenRow(1), header.substr(0, 80));
+  EXPECT_EQ(ScreenRow(2).substr(0, 5), header.substr(80));
+}
+
+TEST_F(PostFileTest, FramesAreInTheConfiguredColours) {
+  door->session.Graphics = true;
+  wall->config.BoxColor = 9;
+  wall->config.FromLabelColor = 11;
+  wall->config.AuthorColor = 14;
+  wall->config.MessageColor = 15;
+  folder.Write(wall::kPostFileName, Record({"Ann", "hi", "there"}));
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  struct Cell {
+    int column, row;
+    std::uint8_t attribute;
+  };
+  for (const Cell& cell : {Cell{1, 1, 9}, Cell{7, 1, 9}, Cell{8, 1, 11}, Cell{14, 1, 14}, Cell{17, 1, 14},
+                           Cell{18, 1, 9}, Cell{79, 1, 9}, Cell{1, 2, 15}, Cell{1, 3, 15}, Cell{1, 4, 9},
+                           Cell{79, 4, 9}}) {
+    EXPECT_EQ(AttributeAt(cell.column, cell.row), cell.attribute) << "column " << cell.column << " row " << cell.row;
+  }
+}
+
+TEST_F(PostFileTest, InterBbsPostsShowTheirOriginLine) {
+  wall->InterBbsMode = true;
+  folder.Write(wall::kPostFileName, kAnnOrigin);
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  EXPECT_EQ(ScreenText(2, 5), "hi\nthere\n*Origin: Here 1:2/3\n" + Rule(79));
+}
+
+// A file written in InterBBS mode and read in normal mode is taken three lines at a time.
+TEST_F(PostFileTest, AnInterBbsFileReadInNormalModeShiftsByOneLinePerPost) {
+  folder.Write(wall::kPostFileName, kAnnOrigin + Record({"Bob", "x", "y", "*Origin: There"}));
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, 3);
+  EXPECT_EQ(wall->PostTable[1].Author.str(), "*Origin: Here 1:2/3");
+  EXPECT_EQ(wall->PostTable[2].Author.str(), "y");
+}
+
+// More posts than the table holds: the newest 100 are shown, oldest first.
+TEST_F(PostFileTest, AWallLongerThanTheTableShowsItsNewestPosts) {
+  folder.Write(wall::kPostFileName, NumberedRecords(1, 120));
+  host.Type(std::string(25, ' '));  // a key for every fourth post
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, wall::kPostTableSize);
+  EXPECT_EQ(wall->PostTable[0].Author.str(), "Author 21");
+  EXPECT_EQ(wall->PostTable[99].Author.str(), "Author 120");
+  EXPECT_FALSE(host.KeysLeft());
+}
+
+}  // namespace
