@@ -17,7 +17,12 @@ struct AnsiState {
   std::int16_t SavedColumn = 1;
 };
 
-// Feeds one byte of door output to the interpreter.
+// Feeds one byte of door output to the interpreter. Recognised: ESC [ s, u, K, H, f, A, B,
+// C, D alone; with decimal parameters H, f, A, B, C, D, 2J and m (colours 0, 1, 5, 30-37,
+// 40-47). Cursor targets outside the window are ignored, not clamped. Parameter bytes beyond
+// the buffer's 255 are dropped and the final byte acts on those kept; every sequence returns
+// the interpreter to idle at its final byte. HT, FF, BS, DEL and NUL have their own meaning
+// outside a sequence; every other byte goes to the console's character output.
 void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c);
 
 }  // namespace door
