@@ -1,0 +1,360 @@
+// The frame that all drop-file readers share: the small helpers, the messages of every
+// reader, the exact-case graphics words, and bad input of every kind.
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "door/drop_test_support.h"
+
+namespace {
+
+using namespace drop_testing;
+
+// One text drop-file format: its reader, its usual file, its graphics line and messages.
+struct TextFormat {
+  const char* name;
+  Reader reader;
+  const char* file;
+  std::vector<std::string> (*lines)();
+  int graphics_line;
+  const char* not_found;
+  const char* read_error;
+  Caller usual_caller;  // what the usual file gives
+};
+
+const TextFormat kDoorSys{"DoorSys", door::ReadDoorSys, "DOOR.SYS", DoorSysLines, 20,
+                          "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!",
+                          "\xFE ERROR: Could not read from file: D:\\BBS\\DOOR.SYS",
+                          {"JOHN DOE", 100, 60, true, 38400, 2}};
+const TextFormat kDorinfo{"Dorinfo", door::ReadDorinfo, "DORINFO1.DEF", DorinfoLines, 10,
+                          "\xFE ERROR: D:\\BBS\\DORINFO1.DEF not found!",
+                          "\xFE ERROR reading from file: D:\\BBS\\DORINFO1.DEF",
+                          {"JOHN DOE", 50, 45, true, 2400, 1}};
+const TextFormat kCallinfo{"Callinfo", door::ReadCallinfo, "CALLINFO.BBS", CallinfoLines, 6,
+                           "\xFE ERROR: D:\\BBS\\CALLINFO.BBS not found!",
+                           "\xFE ERROR reading from file: D:\\BBS\\CALLINFO.BBS!",
+                          {"JOHN DOE", 20, 30, true, 9600, 1}};
+const TextFormat kSfdoors{"Sfdoors", door::ReadSfdoors, "SFDOORS.DAT", SfdoorsLines, 10,
+                          "\xFE ERROR: D:\\BBS\\SFDOORS.DAT not found!",
+                          "\xFE ERROR reading from file: D:\\BBS\\SFDOORS.DAT!",
+                          {"JOHN DOE", 10, 60, true, 2400, 1}};
+const TextFormat kChainTxt{"ChainTxt", door::ReadChainTxt, "CHAIN.TXT", ChainTxtLines, 14,
+                           "\xFE ERROR: D:\\BBS\\CHAIN.TXT not found!",
+                           "\xFE ERROR reading from file: D:\\BBS\\CHAIN.TXT!",
+                          {"JOHN DOE", 255, 59, true, 2400, 1}};
+const TextFormat kTribbs{"Tribbs", door::ReadTribbs, "TRIBBS.SYS", TribbsLines, 6,
+                         "\xFE ERROR: D:\\BBS\\TRIBBS.SYS not found!",
+                         "\xFE ERROR reading from file: D:\\BBS\\TRIBBS.SYS!",
+                          {"JOHN DOE", 10, 60, true, 14400, 2}};
+const TextFormat* const kTextFormats[] = {&kDoorSys, &kDorinfo, &kCallinfo, &kSfdoors, &kChainTxt, &kTribbs};
+
+// --- helpers
+
+struct UpperCase {
+  const char* name;
+  const char* text;
+  const char* upper;
+};
+void PrintTo(const UpperCase& c, std::ostream* out) { *out << c.name; }
+class DropUpperCaseCopy : public ::testing::TestWithParam<UpperCase> {};
+TEST_P(DropUpperCaseCopy, UpperCasesLettersAToZOnly) {
+  EXPECT_EQ(door::UpperCaseCopy(GetParam().text).str(), GetParam().upper);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, DropUpperCaseCopy,
+                         ::testing::Values(UpperCase{"DosPath", "c:\\bbs\\node1\\", "C:\\BBS\\NODE1\\"},
+                                           UpperCase{"AlreadyUpper", "D:\\BBS\\", "D:\\BBS\\"},
+                                           UpperCase{"Empty", "", ""},
+                                           UpperCase{"NeighboursOfTheLetters", "`az{@AZ[", "`AZ{@AZ["},
+                                           UpperCase{"Cp437LettersStay", "\x84\x81\x94/x", "\x84\x81\x94/X"}),
+                         CaseName());
+
+struct TrimCase {
+  const char* name;
+  std::string text;
+  std::string trimmed;
+};
+void PrintTo(const TrimCase& c, std::ostream* out) { *out << c.name; }
+class DropTrimBlanks : public ::testing::TestWithParam<TrimCase> {};
+TEST_P(DropTrimBlanks, RemovesBlanksAtBothEndsOnly) {
+  door::ShortString text(GetParam().text);
+  door::TrimBlanks(text);
+  EXPECT_EQ(text.str(), GetParam().trimmed);
+}
+INSTANTIATE_TEST_SUITE_P(Texts, DropTrimBlanks,
+                         ::testing::Values(TrimCase{"BothEnds", "  2400 ", "2400"},
+                                           TrimCase{"InnerBlanksStay", " JOHN  DOE ", "JOHN  DOE"},
+                                           TrimCase{"AllBlanks", std::string(25, ' '), ""},
+                                           TrimCase{"Empty", "", ""},
+                                           TrimCase{"OtherWhitespaceStays", "\t JOHN \r", "\t JOHN \r"},
+                                           TrimCase{"NulStays", std::string(" A\0 ", 4), std::string("A\0", 2)}),
+                         CaseName());
+
+class DropFileExists : public DropFileTest {
+ protected:
+  static std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  }
+};
+
+TEST_F(DropFileExists, IsTrueForAWritableFileAnyCase) {
+  WriteDropFile("DOOR.SYS", "COM1:\r\n");
+  EXPECT_TRUE(door::FileExists(*door, "d:\\bbs\\door.sys"));
+  EXPECT_TRUE(door::FileExists(*door, HostPathOf("DOOR.SYS")));
+}
+
+TEST_F(DropFileExists, IsFalseForWhatCannotBeOpenedForWriting) {
+  WriteDropFile("READONLY.SYS", "x");
+  std::filesystem::permissions(HostPathOf("READONLY.SYS"), std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
+  std::filesystem::create_directories(HostPathOf("FOLDER.SYS"));
+  EXPECT_FALSE(door::FileExists(*door, "d:\\bbs\\readonly.sys"));
+  EXPECT_FALSE(door::FileExists(*door, "d:\\bbs\\folder.sys"));
+  EXPECT_FALSE(door::FileExists(*door, "d:\\bbs\\missing.sys"));
+  EXPECT_FALSE(door::FileExists(*door, "d:\\nowhere\\door.sys"));
+  EXPECT_FALSE(door::FileExists(*door, ""));
+}
+
+TEST_F(DropFileExists, LeavesNothingOpen) {
+  WriteDropFile("DOOR.SYS", "COM1:\r\n");
+  const std::size_t before = OpenDescriptors();
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(door::FileExists(*door, "d:\\bbs\\DOOR.SYS"));
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
+// --- messages
+
+struct MessageCase {
+  const char* name;
+  Reader reader;
+  std::vector<std::string> files;      // written with a little content
+  std::vector<std::string> read_only;  // written, then made read-only
+  std::vector<std::string> folders;    // made as folders
+  const char* message;
+};
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class DropMessage : public DropFileTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(DropMessage, BeepsTwiceShowsItAndEndsWithExitCode0) {
+  const MessageCase& c = GetParam();
+  for (const std::string& name : c.files) WriteDropFile(name, "1\r\n");
+  for (const std::string& name : c.read_only) {
+    WriteDropFile(name, "1\r\n");
+    std::filesystem::permissions(HostPathOf(name), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+  }
+  for (const std::string& name : c.folders) std::filesystem::create_directories(HostPathOf(name));
+  ASSERT_FALSE(ReadsThrough(c.reader));
+  EXPECT_EQ(halt_code, 0);
+  EXPECT_EQ(pc->bell_count, 2);
+  EXPECT_EQ(MessageRow(), c.message);
+  EXPECT_EQ(ScreenText(2, 25).find_first_not_of('\n'), std::string::npos) << "one line only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, DropMessage,
+    ::testing::Values(
+        MessageCase{"DoorSysMissing", door::ReadDoorSys, {}, {}, {}, "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!"},
+        MessageCase{"DoorSysReadOnly", door::ReadDoorSys, {}, {"DOOR.SYS"}, {}, "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!"},
+        MessageCase{"DoorSysIsAFolder", door::ReadDoorSys, {}, {}, {"door.sys"}, "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!"},
+        MessageCase{"DorinfoMissing", door::ReadDorinfo, {}, {}, {}, "\xFE ERROR: D:\\BBS\\DORINFO1.DEF not found!"},
+        MessageCase{"DorinfoReadOnly", door::ReadDorinfo, {}, {"dorinfo1.def"}, {},
+                    "\xFE ERROR: D:\\BBS\\DORINFO1.DEF not found!"},
+        MessageCase{"CallinfoMissing", door::ReadCallinfo, {}, {}, {}, "\xFE ERROR: D:\\BBS\\CALLINFO.BBS not found!"},
+        MessageCase{"CallinfoReadOnly", door::ReadCallinfo, {}, {"CALLINFO.BBS"}, {},
+                    "\xFE ERROR: D:\\BBS\\CALLINFO.BBS not found!"},
+        MessageCase{"SfdoorsMissing", door::ReadSfdoors, {}, {}, {}, "\xFE ERROR: D:\\BBS\\SFDOORS.DAT not found!"},
+        MessageCase{"SfdoorsReadOnly", door::ReadSfdoors, {}, {"SFDOORS.DAT"}, {},
+                    "\xFE ERROR: D:\\BBS\\SFDOORS.DAT not found!"},
+        MessageCase{"ChainTxtMissing", door::ReadChainTxt, {}, {}, {}, "\xFE ERROR: D:\\BBS\\CHAIN.TXT not found!"},
+        MessageCase{"ChainTxtReadOnly", door::ReadChainTxt, {}, {"chain.txt"}, {},
+                    "\xFE ERROR: D:\\BBS\\CHAIN.TXT not found!"},
+        MessageCase{"TribbsMissing", door::ReadTribbs, {}, {}, {}, "\xFE ERROR: D:\\BBS\\TRIBBS.SYS not found!"},
+        MessageCase{"TribbsReadOnly", door::ReadTribbs, {}, {"TRIBBS.SYS"}, {},
+                    "\xFE ERROR: D:\\BBS\\TRIBBS.SYS not found!"},
+        // The presence test looks for tribbs.sys, the open for TRIBBS.SYS: a folder of that
+        // exact name beside the file cannot be opened.
+        MessageCase{"TribbsOpenFails", door::ReadTribbs, {"tribbs.sys"}, {}, {"TRIBBS.SYS"},
+                    "\xFE ERROR opening file:  D:\\BBS\\TRIBBS.SYS!"},
+        MessageCase{"PcboardMissing", door::ReadPcboard, {"USERS"}, {}, {}, "\xFE ERROR: D:\\BBS\\PCBOARD.SYS not found!"},
+        MessageCase{"PcboardReadOnly", door::ReadPcboard, {"USERS"}, {"PCBOARD.SYS"}, {},
+                    "\xFE ERROR: D:\\BBS\\PCBOARD.SYS not found!"},
+        MessageCase{"BothPcboardFilesMissing", door::ReadPcboard, {}, {}, {},
+                    "\xFE ERROR: D:\\BBS\\PCBOARD.SYS not found!"},
+        MessageCase{"UsersMissing", door::ReadPcboard, {"PCBOARD.SYS"}, {}, {}, "\xFE ERROR: D:\\BBS\\USERS not found!"},
+        MessageCase{"UsersReadOnly", door::ReadPcboard, {"PCBOARD.SYS"}, {"USERS"}, {},
+                    "\xFE ERROR: D:\\BBS\\USERS not found!"},
+        // A PCBOARD.SYS of three bytes: too short for its record.
+        MessageCase{"PcboardShort", door::ReadPcboard, {"PCBOARD.SYS", "USERS"}, {}, {},
+                    "\xFE ERROR reading from file: D:\\BBS\\PCBOARD.SYS!"}),
+    CaseName());
+
+// The presence test looks for USERS, the open for users: a folder of that exact name.
+TEST_F(DropFileTest, UsersThatWillNotOpenIsAnOpenError) {
+  WriteDropFile("PCBOARD.SYS", std::string(128, ' '));
+  WriteDropFile("USERS", std::string(400, ' '));
+  std::filesystem::create_directories(HostPathOf("users"));
+  ASSERT_FALSE(ReadsThrough(door::ReadPcboard));
+  EXPECT_EQ(halt_code, 0);
+  EXPECT_EQ(MessageRow(), "\xFE ERROR opening file:  D:\\BBS\\USERS!");
+}
+
+class DropTextFormat : public DropFileTest, public ::testing::WithParamInterface<const TextFormat*> {};
+struct FormatName {
+  std::string operator()(const ::testing::TestParamInfo<const TextFormat*>& param) const { return param.param->name; }
+};
+
+// The drop folder as line 2 of the configuration gave it, a lower-case host path here.
+TEST_P(DropTextFormat, MessagesShowTheDropFolderUpperCased) {
+  const TextFormat& f = *GetParam();
+  door->config.DropFileDir = pc::ShortString(folder.path().string() + "/drop dir/");
+  ASSERT_FALSE(ReadsThrough(f.reader));
+  std::string expected = f.not_found;
+  expected.replace(expected.find("D:\\BBS\\"), 7, pc::UpperAscii(folder.path().string() + "/DROP DIR/"));
+  EXPECT_EQ(WrappedMessage(), expected);
+}
+
+TEST_P(DropTextFormat, ReadsFromAHostFolder) {
+  const TextFormat& f = *GetParam();
+  folder.Write(std::string("drop/") + f.file, JoinLines(f.lines(), LineEnds::kCrLf));
+  door->config.DropFileDir = pc::ShortString(folder.path().string() + "/drop/");
+  ASSERT_TRUE(ReadsThrough(f.reader)) << WrappedMessage();
+  EXPECT_EQ(CallerOf(door->session), f.usual_caller);
+}
+
+// On disk as Door.sys, Chain.txt, ...: neither the spelling for the presence test nor the
+// one for opening matches it exactly.
+TEST_P(DropTextFormat, FileNameIsMatchedWithoutCase) {
+  const TextFormat& f = *GetParam();
+  std::string name = f.file;
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
+  }
+  WriteDropFile(name, JoinLines(f.lines(), LineEnds::kLf));
+  ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+  EXPECT_EQ(CallerOf(door->session), f.usual_caller);
+}
+
+// Every line 100,000 bytes long: strings are cut to 255 bytes, and the first number field
+// takes 32 bytes of text that is no number.
+TEST_P(DropTextFormat, HugeLinesEndInTheReadError) {
+  const TextFormat& f = *GetParam();
+  ExpectMessage(f.reader, f.file, std::vector<std::string>(40, std::string(100000, 'A')), f.read_error);
+}
+
+// A file cut after any byte reads its missing lines as empty and 0, or fails the read where
+// the cut leaves a number's text that is no number (such as "-" of "-1").
+TEST_P(DropTextFormat, CutAfterAnyByteReadsOrFailsCleanly) {
+  const TextFormat& f = *GetParam();
+  const std::string whole = JoinLines(f.lines(), LineEnds::kCrLf);
+  for (std::size_t length = 0; length <= whole.size(); ++length) {
+    SCOPED_TRACE("cut to " + std::to_string(length) + " bytes");
+    Restart();
+    WriteDropFile(f.file, whole.substr(0, length));
+    if (!ReadsThrough(f.reader)) {
+      ASSERT_EQ(halt_code, 0);
+      ASSERT_EQ(MessageRow(), f.read_error);
+    }
+  }
+}
+
+TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
+  const TextFormat& f = *GetParam();
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<int> byte(0, 255);
+  int failed = 0;
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::string junk(4096, '\0');
+    for (char& c : junk) c = static_cast<char>(byte(random));
+    Restart();
+    WriteDropFile(f.file, junk);
+    if (!ReadsThrough(f.reader)) {
+      ++failed;
+      ASSERT_EQ(halt_code, 0);
+      ASSERT_EQ(MessageRow(), f.read_error);
+    }
+  }
+  // Junk holds no valid numbers to speak of: most runs end in the read error.
+  EXPECT_GT(failed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());
+
+TEST_F(DropFileTest, PcboardJunkReadsOrFailsCleanly) {
+  std::mt19937 random(19930501);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::string pcboard(128 + static_cast<std::size_t>(run), '\0');
+    for (char& c : pcboard) c = static_cast<char>(byte(random));
+    pcboard[23] = static_cast<char>(run % 4);  // user records 0-3, the last past the end
+    pcboard[24] = 0;
+    std::string users(2 * 400, '\0');
+    for (char& c : users) c = static_cast<char>(byte(random));
+    Restart();
+    WriteDropFile("PCBOARD.SYS", pcboard);
+    WriteDropFile("USERS", users);
+    if (ReadsThrough(door::ReadPcboard)) {
+      EXPECT_TRUE(run % 4 == 1 || run % 4 == 2);
+      EXPECT_EQ(static_cast<std::uint8_t>(door->session.SecurityLevel),
+                static_cast<std::uint8_t>(users[static_cast<std::size_t>(run % 4 - 1) * 400 + 107]));
+    } else {
+      EXPECT_TRUE(run % 4 == 0 || run % 4 == 3);
+      EXPECT_EQ(halt_code, 0);
+      EXPECT_EQ(MessageRow(), "\xFE ERROR reading from file: D:\\BBS\\USERS!");
+    }
+  }
+}
+
+// --- graphics words: exact bytes, case counts
+
+struct GraphicsCase {
+  const char* name;
+  const TextFormat* format;
+  const char* word;
+  bool graphics;
+};
+void PrintTo(const GraphicsCase& c, std::ostream* out) { *out << c.name; }
+
+class DropGraphicsWord : public DropFileTest, public ::testing::WithParamInterface<GraphicsCase> {};
+
+TEST_P(DropGraphicsWord, TurnsGraphicsOnOnlyForTheExactWord) {
+  const GraphicsCase& c = GetParam();
+  const auto lines = WithChanges(c.format->lines(), {{c.format->graphics_line, c.word}});
+  for (LineEnds ends : kAllLineEnds) {
+    SCOPED_TRACE(NameOf(ends));
+    Restart();
+    door->session.Graphics = !c.graphics;
+    WriteDropFile(c.format->file, JoinLines(lines, ends));
+    ASSERT_TRUE(ReadsThrough(c.format->reader)) << MessageRow();
+    EXPECT_EQ(door->session.Graphics, c.graphics);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, DropGraphicsWord,
+    ::testing::Values(GraphicsCase{"DoorSysGR", &kDoorSys, "GR", true}, GraphicsCase{"DoorSysgr", &kDoorSys, "gr", false},
+                      GraphicsCase{"DoorSysNG", &kDoorSys, "NG", false}, GraphicsCase{"DoorSys7E", &kDoorSys, "7E", false},
+                      GraphicsCase{"DoorSysGRBlank", &kDoorSys, "GR ", false},
+                      GraphicsCase{"DoorSysBlankGR", &kDoorSys, " GR", false},
+                      GraphicsCase{"Dorinfo1", &kDorinfo, "1", true}, GraphicsCase{"Dorinfo0", &kDorinfo, "0", false},
+                      GraphicsCase{"Dorinfo01", &kDorinfo, "01", false}, GraphicsCase{"Dorinfo2", &kDorinfo, "2", false},
+                      GraphicsCase{"CallinfoCOLOR", &kCallinfo, "COLOR", true},
+                      GraphicsCase{"Callinfocolor", &kCallinfo, "color", false},
+                      GraphicsCase{"CallinfoColour", &kCallinfo, "COLOUR", false},
+                      GraphicsCase{"CallinfoMONO", &kCallinfo, "MONO", false},
+                      GraphicsCase{"SfdoorsTRUE", &kSfdoors, "TRUE", true},
+                      GraphicsCase{"SfdoorsTrue", &kSfdoors, "True", false},
+                      GraphicsCase{"SfdoorsFALSE", &kSfdoors, "FALSE", false},
+                      GraphicsCase{"ChainTxt1", &kChainTxt, "1", true}, GraphicsCase{"ChainTxt0", &kChainTxt, "0", false},
+                      GraphicsCase{"TribbsY", &kTribbs, "Y", true}, GraphicsCase{"Tribbsy", &kTribbs, "y", false},
+                      GraphicsCase{"TribbsYES", &kTribbs, "YES", false}, GraphicsCase{"TribbsN", &kTribbs, "N", false}),
+    CaseName());
+
+}  // namespace
