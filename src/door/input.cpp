@@ -1,10 +1,213 @@
-// Placeholder until this piece is written; every function stops the run.
-#include <stdexcept>
 #include "door/input.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "door/output.h"
+#include "door/status_line.h"
+#include "machine/com_port.h"
+#include "machine/multitasker.h"
+
 namespace door {
-std::uint8_t DoorGetKey(Door&) { throw std::logic_error("not built yet"); }
-void DoorReadLine(Door&, ShortString&, std::int16_t) { throw std::logic_error("not built yet"); }
-std::int16_t MinutesUsed(Door&) { throw std::logic_error("not built yet"); }
-std::int16_t TimeLeft(Door&) { throw std::logic_error("not built yet"); }
-std::int32_t SecondsSince(std::int32_t, std::int32_t) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr std::int32_t kSecondsPerDay = 86'400;
+constexpr std::int32_t kSecondsPerHour = 3600;
+constexpr std::int32_t kSecondsPerMinute = 60;
+
+// Inactivity: three successive idle periods of more than a minute each end the session.
+constexpr std::int32_t kIdlePeriod_s = 60;
+constexpr std::int16_t kIdlePeriodsAllowed = 3;
+constexpr int kEndingPause_ms = 1000;
+constexpr int kMessageRow = 23;
+constexpr int kMessageColour = 14;  // yellow
+
+constexpr std::string_view kInactivityMessage = "Keyboard input time has expired!";
+constexpr std::string_view kTimeUsedUpMessage = "Sorry, your time has expired!";
+constexpr std::string_view kCarrierLostMessage = "Loss of Carrier Detected!  Returning to BBS!";
+
+constexpr std::size_t kDefaultLineLength = 80;
+
+constexpr std::uint8_t kBackspaceByte = 0x08;
+constexpr std::uint8_t kCarriageReturnByte = 0x0D;
+constexpr std::uint8_t kEscapeByte = 0x1B;
+constexpr std::uint8_t kDeleteByte = 0x7F;
+constexpr std::uint8_t kFirstPrintable = 0x20;
+// An escape sequence: ESC "[" (CSI) or ESC "O" (SS3), parameter and intermediate bytes,
+// then one final byte (ECMA-48).
+constexpr std::uint8_t kSequenceIntroducer = '[';
+constexpr std::uint8_t kSingleShift3 = 'O';
+constexpr std::uint8_t kFirstParameterByte = 0x20;
+constexpr std::uint8_t kLastParameterByte = 0x3F;
+constexpr std::uint8_t kFirstFinalByte = 0x40;
+constexpr std::uint8_t kLastFinalByte = 0x7E;
+
+std::int32_t SecondsOfDay(std::int32_t hour, std::int32_t minute, std::int32_t second) {
+  return hour * kSecondsPerHour + minute * kSecondsPerMinute + second;
 }
+
+// The time of day in whole seconds since midnight (hundredths are dropped).
+std::int32_t NowSeconds(Door& door) {
+  const pc::DosTime now = door.pc.dos.GetTime();
+  return SecondsOfDay(now.hour, now.minute, now.second);
+}
+
+// Ends the session with the message on row 23 in yellow, on both screens.
+[[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
+  DoorGotoXY(door, 1, kMessageRow);
+  DoorSetColor(door, kMessageColour, 0);
+  DoorWriteLine(door, "");
+  DoorWriteLine(door, message);
+  if (pause) door.pc.Delay(kEndingPause_ms);
+  door.pc.runtime.Halt(0);
+}
+
+// The state of one wait for a key; made afresh at every start of the wait.
+struct Wait {
+  std::int32_t reference_s = 0;
+  std::int16_t idle_periods = 0;
+};
+
+// One pass of the watchdogs while no key is waiting.
+void WatchdogPoll(Door& door, Wait& wait) {
+  if (SecondsSince(NowSeconds(door), wait.reference_s) > kIdlePeriod_s) {
+    DrawStatusLine(door, false);
+    wait.reference_s = NowSeconds(door);
+    ++wait.idle_periods;
+    if (wait.idle_periods >= kIdlePeriodsAllowed) EndSession(door, kInactivityMessage, true);
+  }
+  if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
+  if (door.session.Multitasker != kNoMultitasker) machine::ReleaseTimeSlice(door.pc, door.session.Multitasker);
+}
+
+// What a key means to the line being edited.
+enum class LineKey { kCharacter, kBackspace, kEnter, kDropped };
+
+// Sorts keys for DoorReadLine. The printable-text filter is a small state machine that
+// remembers, between keys, how far into an escape sequence the input is.
+class LineKeyFilter {
+ public:
+  explicit LineKeyFilter(LineFilter filter) : filter_(filter) {}
+
+  LineKey Take(std::uint8_t c) {
+    if (filter_ == LineFilter::kAnyByte) return Editing(c, LineKey::kCharacter);
+    switch (state_) {
+      case State::kEscape:
+        // a second ESC starts the sequence afresh; any other byte ends it
+        if (c == kEscapeByte) return LineKey::kDropped;
+        state_ = (c == kSequenceIntroducer || c == kSingleShift3) ? State::kSequence : State::kText;
+        return LineKey::kDropped;
+      case State::kSequence:
+        if (c >= kFirstParameterByte && c <= kLastParameterByte) return LineKey::kDropped;
+        state_ = State::kText;
+        if (c >= kFirstFinalByte && c <= kLastFinalByte) return LineKey::kDropped;
+        // Not part of a sequence (a control or high byte): the sequence is broken off and
+        // the byte counts as typed.
+        return Text(c);
+      case State::kText:
+        break;
+    }
+    return Text(c);
+  }
+
+ private:
+  enum class State { kText, kEscape, kSequence };
+
+  static LineKey Editing(std::uint8_t c, LineKey otherwise) {
+    if (c == kBackspaceByte) return LineKey::kBackspace;
+    if (c == kCarriageReturnByte) return LineKey::kEnter;
+    return otherwise;
+  }
+
+  // A byte outside any escape sequence, under the printable-text filter.
+  LineKey Text(std::uint8_t c) {
+    if (c == kEscapeByte) {
+      state_ = State::kEscape;
+      return LineKey::kDropped;
+    }
+    const bool control = c < kFirstPrintable || c == kDeleteByte;
+    return Editing(c, control ? LineKey::kDropped : LineKey::kCharacter);
+  }
+
+  LineFilter filter_;
+  State state_ = State::kText;
+};
+
+}  // namespace
+
+std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s) {
+  std::int32_t difference = now_s - earlier_s;
+  if (difference < 0) difference += kSecondsPerDay;
+  return difference;
+}
+
+std::int16_t MinutesUsed(Door& door) {
+  const TimeOfDay& start = door.session.StartTime;
+  const std::int32_t start_s = SecondsOfDay(start.Hour, start.Minute, start.Second);
+  return static_cast<std::int16_t>(SecondsSince(NowSeconds(door), start_s) / kSecondsPerMinute);
+}
+
+std::int16_t TimeLeft(Door& door) {
+  return static_cast<std::int16_t>(door.session.TimeAllowed - MinutesUsed(door));
+}
+
+std::uint8_t DoorGetKey(Door& door) {
+  const bool remote = door.session.BaudRate != 0;
+  pc::Console& console = door.pc.console;
+  while (true) {
+    Wait wait;
+    wait.reference_s = NowSeconds(door);
+    DrawStatusLine(door, false);
+    if (remote && !machine::ComCarrier(door.machine)) EndSession(door, kCarrierLostMessage, false);
+    while (true) {
+      if (console.KeyPressed()) {
+        const std::uint8_t key = ReadLocalKey(door);
+        if (key != 0) return key;
+        break;  // a sysop key or another extended key: the wait starts again
+      }
+      if (remote && machine::ComCharReady(door.machine)) {
+        return static_cast<std::uint8_t>(machine::ComReadByte(door.machine));
+      }
+      WatchdogPoll(door, wait);
+    }
+  }
+}
+
+void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length) {
+  DoorReadLine(door, line, max_length, LineFilter::kAnyByte);
+}
+
+void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFilter filter) {
+  const std::size_t limit = max_length <= 0
+                                ? kDefaultLineLength
+                                : std::min(static_cast<std::size_t>(max_length), ShortString::kCapacity);
+  ShortString text;
+  LineKeyFilter keys(filter);
+  while (true) {
+    const std::uint8_t c = DoorGetKey(door);
+    switch (keys.Take(c)) {
+      case LineKey::kBackspace:
+        if (!text.empty()) {
+          text.PopBack();
+          DoorWrite(door, "\b");
+        }
+        break;
+      case LineKey::kEnter:
+        line = text;
+        DoorWriteLine(door, "");
+        return;
+      case LineKey::kCharacter:
+        if (text.size() < limit) {
+          text.PushByte(c);
+          const char echo = static_cast<char>(c);
+          DoorWrite(door, std::string_view(&echo, 1));
+        }
+        break;
+      case LineKey::kDropped:
+        break;
+    }
+  }
+}
+
+}  // namespace door

@@ -8,10 +8,27 @@
 
 namespace door {
 
-// Waits for one key from the caller or the sysop; the door's one waiting point.
+// Waits for one key from the caller or the sysop; the door's one waiting point. While it
+// waits it keeps the status line current and ends the session after three idle minutes,
+// when the caller's time is used up, or (remote, at the start of the wait) without carrier.
+// Sysop keys are acted on here and never returned.
 std::uint8_t DoorGetKey(Door& door);
-// Reads an edited line of at most max_length characters (80 when max_length <= 0).
+
+// Which bytes a line may take.
+enum class LineFilter {
+  kAnyByte,        // every byte but backspace and carriage return is a character
+  kPrintableText,  // printable code page 437 only: control bytes are dropped and the
+                   // escape sequences a terminal sends for its cursor and function keys
+                   // are swallowed whole, so the line cannot make a terminal act
+};
+
+// Reads an edited line of at most max_length characters (80 when max_length <= 0, 255 at
+// most): backspace takes back the last character, carriage return ends the line, further
+// characters on a full line are dropped silently. Every byte but 8 and 13 is a character.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length);
+// The same, taking only the bytes that the filter lets through.
+void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFilter filter);
+
 // Whole minutes since the door started.
 std::int16_t MinutesUsed(Door& door);
 // TimeAllowed minus MinutesUsed; may be zero or negative.
