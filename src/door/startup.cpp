@@ -1,8 +1,135 @@
-// Placeholder until this piece is written; every function stops the run.
-#include <stdexcept>
 #include "door/startup.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/door_error.h"
+#include "door/drop_files.h"
+#include "door/output.h"
+#include "door/status_line.h"
+#include "machine/com_port.h"
+#include "machine/multitasker.h"
+#include "machine/shutdown.h"
+#include "pc/text_file.h"
+
 namespace door {
-void DoorStartup(Door&) { throw std::logic_error("not built yet"); }
-void ReadDoorConfig(Door&) { throw std::logic_error("not built yet"); }
-void LocalLogon(Door&) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr std::uint8_t kLightGreyOnBlack = 0x07;
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+constexpr int kOutputBottomRow = 23;
+constexpr std::int32_t kHighestIrq = 15;
+constexpr char kBackslash = '\\';
+
+struct BbsType {
+  std::string_view keyword;
+  void (*reader)(Door&);
+};
+
+// Tried in this order; the first keyword equal to line 1 (upper-cased) chooses the reader.
+constexpr BbsType kBbsTypes[] = {
+    {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},   {"SF", ReadSfdoors},     {"RBBS", ReadDorinfo},
+    {"WC", ReadCallinfo},   {"TRIBBS", ReadTribbs}, {"WWIV", ReadChainTxt},
+};
+
+std::string Message(std::string_view text) { return std::string(1, kMessageMark) + std::string(text); }
+
+// The error message with a quoted name: mark, text, the name, "'!".
+std::string QuotedMessage(std::string_view text, std::string_view name) {
+  return Message(text) + std::string(name) + "'!";
 }
+
+bool WantsLocalLogon(const std::vector<std::string>& words) {
+  return words.size() >= 2 && pc::UpperAscii(words[1]) == "/L";
+}
+
+}  // namespace
+
+void DoorStartup(Door& door) {
+  pc::Console& console = door.pc.console;
+  door.session.Multitasker = machine::DetectMultitasker(door.pc);
+  machine::RegisterDoorShutdown(door.machine, [&door] { DoorSetColor(door, 7, 0); });
+  if (console.LastMode() == pc::kVideoModeMono) door.session.VideoSegment = pc::kMonoTextSegment;
+
+  ReadDoorConfig(door);
+
+  const std::vector<std::string>& words = door.pc.settings.arguments;
+  if (words.size() >= 2) {
+    std::int32_t irq = 0;
+    if (!pc::ParseInteger(words[1], irq)) irq = 0;  // "/L", "IBBS" and the like: no override
+    if (irq < 0 || irq > kHighestIrq) DoorError(door, Message(" ERROR: Invalid Nonstandard IRQ!"));
+    door.config.IrqOverride = static_cast<std::int16_t>(irq);
+  }
+
+  machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
+  machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+
+  const pc::DosTime now = door.pc.dos.GetTime();
+  door.session.StartTime = TimeOfDay{static_cast<std::int16_t>(now.hour), static_cast<std::int16_t>(now.minute),
+                                     static_cast<std::int16_t>(now.second)};
+
+  console.SetCheckSnow(false);
+  console.SetTextAttr(kLightGreyOnBlack);
+  console.Window(1, 1, kScreenColumns, kScreenRows);
+  console.ClrScr();
+  console.Window(1, 1, kScreenColumns, kOutputBottomRow);
+  DrawStatusLine(door, true);
+}
+
+void ReadDoorConfig(Door& door) {
+  const std::vector<std::string>& words = door.pc.settings.arguments;
+  if (words.empty()) DoorError(door, Message(" ERROR: Config file name not specified on command line!"));
+  const std::string& config_path = words[0];
+
+  ShortString bbs_type;
+  {
+    pc::TextFile file(door.pc.dos, config_path);
+    if (file.Reset() != 0) DoorError(door, QuotedMessage(" ERROR: Unable to open file '", config_path));
+    file.ReadLine(bbs_type);
+    file.ReadLine(door.config.DropFileDir);
+    file.ReadLine(door.config.BbsName);
+    file.SkipLine();  // line 4 is not used
+    door.config.LockedBaud = file.ReadInteger();
+    file.SkipLine();
+    // A failed read is noticed once, after the last field, with the file closed.
+    file.Close();
+    if (file.TakeError() != 0) DoorError(door, QuotedMessage(" Error in configuration file '", config_path));
+  }
+
+  if (WantsLocalLogon(words)) {
+    LocalLogon(door);
+    return;
+  }
+
+  ShortString& directory = door.config.DropFileDir;
+  if (directory.empty() || directory.At(directory.size() - 1) != kBackslash) directory.Append(kBackslash);
+
+  const std::string keyword = pc::UpperAscii(bbs_type.view());
+  bool found = false;
+  for (const BbsType& type : kBbsTypes) {
+    if (type.keyword == keyword) {
+      type.reader(door);
+      found = true;
+      break;
+    }
+  }
+  if (!found) DoorError(door, QuotedMessage(" Error in configuration--invalid BBS type '", keyword));
+
+  if (door.config.LockedBaud != 0) {
+    door.pc.console.WriteLine(Message(" Serial port locked at: ") + std::to_string(door.config.LockedBaud));
+  }
+}
+
+void LocalLogon(Door& door) {
+  pc::Console& console = door.pc.console;
+  console.WriteLine(Message(" Local Logon"));
+  do {
+    console.Write(Message(" Please enter your name: "));
+    door.session.UserName = console.ReadLine(ShortString::kCapacity);
+  } while (door.session.UserName.empty());
+}
+
+}  // namespace door
