@@ -350,7 +350,6 @@ void LinuxHost::Present(const ScreenImage& screen) {
     presented_ = true;
   }
   if (!Active()) return;
-  set_term(terminal_);
   if (resized.exchange(false)) {
     ApplyResize(true);
     return;
@@ -370,7 +369,6 @@ ScreenImage LinuxHost::LastPresented() const {
 
 void LinuxHost::Bell() {
   if (!Active()) return;
-  set_term(terminal_);
   beep();
 }
 
@@ -470,11 +468,14 @@ void LinuxHost::DecodeEscape() {
 void LinuxHost::DrainTerminalKeys() {
   input_ready_ = false;
   last_drain_us_ = MonotonicUs();
-  set_term(terminal_);
+  ncurses_may_hold_keys_ = true;
   while (pending_keys_.size() < kMaxPendingKeys) {
     wint_t code = 0;
     const int status = wget_wch(stdscr, &code);
-    if (status == ERR) break;
+    if (status == ERR) {
+      ncurses_may_hold_keys_ = false;
+      break;
+    }
     DecodeKey(status, static_cast<std::uint32_t>(code));
   }
 }
@@ -493,11 +494,10 @@ bool LinuxHost::PollKey(KeyCode& key) {
 void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
   while (true) {
     if (Active()) {
-      if (resized.exchange(false)) {
-        set_term(terminal_);
-        ApplyResize(true);
-      }
-      DrainTerminalKeys();  // keys that ncurses holds already would not wake poll()
+      if (resized.exchange(false)) ApplyResize(true);
+      // keys that ncurses holds already would not wake poll(); a drain that ended on "no
+      // key" left none behind
+      if (pending_keys_.empty() && (input_ready_ || ncurses_may_hold_keys_)) DrainTerminalKeys();
       if (!pending_keys_.empty()) return;
     }
     if (pending_signal.load() != 0) return;

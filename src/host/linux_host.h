@@ -23,6 +23,8 @@ namespace host {
 // Call once, before making a LinuxHost, so that ncurses leaves these signals to us.
 void InstallSignalHandlers();
 
+// One LinuxHost drives the terminal at a time: it makes its ncurses screen the current one
+// when it starts and when it hands the terminal over or back.
 class LinuxHost : public Host {
  public:
   // Drives the terminal on input_fd / output_fd when both are terminals and use_terminal is
@@ -102,6 +104,7 @@ class LinuxHost : public Host {
   bool spare_pair_ = true;  // false: 63 pairs for 64 combinations, see SetUpColours
 
   bool input_ready_ = false;          // the last wait saw input on the terminal
+  bool ncurses_may_hold_keys_ = true;  // the last drain stopped before ncurses ran dry
   bool input_closed_ = false;         // the terminal hung up: stop polling it
   std::int64_t last_drain_us_ = 0;    // when ncurses was last asked for keys
   std::deque<KeyCode> pending_keys_;  // decoded, not yet taken
