@@ -193,6 +193,20 @@ TEST_F(InputTest, AKeyTypedBeforeTheTimeRunsOutIsStillReturned) {
   EXPECT_NE(ScreenText(1, 23).find("Sorry, your time has expired!"), std::string::npos);
 }
 
+// A remote session whose port could not be opened has no carrier: the wait ends at once,
+// before a key that is already there, and without the pause of the other two endings.
+TEST_F(InputTest, NoCarrierEndsARemoteWaitAtItsStart) {
+  StartLocal();
+  door->session.BaudRate = 2400;
+  host.Type("k");
+  SnapshotWhenShown("Loss of Carrier Detected!  Returning to BBS!");
+  EXPECT_EQ(RunToEnd([&] { door::DoorGetKey(*door); }), 0);
+  ASSERT_TRUE(snapshot.taken);
+  EXPECT_LT(host.ElapsedUs() - snapshot.at_us, 100 * kUsPerMs);
+  EXPECT_EQ(ScreenRow(22).substr(0, 45), "Loss of Carrier Detected!  Returning to BBS! ");
+  EXPECT_EQ(AttributeAt(1, 22), kYellowOnBlack);
+}
+
 // With no time left and a multitasker present, a key that is already there is returned
 // without any watchdog poll: no time check, no time slice given away.
 TEST_F(InputTest, AWaitingKeyIsReturnedWithoutAPoll) {
