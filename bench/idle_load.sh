@@ -67,12 +67,16 @@ after=$(cpu_ticks "$pid") || exit 1
 end_ns=$(date +%s%N)
 
 # end it as the sysop would: F9, then SIGTERM if the prompt does not take sysop keys
+ended_by=F9
 t send-keys -t idle F9
 for _ in $(seq 1 100); do [ -d "/proc/$pid" ] || break; sleep 0.05; done
-[ -d "/proc/$pid" ] && kill -TERM "$pid"
+if [ -d "/proc/$pid" ]; then
+  ended_by=SIGTERM
+  kill -TERM "$pid"
+fi
 
-awk -v b="$before" -v a="$after" -v hz="$ticks_per_s" -v s="$start_ns" -v e="$end_ns" -v p="$prompt" 'BEGIN {
+awk -v b="$before" -v a="$after" -v hz="$ticks_per_s" -v s="$start_ns" -v e="$end_ns" -v p="$prompt" -v x="$ended_by" 'BEGIN {
   wall = (e - s) / 1e9; cpu = (a - b) / hz
   printf "idle door: %.3f%% of one core (%d ticks of 1/%d s in %.1f s of wall time)\n", 100 * cpu / wall, a - b, hz, wall
-  printf "waiting at: %s\n", p
+  printf "waiting at: %s; ended by %s\n", p, x
 }'
