@@ -17,7 +17,7 @@ TEST_P(DropCallinfo, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropCallinfo,
+    DropLayouts, DropCallinfo,
     ::testing::Values(
         LayoutCase{"Code0Is2400", {{2, "0"}}, {"JOHN DOE", 20, 30, true, 2400, 1}},
         LayoutCase{"Code1Is300", {{2, "1"}}, {"JOHN DOE", 20, 30, true, 300, 1}},

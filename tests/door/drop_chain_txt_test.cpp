@@ -18,7 +18,7 @@ TEST_P(DropChainTxt, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropChainTxt,
+    DropLayouts, DropChainTxt,
     ::testing::Values(
         LayoutCase{"RemoteCallerWithDecimalSeconds", {}, {"JOHN DOE", 255, 59, true, 2400, 1}},
         LayoutCase{"WholeSeconds3599", {{16, "3599"}}, {"JOHN DOE", 255, 59, true, 2400, 1}},
@@ -56,7 +56,7 @@ TEST_P(DropChainTxtBadNumber, IsAReadError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Texts, DropChainTxtBadNumber,
+    DropTexts, DropChainTxtBadNumber,
     ::testing::Values(BadNumberCase{"SecondsWithLetters", 16, "3575.0x"},
                       BadNumberCase{"SecondsEndingInAPoint", 16, "3575."},
                       BadNumberCase{"SecondsStartingWithAPoint", 16, ".50"},

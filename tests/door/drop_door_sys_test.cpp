@@ -17,7 +17,7 @@ TEST_P(DropDoorSys, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropDoorSys,
+    DropLayouts, DropDoorSys,
     ::testing::Values(
         LayoutCase{"RemoteCallerInColour", {}, {"JOHN DOE", 100, 60, true, 38400, 2}},
         LayoutCase{"PortWithoutColon", {{1, "COM1"}, {2, "2400"}}, {"JOHN DOE", 100, 60, true, 2400, 1}},

@@ -17,7 +17,7 @@ TEST_P(DropDorinfo, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropDorinfo,
+    DropLayouts, DropDorinfo,
     ::testing::Values(
         LayoutCase{"RemoteCallerInColour", {}, {"JOHN DOE", 50, 45, true, 2400, 1}},
         LayoutCase{"FastModemOnCom2", {{4, "COM2"}, {5, "38400 BAUD,N,8,1"}}, {"JOHN DOE", 50, 45, true, 38400, 2}},

@@ -63,7 +63,7 @@ class DropUpperCaseCopy : public ::testing::TestWithParam<UpperCase> {};
 TEST_P(DropUpperCaseCopy, UpperCasesLettersAToZOnly) {
   EXPECT_EQ(door::UpperCaseCopy(GetParam().text).str(), GetParam().upper);
 }
-INSTANTIATE_TEST_SUITE_P(Texts, DropUpperCaseCopy,
+INSTANTIATE_TEST_SUITE_P(DropTexts, DropUpperCaseCopy,
                          ::testing::Values(UpperCase{"DosPath", "c:\\bbs\\node1\\", "C:\\BBS\\NODE1\\"},
                                            UpperCase{"AlreadyUpper", "D:\\BBS\\", "D:\\BBS\\"},
                                            UpperCase{"Empty", "", ""},
@@ -83,7 +83,7 @@ TEST_P(DropTrimBlanks, RemovesBlanksAtBothEndsOnly) {
   door::TrimBlanks(text);
   EXPECT_EQ(text.str(), GetParam().trimmed);
 }
-INSTANTIATE_TEST_SUITE_P(Texts, DropTrimBlanks,
+INSTANTIATE_TEST_SUITE_P(DropTexts, DropTrimBlanks,
                          ::testing::Values(TrimCase{"BothEnds", "  2400 ", "2400"},
                                            TrimCase{"InnerBlanksStay", " JOHN  DOE ", "JOHN  DOE"},
                                            TrimCase{"AllBlanks", std::string(25, ' '), ""},
@@ -157,7 +157,7 @@ TEST_P(DropMessage, BeepsTwiceShowsItAndEndsWithExitCode0) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Errors, DropMessage,
+    DropErrors, DropMessage,
     ::testing::Values(
         MessageCase{"DoorSysMissing", door::ReadDoorSys, {}, {}, {}, "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!"},
         MessageCase{"DoorSysReadOnly", door::ReadDoorSys, {}, {"DOOR.SYS"}, {}, "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!"},
@@ -284,7 +284,7 @@ TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
   EXPECT_GT(failed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());
+INSTANTIATE_TEST_SUITE_P(DropFormats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());
 
 TEST_F(DropFileTest, PcboardJunkReadsOrFailsCleanly) {
   std::mt19937 random(19930501);
@@ -338,7 +338,7 @@ TEST_P(DropGraphicsWord, TurnsGraphicsOnOnlyForTheExactWord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Words, DropGraphicsWord,
+    DropWords, DropGraphicsWord,
     ::testing::Values(GraphicsCase{"DoorSysGR", &kDoorSys, "GR", true}, GraphicsCase{"DoorSysgr", &kDoorSys, "gr", false},
                       GraphicsCase{"DoorSysNG", &kDoorSys, "NG", false}, GraphicsCase{"DoorSys7E", &kDoorSys, "7E", false},
                       GraphicsCase{"DoorSysGRBlank", &kDoorSys, "GR ", false},

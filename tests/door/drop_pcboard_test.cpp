@@ -99,7 +99,7 @@ PcboardRecord With(void (*change)(PcboardRecord&)) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, DropPcboard,
+    DropRecords, DropPcboard,
     ::testing::Values(
         PcboardCase{"RemoteCallerInColour", {}, {"JOHN DOE", 20, 45, true, 2400, 1}},
         PcboardCase{"SysopAtTheConsole", With([](PcboardRecord& r) { r.connect_speed = "Local"; r.port_digit = '0'; }),
@@ -201,7 +201,7 @@ constexpr const char* kPcboardReadError = "\xFE ERROR reading from file: D:\\BBS
 constexpr const char* kUsersReadError = "\xFE ERROR reading from file: D:\\BBS\\USERS!";
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, DropPcboardError,
+    DropFiles, DropPcboardError,
     ::testing::Values(
         PcboardErrorCase{"PcboardOneByteShort", PcboardBytes({}).substr(0, kPcboardBytes - 1), UsersBytes(kThreeUsers),
                          kPcboardReadError},

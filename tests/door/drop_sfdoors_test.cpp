@@ -17,7 +17,7 @@ TEST_P(DropSfdoors, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropSfdoors,
+    DropLayouts, DropSfdoors,
     ::testing::Values(
         LayoutCase{"RemoteCallerInColour", {}, {"JOHN DOE", 10, 60, true, 2400, 1}},
         LayoutCase{"FastModemOnPort2", {{5, "38400"}, {6, "2"}}, {"JOHN DOE", 10, 60, true, 38400, 2}},

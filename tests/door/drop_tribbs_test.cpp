@@ -17,7 +17,7 @@ TEST_P(DropTribbs, FillsTheCallersFields) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Layouts, DropTribbs,
+    DropLayouts, DropTribbs,
     ::testing::Values(
         LayoutCase{"RemoteCallerInColour", {}, {"JOHN DOE", 10, 60, true, 14400, 2}},
         LayoutCase{"LocalLogon", {{12, "0"}, {13, "0"}}, {"JOHN DOE", 10, 60, true, 0, 0}},

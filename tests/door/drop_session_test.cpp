@@ -1,0 +1,165 @@
+// Whole runs from a configuration of each BBS type and its drop file: the sysop's status line
+// shows whom the BBS sent, with the level and the speed or "(LOCAL)".
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/drop_test_support.h"
+#include "harness/session.h"
+#include "machine/com_port.h"
+#include "machine/machine.h"
+
+namespace {
+
+using namespace drop_testing;
+using testing_support::DosLines;
+
+constexpr std::uint8_t kF9 = 0x43;  // the sysop's quit key
+constexpr std::int64_t kF9Delay_ms = 2000;
+constexpr int kStatusRow1 = 24;
+constexpr int kStatusRow2 = 25;
+constexpr std::size_t kSpeedCentreColumn = 55;
+constexpr std::size_t kLevelColumn = 2;
+
+std::string ScreenRowOf(const host::FakeHost& h, int row) {
+  std::string text;
+  for (int column = 0; column < host::kScreenColumns; ++column) {
+    text.push_back(static_cast<char>(h.LastScreen()[static_cast<std::size_t>((row - 1) * 160 + column * 2)]));
+  }
+  return text;
+}
+
+// PCBOARD.SYS for JOHN DOE with level 20 from USERS record 2 (see the PCBoard reader tests).
+std::string PcboardSys(const std::string& speed, char port_digit) {
+  std::string bytes(128, ' ');
+  bytes[11] = 'Y';
+  bytes.replace(18, 5, (speed + "     ").substr(0, 5));
+  bytes[23] = 2;
+  bytes[24] = 0;
+  bytes.replace(84, 8, "JOHN DOE");
+  bytes[109] = 45;
+  bytes[110] = 0;
+  bytes[125] = port_digit;
+  return bytes;
+}
+std::string Users() {
+  std::string bytes(800, ' ');
+  bytes[400 + 107] = 20;
+  return bytes;
+}
+
+// False while the serial port driver does not open ports yet: a remote session then loses
+// its carrier at the first wait, before the status line is ever shown.
+bool SerialDriverOpensPorts() {
+  host::FakeHost probe_host;
+  pc::Pc probe_pc(probe_host, pc::PcSettings{});
+  machine::Machine probe(probe_pc);
+  machine::ComOpen(probe, 1, 0);
+  const bool open = probe.com.PortOpen;
+  machine::ComClose(probe);
+  return open;
+}
+
+struct SessionCase {
+  const char* name;
+  const char* bbs_type;
+  const char* file;
+  std::string bytes;
+  std::string extra_file;   // "" or a second file (USERS)
+  std::string extra_bytes;
+  const char* user_name;
+  int security_level;
+  const char* speed;       // as the status line shows it
+};
+void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
+
+class DropSession : public testing_support::SessionTest, public ::testing::WithParamInterface<SessionCase> {
+ protected:
+  // Runs the door for the BBS type with the drop file in bbs/; F9 ends it at its first wait.
+  // Returns the exit code; the status rows as last shown are kept.
+  int RunDoor(const SessionCase& c) {
+    folder.Write("wall.cfg", DosLines({c.bbs_type, "bbs", "Test BBS", "unused", "0", "IN", "OUT", "NET", "0", "9",
+                                       "11", "14", "15", "20", "N"}));
+    folder.Write(std::string("bbs/") + c.file, c.bytes);
+    if (!c.extra_file.empty()) folder.Write("bbs/" + c.extra_file, c.extra_bytes);
+    host.on_present = [this](const host::FakeHost& h) {
+      const std::string row = ScreenRowOf(h, kStatusRow1);
+      if (row.find_first_not_of(' ') == std::string::npos) return;
+      status_row1 = row;
+      status_row2 = ScreenRowOf(h, kStatusRow2);
+    };
+    // Pressed after a while, so that the waiting door shows its screen first.
+    host.TypeExtended(kF9, kF9Delay_ms);
+    return Run({"wall.cfg"});
+  }
+  std::string status_row1 = std::string(80, ' '), status_row2 = std::string(80, ' ');
+};
+
+TEST_P(DropSession, StatusLineShowsTheCallerFromTheDropFile) {
+  const SessionCase& c = GetParam();
+  const bool remote = std::string(c.speed) != "(LOCAL)";
+  if (remote && !SerialDriverOpensPorts()) GTEST_SKIP() << "waits for the serial port driver";
+  host.AttachLine(remote);  // a caller with carrier
+  const int code = RunDoor(c);
+  if (code == pc::runtime_error::kInternalError && error_line.find("not built yet") != std::string::npos) {
+    GTEST_SKIP() << "waits for: " << error_line;
+  }
+  EXPECT_EQ(code, 0) << error_line;
+  EXPECT_EQ(error_line, "");
+  const std::string name = std::string(" ") + c.user_name + " ";
+  EXPECT_EQ(status_row1.substr(0, name.size()), name) << status_row1;
+  const std::string level = "Security Level: " + std::to_string(c.security_level) + " ";
+  EXPECT_EQ(status_row2.substr(kLevelColumn - 1, level.size()), level) << status_row2;
+  const std::string speed = c.speed;
+  EXPECT_EQ(status_row2.substr(kSpeedCentreColumn - 1 - speed.size() / 2, speed.size()), speed) << status_row2;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropBbsTypes, DropSession,
+    ::testing::Values(
+        SessionCase{"GapLocal", "GAP", "DOOR.SYS", JoinLines(WithChanges(DoorSysLines(), {{1, "COM0:"}}), LineEnds::kCrLf),
+                    "", "", "JOHN DOE", 100, "(LOCAL)"},
+        SessionCase{"GapRemote", "gap", "door.sys", JoinLines(DoorSysLines(), LineEnds::kLf), "", "", "JOHN DOE", 100,
+                    "(38400)"},
+        SessionCase{"RbbsLocal", "RBBS", "DORINFO1.DEF",
+                    JoinLines(WithChanges(DorinfoLines(), {{4, "COM0"}}), LineEnds::kLf), "", "", "JOHN DOE", 50,
+                    "(LOCAL)"},
+        SessionCase{"RbbsRemote", "RBBS", "DORINFO1.DEF", JoinLines(DorinfoLines(), LineEnds::kCrLf), "", "",
+                    "JOHN DOE", 50, "(2400)"},
+        SessionCase{"WcLocal", "WC", "CALLINFO.BBS", JoinLines(WithChanges(CallinfoLines(), {{2, "5"}}), LineEnds::kMixed),
+                    "", "", "JOHN DOE", 20, "(LOCAL)"},
+        SessionCase{"WcRemote", "WC", "CALLINFO.BBS", JoinLines(CallinfoLines(), LineEnds::kCrLf), "", "", "JOHN DOE",
+                    20, "(9600)"},
+        SessionCase{"SfLocal", "SF", "SFDOORS.DAT", JoinLines(WithChanges(SfdoorsLines(), {{6, "0"}}), LineEnds::kLf), "",
+                    "", "JOHN DOE", 10, "(LOCAL)"},
+        SessionCase{"SfRemote", "SF", "SFDOORS.DAT", JoinLines(SfdoorsLines(), LineEnds::kCrLf), "", "", "JOHN DOE", 10,
+                    "(2400)"},
+        SessionCase{"TribbsLocal", "TRIBBS", "TRIBBS.SYS",
+                    JoinLines(WithChanges(TribbsLines(), {{12, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 10,
+                    "(LOCAL)"},
+        SessionCase{"TribbsRemote", "TRIBBS", "TRIBBS.SYS", JoinLines(TribbsLines(), LineEnds::kCrLf), "", "",
+                    "JOHN DOE", 10, "(14400)"},
+        SessionCase{"WwivLocal", "WWIV", "CHAIN.TXT",
+                    JoinLines(WithChanges(ChainTxtLines(), {{20, "KB"}, {21, "0"}}), LineEnds::kLf), "", "", "JOHN DOE",
+                    255, "(LOCAL)"},
+        SessionCase{"WwivRemote", "WWIV", "CHAIN.TXT", JoinLines(ChainTxtLines(), LineEnds::kCrLf), "", "", "JOHN DOE",
+                    255, "(2400)"},
+        SessionCase{"PcbLocal", "PCB", "PCBOARD.SYS", PcboardSys("Local", '0'), "USERS", Users(), "JOHN DOE", 20,
+                    "(LOCAL)"},
+        SessionCase{"PcbRemote", "PCB", "PCBOARD.SYS", PcboardSys("2400", '1'), "USERS", Users(), "JOHN DOE", 20,
+                    "(2400)"}),
+    CaseName());
+
+class DropSessionError : public testing_support::SessionTest {};
+
+// The drop folder comes from configuration line 2, with the backslash added.
+TEST_F(DropSessionError, MissingDropFileEndsWithItsMessageAndExitCode0) {
+  folder.Write("wall.cfg", DosLines({"wwiv", "bbs", "Test BBS", "unused", "0"}));
+  EXPECT_EQ(Run({"wall.cfg"}), 0) << error_line;
+  EXPECT_EQ(error_line, "");
+  EXPECT_NE(ScreenText(1, 23).find("\xFE ERROR: BBS\\CHAIN.TXT not found!"), std::string::npos) << ScreenText(1, 23);
+  EXPECT_EQ(host.Bells(), 2);
+}
+
+}  // namespace
