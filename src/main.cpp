@@ -69,6 +69,9 @@ int main(int argc, char** argv) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();
     code = pc::runtime_error::kInternalError;
+  } catch (...) {
+    error_line = "wallnote: internal error";
+    code = pc::runtime_error::kInternalError;
   }
   host.Finish(host.LastPresented());
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
