@@ -111,7 +111,7 @@ check_run() {
   t send-keys -t run Home
   wait_for_text run "[HOME] For Help" "the status line's information page"
   # through the run: any key at pauses, N at the question to post; the door then ends
-  for _ in $(seq 1 30); do
+  for _ in $(seq 1 15); do
     [ -f "$work/run/rc" ] && break
     picture=$(screen_of run)
     if printf '%s' "$picture" | grep -qF "Enter a message?"; then t send-keys -t run n; else t send-keys -t run Enter; fi
