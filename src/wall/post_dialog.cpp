@@ -1,9 +1,148 @@
-// Placeholder until this piece is written; every function stops the run.
-#include <stdexcept>
 #include "wall/post_dialog.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/input.h"
+#include "door/output.h"
+#include "wall/post_file.h"
+#include "wall/post_store.h"
+
 namespace wall {
-void AskToPost(Wall&) { throw std::logic_error("not built yet"); }
-void PostEntryDialog(Wall&) { throw std::logic_error("not built yet"); }
-void AskHandle(Wall&) { throw std::logic_error("not built yet"); }
-void SavePost(Wall&) { throw std::logic_error("not built yet"); }
+
+namespace {
+
+constexpr int kBackground = 0;
+constexpr int kPromptColor = 5;       // magenta
+constexpr int kDefaultColor = 12;     // light red: the default choice and "NO"
+constexpr int kYesColor = 10;         // light green
+constexpr int kQuestionColor = 13;    // light magenta
+constexpr int kHandleColor = 15;      // white
+constexpr std::int16_t kMessageLineLength = 79;
+constexpr std::int16_t kHandleLength = 30;
+constexpr std::size_t kClosingRuleBytes = 79;
+constexpr char kDoubleRule = '\xCD';
+
+void SetColor(Wall& wall, int foreground) { door::DoorSetColor(wall.door, foreground, kBackground); }
+
+bool IsKey(std::uint8_t key, char upper) { return pc::UpperAscii(static_cast<char>(key)) == upper; }
+
+// A line of text for the post file: only printable code page 437 text is taken, so nothing
+// typed can break a record or reach a later caller's terminal as a control code.
+void ReadTextLine(Wall& wall, ShortString& line, std::int16_t max_length) {
+  door::DoorReadLine(wall.door, line, max_length, door::LineFilter::kPrintableText);
 }
+
+// The entry the new post goes into: the one after the loaded posts, or, with the table
+// full, the last one after the table has moved up by one (the oldest loaded post leaves
+// memory only; the file decides what is trimmed).
+PostRecord& NewPostEntry(Wall& wall) {
+  if (wall.PostCount >= kPostTableSize) {
+    std::rotate(wall.PostTable.begin(), wall.PostTable.begin() + 1, wall.PostTable.end());
+    wall.PostCount = kPostTableSize;
+  } else {
+    ++wall.PostCount;
+  }
+  PostRecord& entry = wall.PostTable[static_cast<std::size_t>(wall.PostCount - 1)];
+  entry = PostRecord{};
+  return entry;
+}
+
+PostRecord& CurrentEntry(Wall& wall) {
+  const int index = std::clamp<int>(wall.PostCount, 1, kPostTableSize) - 1;
+  return wall.PostTable[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+void AskToPost(Wall& wall) {
+  if (wall.LevelTooLow) return;
+  door::Door& door = wall.door;
+  SetColor(wall, kPromptColor);
+  door::DoorWriteLine(door, "");
+  door::DoorWrite(door, " Enter a message? y/");
+  SetColor(wall, kDefaultColor);
+  door::DoorWrite(door, "N ");
+  const std::uint8_t key = door::DoorGetKey(door);
+  wall.WantsToPost = IsKey(key, 'Y');
+  if (wall.WantsToPost) {
+    SetColor(wall, kYesColor);
+    door::DoorWriteLine(door, "YES");
+  } else {
+    SetColor(wall, kDefaultColor);
+    door::DoorWriteLine(door, "NO");
+  }
+}
+
+void AskHandle(Wall& wall) {
+  door::Door& door = wall.door;
+  SetColor(wall, kYesColor);
+  door::DoorWriteLine(door, "YES");
+  SetColor(wall, kQuestionColor);
+  door::DoorWriteLine(door, "");
+  door::DoorWrite(door, "Enter your handle: ");
+  SetColor(wall, kHandleColor);
+  ReadTextLine(wall, CurrentEntry(wall).Author, kHandleLength);
+}
+
+void PostEntryDialog(Wall& wall) {
+  door::Door& door = wall.door;
+  PostRecord& entry = NewPostEntry(wall);
+  door::DoorWriteLine(door, "");
+
+  bool use_handle = false;
+  if (wall.config.AllowHandles) {
+    SetColor(wall, kPromptColor);
+    door::DoorWrite(door, "Post using a handle? (y/");
+    SetColor(wall, kDefaultColor);
+    door::DoorWrite(door, "N");
+    SetColor(wall, kPromptColor);
+    door::DoorWrite(door, ")? ");
+    SetColor(wall, kQuestionColor);
+    use_handle = IsKey(door::DoorGetKey(door), 'Y');
+  }
+  if (use_handle) {
+    AskHandle(wall);
+  } else {
+    entry.Author.Assign(door.session.UserName.view(), kAuthorCapacity);
+  }
+
+  door::DoorClearScreen(door);
+  SetColor(wall, kPromptColor);
+  door::DoorWriteLine(door, " You have 2 lines, press ENTER after each line.");
+  ShowPostHeader(wall, entry.Author.view());
+  SetColor(wall, wall.config.MessageColor);
+  ReadTextLine(wall, entry.Line1, kMessageLineLength);
+  ReadTextLine(wall, entry.Line2, kMessageLineLength);
+  SetColor(wall, wall.config.BoxColor);
+  door::DoorWriteLine(door, std::string(kClosingRuleBytes, kDoubleRule));
+
+  SetColor(wall, kQuestionColor);
+  door::DoorWrite(door, " Do you wish to save this Wallnote? (");
+  SetColor(wall, kDefaultColor);
+  door::DoorWrite(door, "Y");
+  SetColor(wall, kQuestionColor);
+  door::DoorWrite(door, "/n) ");
+  if (IsKey(door::DoorGetKey(door), 'N')) {
+    SetColor(wall, kDefaultColor);
+    door::DoorWriteLine(door, "NO");
+    return;
+  }
+  SetColor(wall, kYesColor);
+  door::DoorWriteLine(door, "YES");
+  SavePost(wall);
+}
+
+void SavePost(Wall& wall) {
+  PostRecord& entry = CurrentEntry(wall);
+  if (wall.InterBbsMode) {
+    // This system's own address comes from the node list once it is read.
+    ShortString origin = "*Origin: ";
+    origin += wall.door.config.BbsName.view();
+    origin += " ";
+    entry.Origin.Assign(origin.view(), kLineCapacity);
+  }
+  ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
+}
+
+}  // namespace wall

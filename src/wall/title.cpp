@@ -1,6 +1,25 @@
-// Placeholder until this piece is written; every function stops the run.
-#include <stdexcept>
 #include "wall/title.h"
+
+#include "door/output.h"
+#include "wall/main_sequence.h"
+#include "wall/title_pieces.h"
+
 namespace wall {
-void ShowTitle(Wall&) { throw std::logic_error("not built yet"); }
+
+void ShowTitle(Wall& wall) {
+  door::Door& door = wall.door;
+  door::DoorClearScreen(door);
+  // The pieces carry their own escape codes and go out as they are, with or without graphics.
+  for (const TitlePiece& piece : TitlePieces()) {
+    if (piece.ends_line) {
+      door::DoorWriteLine(door, piece.text);
+    } else {
+      door::DoorWrite(door, piece.text);
+    }
+  }
+  door::DoorWriteLine(door, "");
+  door::DoorWriteLine(door, "");
+  AnyKeyPause(wall);
 }
+
+}  // namespace wall
