@@ -17,10 +17,10 @@ constexpr TextDropFile kCallinfo{
     .read_error_suffix = "CALLINFO.BBS!",
 };
 
-// Line 2 holds a speed code, not a speed. Codes 6 (38400) and 7 (any faster or other speed)
-// are written by later Wildcat! versions; 7 does not say the speed, so a remote caller is
-// taken at 115200: on such lines the sysop should lock the port speed (configuration line 5).
-// Other codes leave BaudRate alone, which is a local session.
+// Line 2 holds a speed code, not a speed. Packages also write 6 for 38400 and 7 for any other
+// speed; 7 does not say which, so that remote caller is taken at 115200, and the sysop of such
+// a line should lock the port speed (configuration line 5). Other codes leave BaudRate alone,
+// which is a local session.
 constexpr std::array<std::int32_t, 8> kSpeedOfCode = {2400, 300, 1200, 9600, 19200, 0, 38400, 115200};
 
 constexpr DropLine kCallinfoLines[] = {

@@ -280,7 +280,7 @@ TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
       ASSERT_EQ(MessageRow(), f.read_error);
     }
   }
-  // Junk holds no valid numbers to speak of: most runs end in the read error.
+  // Junk seldom holds a valid number where one is read: some runs must end in the read error.
   EXPECT_GT(failed, 0);
 }
 
