@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -221,6 +224,31 @@ TEST_F(ConfigTest, AMissingFileShowsTheBlankConfigurationMessageAndEndsWithCodeO
   EXPECT_EQ(ScreenText(1, 4), "\nThe SysOp has a blank configuration file!\n\n");
   EXPECT_GE(host.ElapsedUs() - before_us, 3'000'000);
   EXPECT_EQ(pc->runtime.ErrorLine(), "");
+}
+
+// ---------------------------------------------------------------- the example to copy
+
+std::string ExampleFile(const std::string& name) {
+  const std::filesystem::path examples = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples";
+  std::ifstream in(examples / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ConfigTest, TheExampleConfigurationLetsALocalLogonPostWithHandles) {
+  const std::string example = ExampleFile("wallnote.cfg");
+  ASSERT_FALSE(example.empty());
+  StartWith("wall.cfg", example, 0);
+  ASSERT_FALSE(Read()) << pc->runtime.ErrorLine();
+  EXPECT_FALSE(wall->LevelTooLow);
+  EXPECT_EQ(wall->config.InboundDir.str(), "inbound");
+  EXPECT_EQ(wall->config.OutboundDir.str(), "outbound");
+  EXPECT_EQ(wall->config.NetmailDir.str(), "netmail");
+  EXPECT_EQ(wall->config.BoxColor, 9);
+  EXPECT_EQ(wall->config.FromLabelColor, 11);
+  EXPECT_EQ(wall->config.AuthorColor, 14);
+  EXPECT_EQ(wall->config.MessageColor, 15);
+  EXPECT_EQ(wall->config.MaxPosts, 20);
+  EXPECT_TRUE(wall->config.AllowHandles);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Whole runs of the door with a local logon: title, wall, the question, the dialog, the save.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -127,6 +130,39 @@ TEST_F(WallSession, NinePostsArePausedTwice) {
   folder.Write(kPostFile, Records(1, 9));
   ASSERT_EQ(RunWith({}, "   n"), 0);
   ExpectScreenEndsWith(Join(Join(Frames(8, 1), {kPauseRow}), Join(Frames(9, 1), {"", kQuestionNo})));
+}
+
+// ---------------------------------------------------------------- the title screen
+
+// The banner fills rows 1-17 of a cleared screen; two empty rows and the red pause follow.
+TEST_F(WallSession, TheTitleScreenEndsWithAPauseOnRowTwenty) {
+  constexpr int kPauseRowNumber = 20;
+  std::vector<std::string> title_rows;
+  std::uint8_t pause_attribute = 0;
+  host.on_present = [&](const host::FakeHost&) {
+    if (!title_rows.empty() || ScreenRow(kPauseRowNumber).rfind(kPauseRow, 0) != 0) return;
+    for (int row = 1; row <= kLastSessionRow; ++row) title_rows.push_back(ScreenRow(row));
+    pause_attribute = AttributeAt(34, kPauseRowNumber);
+  };
+  host.Type("Sysop\r");
+  host.Type(" ", 100);  // the wait for it shows the title
+  host.Type("n");
+  folder.Write("wall.cfg", Config({}));
+  ASSERT_EQ(Run({"wall.cfg", "/L"}), 0);
+  host.on_present = nullptr;
+  ASSERT_EQ(title_rows.size(), static_cast<std::size_t>(kLastSessionRow)) << "the pause never stood on row 20";
+  const std::string blank_row(80, ' ');
+  std::string banner;
+  for (int row = 1; row <= 17; ++row) {
+    EXPECT_NE(title_rows[static_cast<std::size_t>(row - 1)], blank_row) << "banner row " << row;
+    banner += title_rows[static_cast<std::size_t>(row - 1)];
+  }
+  EXPECT_NE(banner.find("v3.4"), std::string::npos);
+  EXPECT_NE(banner.find("InterBBS"), std::string::npos);
+  EXPECT_EQ(banner.find("Local Logon"), std::string::npos) << "the screen was not cleared first";
+  EXPECT_EQ(title_rows[17], blank_row);
+  EXPECT_EQ(title_rows[18], blank_row);
+  EXPECT_EQ(pause_attribute, 12);
 }
 
 // ---------------------------------------------------------------- the security gate
@@ -342,5 +378,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Records(1, 2) + kHello + kTail + Records(3, 5)},
         DamagedCase{"CtrlZAtTheStart", kTail + Records(1, 5), "", {kPauseRow}, kHello + kTail + Records(1, 5)}),
     [](const ::testing::TestParamInfo<DamagedCase>& param) { return std::string(param.param.name); });
+
+// ---------------------------------------------------------------- the example folder
+
+std::string ExampleFile(const std::string& name) {
+  const std::filesystem::path examples = std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples";
+  std::ifstream in(examples / name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The example wall has four posts: a local run shows them, pauses, and takes a post.
+TEST_F(WallSession, TheExampleFolderRunsALocalSession) {
+  const std::string wall_file = ExampleFile("wnote.dat");
+  ASSERT_FALSE(wall_file.empty());
+  folder.Write("wallnote.cfg", ExampleFile("wallnote.cfg"));
+  folder.Write(kPostFile, wall_file);
+  host.Type("Sysop\r  yyGuest\rHello from the example.\r\r\r");
+  ASSERT_EQ(Run({"wallnote.cfg", "/L"}), 0);
+  EXPECT_EQ(error_line, "");
+  EXPECT_FALSE(host.KeysLeft());
+  EXPECT_EQ(folder.Read(kPostFile), wall_file + DosLines({"Guest", "Hello from the example.", ""}));
+}
 
 }  // namespace
