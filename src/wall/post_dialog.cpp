@@ -136,7 +136,8 @@ void PostEntryDialog(Wall& wall) {
 void SavePost(Wall& wall) {
   PostRecord& entry = CurrentEntry(wall);
   if (wall.InterBbsMode) {
-    // This system's own address comes from the node list once it is read.
+    // "*Origin: ", the BBS name, a blank and this system's own address (the node list's
+    // first line; empty while no node list is read), cut to the field's 80 characters.
     ShortString origin = "*Origin: ";
     origin += wall.door.config.BbsName.view();
     origin += " ";

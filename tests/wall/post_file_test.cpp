@@ -274,6 +274,15 @@ TEST_F(PostFileTest, TrimDropsTheOldestPostOfTheFileAsItIsNow) {
   EXPECT_EQ(wall->PostCount, 3);
 }
 
+// File names are matched without regard to case: a rewrite replaces WNOTE.DAT itself.
+TEST_F(PostFileTest, AnUpperCaseFileNameIsThePostFile) {
+  folder.Write("WNOTE.DAT", NumberedRecords(1, 3));
+  ASSERT_FALSE(Halts([&] { wall::TrimOldestPost(*wall); }));
+  ASSERT_FALSE(Halts([&] { wall::AppendPost(*wall, "Ann", "hi", "there", ""); }));
+  EXPECT_EQ(folder.Read("WNOTE.DAT"), NumberedRecords(2, 2) + kAnn);
+  EXPECT_FALSE(folder.Exists(wall::kPostFileName));
+}
+
 // A failure before the rewrite is renamed over the post file leaves the old file whole.
 TEST_F(PostFileTest, AFailedRewriteKeepsTheOldFile) {
   const std::string before = NumberedRecords(1, 3) + "\x1A" + std::string(300, 'z');
