@@ -97,6 +97,13 @@ int SyncFile(int fd) {
   return 0;
 }
 
+int ChangeFileMode(int fd, std::uint32_t mode) {
+  while (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 int CloseFile(int fd) {
   // The descriptor is gone even when close reports an error; retrying could close another.
   if (::close(fd) != 0 && errno != EINTR) return errno;

@@ -29,6 +29,8 @@ enum class SeekFrom { kStart, kCurrent, kEnd };
 int SeekFile(int fd, std::int64_t offset, SeekFrom whence, std::int64_t& position);
 int TruncateFile(int fd, std::int64_t length_bytes);
 int SyncFile(int fd);
+// Sets the permission bits (07777) of an open file.
+int ChangeFileMode(int fd, std::uint32_t mode);
 int CloseFile(int fd);
 
 int RemoveFile(const std::string& path);

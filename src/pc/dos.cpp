@@ -376,6 +376,17 @@ int Dos::Commit(int handle) {
   return DosError(error, Operation::kWrite);
 }
 
+int Dos::CopyPermissions(std::string_view path, int handle) {
+  const OpenFile* file = FileOf(handle);
+  if (file == nullptr) return re::kInvalidHandle;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  host::FileStatus status;
+  if (const int stat_error = host::StatPath(host_path, status); stat_error != 0) return DosError(stat_error, Operation::kRead);
+  return DosError(host::ChangeFileMode(file->fd, status.mode), Operation::kWrite);
+}
+
 int Dos::Close(int handle) {
   if (FileOf(handle) == nullptr) return re::kInvalidHandle;
   auto& slot = files_[static_cast<std::size_t>(handle - kFirstHandle)];

@@ -81,6 +81,9 @@ class Dos {
   int Truncate(int handle, std::int64_t length);
   int FileSize(int handle, std::int64_t& size);
   int Commit(int handle);  // flushes the file to the disk
+  // Gives the open file the permission bits of the file at `path` (a file that replaces
+  // another keeps what the sysop set on it).
+  int CopyPermissions(std::string_view path, int handle);
   int Close(int handle);
   int Delete(std::string_view path);
   // Renames a file, replacing a file of the new name in one step.

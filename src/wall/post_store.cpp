@@ -68,6 +68,8 @@ void ReplacePostFile(pc::Pc& pc, std::string_view bytes) {
   int temp = -1;
   int error = pc.dos.Create(kPostTempFileName, temp);
   if (error != 0) pc.runtime.RunError(error, "cannot create wnote.$$$ to rewrite wnote.dat");
+  // Copies of the door on other lines may run as other users: keep the file's permissions.
+  (void)pc.dos.CopyPermissions(kPostFileName, temp);
   error = pc.dos.Write(temp, bytes.data(), bytes.size());
   if (error == 0) error = pc.dos.Commit(temp);
   const int close_error = pc.dos.Close(temp);

@@ -283,6 +283,20 @@ TEST_F(PostFileTest, AnUpperCaseFileNameIsThePostFile) {
   EXPECT_FALSE(folder.Exists(wall::kPostFileName));
 }
 
+// Copies of the door on other lines may run as other users: a rewrite keeps the
+// permissions the sysop gave the post file.
+TEST_F(PostFileTest, ARewriteKeepsThePostFilesPermissions) {
+  folder.Write(wall::kPostFileName, NumberedRecords(1, 3));
+  const auto path = folder.path() / wall::kPostFileName;
+  const auto shared = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::group_write |
+                      std::filesystem::perms::others_read;
+  std::filesystem::permissions(path, shared);
+  ASSERT_FALSE(Halts([&] { wall::TrimOldestPost(*wall); }));
+  EXPECT_EQ(PostFile(), NumberedRecords(2, 2));
+  EXPECT_EQ(std::filesystem::status(path).permissions(), shared);
+}
+
 // A failure before the rewrite is renamed over the post file leaves the old file whole.
 TEST_F(PostFileTest, AFailedRewriteKeepsTheOldFile) {
   const std::string before = NumberedRecords(1, 3) + "\x1A" + std::string(300, 'z');
