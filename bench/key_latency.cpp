@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -133,6 +134,45 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[index];
 }
 
+constexpr double kKeyBudgetUs = 2000;
+
+// Median, 99th percentile, worst case, and the share of keys slower than the budget.
+void ReportSpread(benchmark::State& state, const std::vector<double>& latencies_us) {
+  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
+  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
+  state.counters["max_us"] = Percentile(latencies_us, 1.0);
+  const auto slow = std::count_if(latencies_us.begin(), latencies_us.end(), [](double us) { return us > kKeyBudgetUs; });
+  state.counters["over_2ms"] = static_cast<double>(slow);
+}
+
+// The floor set by the kernel: the same key read by poll() and read() on the raw
+// pseudo-terminal, with no ncurses and no host in between.
+void BM_PtyFloor(benchmark::State& state) {
+  Terminal terminal;
+  if (!terminal.Ok()) {
+    state.SkipWithError("no pseudo-terminal");
+    return;
+  }
+  termios raw_mode{};
+  tcgetattr(terminal.Slave(), &raw_mode);
+  cfmakeraw(&raw_mode);
+  tcsetattr(terminal.Slave(), TCSANOW, &raw_mode);
+  Typist typist(terminal.Master(), "a");
+  std::vector<double> latencies_us;
+  for (auto _ : state) {
+    typist.TypeSoon();
+    pollfd fd{terminal.Slave(), POLLIN, 0};
+    char byte = 0;
+    while (poll(&fd, 1, static_cast<int>(kFarDeadlineUs / 1000)) <= 0 || read(terminal.Slave(), &byte, 1) != 1) {
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - typist.LastWrite()).count();
+    state.SetIterationTime(seconds);
+    latencies_us.push_back(seconds * 1e6);
+  }
+  ReportSpread(state, latencies_us);
+}
+BENCHMARK(BM_PtyFloor)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
+
 // Key from the terminal to PollKey, while the door sleeps with a far deadline.
 void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode expected) {
   Terminal terminal;
@@ -164,9 +204,7 @@ void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode exp
     while (door.PollKey(key)) {
     }
   }
-  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
-  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
-  state.counters["max_us"] = Percentile(latencies_us, 1.0);
+  ReportSpread(state, latencies_us);
   door.Finish(host::ScreenImage{});
 }
 
