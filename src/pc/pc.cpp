@@ -75,14 +75,17 @@ void Pc::IdleUntilNextTick() {
 void Pc::Delay(int delay_ms) {
   Present();
   const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
+  // Keys that arrive meanwhile go to the keyboard buffer and wait there; once it is full,
+  // further keys are lost, as on a PC (and the wait does not keep waking for them).
   while (true) {
     Pump();
+    if (keyboard.Full()) {
+      host::KeyCode lost;
+      while (host.PollKey(lost)) {
+      }
+    }
     if (host.MonotonicUs() >= deadline) break;
     host.WaitForInput(deadline);
-    // keys that arrive meanwhile go to the keyboard buffer and wait there
-    if (!keyboard.Full()) continue;
-    // a full buffer cannot take more keys: sleep out the rest without waking on them
-    while (host.MonotonicUs() < deadline) host.WaitForInput(deadline);
   }
 }
 

@@ -95,6 +95,18 @@ TEST_F(ConsoleTest, DelayWaitsVirtualTime) {
   EXPECT_LT(fake.ElapsedUs() - before_us, 3'100'000);
 }
 
+TEST_F(ConsoleTest, KeysBeyondAFullBufferAreLostDuringADelay) {
+  fake.Type(std::string(20, 'k'));
+  console.Delay(100);
+  int kept = 0;
+  while (machine.keyboard.keys.size() > 0) {
+    machine.keyboard.keys.pop_front();
+    ++kept;
+  }
+  EXPECT_EQ(kept, 15);
+  EXPECT_FALSE(fake.KeysLeft());
+}
+
 TEST(BiosTicks, CountAbout18PerSecondAndRestartAtMidnight) {
   EXPECT_EQ(pc::TicksAtTimeOfDay(0), 0u);
   EXPECT_EQ(pc::TicksAtTimeOfDay(1'000'000), 18u);
