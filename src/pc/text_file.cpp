@@ -17,7 +17,7 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
 constexpr std::uint8_t kBlank = 0x20;      // this and every byte below it separate number fields
 constexpr std::size_t kMaxTokenBytes = 32;
-constexpr std::size_t kMaxHexDigits = 8;
+constexpr std::uint32_t kHexShiftLimit = 0x0FFFFFFF;  // above this another digit overflows 32 bits
 constexpr std::int64_t kAppendScanBytes = 128;  // where Append looks for a Ctrl-Z to cut
 constexpr std::size_t kWriteBufferBytes = 4096;
 constexpr int kSeekFromStart = 0;
@@ -44,13 +44,14 @@ bool ParseInteger(std::string_view text, std::int32_t& value) {
   }
   if (text.empty()) return false;
   if (text[0] == '$') {
-    // Hexadecimal is a 32-bit pattern: $FFFFFFFF is -1.
+    // Hexadecimal is a 32-bit pattern: $FFFFFFFF is -1. Leading zeros count for nothing, as
+    // in decimal; only a value past 32 bits fails.
     text.remove_prefix(1);
-    if (text.empty() || text.size() > kMaxHexDigits) return false;
+    if (text.empty()) return false;
     std::uint32_t bits = 0;
     for (char c : text) {
       const int digit = HexDigit(c);
-      if (digit < 0) return false;
+      if (digit < 0 || bits > kHexShiftLimit) return false;
       bits = (bits << 4) | static_cast<std::uint32_t>(digit);
     }
     if (negative) bits = 0u - bits;
