@@ -268,6 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
         // targets are taken modulo 256 before the window test
         ScreenCase{.name = "CTargetWrapsModulo256", .input = "\x1b[2;7H\x1b[257C", .rows = {}, .column = 8, .row = 2},
         ScreenCase{.name = "ATargetWrapsModulo256", .input = "\x1b[3;7H\x1b[258A", .rows = {}, .column = 7, .row = 1},
+        ScreenCase{
+            .name = "HTargetsWrapModulo256", .input = "\x1b[3;7H\x1b[257;261H", .rows = {}, .column = 5, .row = 1},
         // --- parameters: clears
         ScreenCase{.name = "TwoJClearsTheWindowOnly",
                    .input = "ABC\x1b[5;9HDEF\x1b[44m\x1b[2J",

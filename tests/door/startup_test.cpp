@@ -251,6 +251,7 @@ class IrqWordTest : public StartupTest, public ::testing::WithParamInterface<Irq
 TEST_P(IrqWordTest, SetsTheOverrideOnlyForAnInteger) {
   WriteGapConfig();
   Start({"door.cfg", GetParam().word2});
+  host.Type("Sysop\r");  // the name, should the word ask for a local logon
   ASSERT_FALSE(Halts([&] { door::DoorStartup(*door); }));
   EXPECT_EQ(door->config.IrqOverride, GetParam().expected);
 }
@@ -258,7 +259,7 @@ TEST_P(IrqWordTest, SetsTheOverrideOnlyForAnInteger) {
 INSTANTIATE_TEST_SUITE_P(Word2, IrqWordTest,
                          ::testing::Values(IrqCase{"Five", "5", 5}, IrqCase{"Fifteen", "15", 15}, IrqCase{"Zero", "0", 0},
                                            IrqCase{"Hexadecimal", "$F", 15}, IrqCase{"Ibbs", "IBBS", 0},
-                                           IrqCase{"DigitAndLetter", "3X", 0}),
+                                           IrqCase{"DigitAndLetter", "3X", 0}, IrqCase{"LocalSwitch", "/L", 0}),
                          [](const ::testing::TestParamInfo<IrqCase>& param) { return param.param.name; });
 
 // --- the local screen after start-up
