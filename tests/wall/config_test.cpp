@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"BlanksAndTabsBeforeANumber",
                      ConfigFile({"I", "O", "N", "   30", "\t9", " \t 11", "14", "15", "20", "Y"}),
                      Settings("I", "O", "N", 30, 9, 11, 14, 15, 20, true)},
+        // A number is the first 32 characters of its run; the 33rd and on go with the line.
+        SettingsCase{"ANumberIsAtMost32Characters",
+                     ConfigFile({"I", "O", "N", std::string(32, '0') + "7", std::string(30, '0') + "11", "2", "3", "4",
+                                 "5", "Y"}),
+                     Settings("I", "O", "N", 0, 11, 2, 3, 4, 5, true)},
         // An empty line where a number belongs is passed over: every later setting comes
         // from the line after its own, and line 15 is read from line 16.
         SettingsCase{"EmptyLineShiftsTheLaterSettings",

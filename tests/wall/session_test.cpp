@@ -165,6 +165,50 @@ TEST_F(WallSession, TheTitleScreenEndsWithAPauseOnRowTwenty) {
   EXPECT_EQ(pause_attribute, 12);
 }
 
+// ---------------------------------------------------------------- the InterBBS word
+
+struct ScanCase {
+  const char* name;
+  std::string config_name;
+  std::vector<std::string> arguments;
+  bool inter_bbs;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScanCase& c) { return out << c.name; }
+
+class CommandLineScan : public WallSession, public ::testing::WithParamInterface<ScanCase> {};
+
+// The mode shows in how the wall is read: four lines a post with the word, three without.
+TEST_P(CommandLineScan, SelectsInterBbsModeOnlyForTheWholeWord) {
+  const ScanCase& c = GetParam();
+  const std::string origin = "*Origin: Far BBS 1:2/3";
+  folder.Write(c.config_name, Config({}));
+  folder.Write("NODE.DAT", DosLines({"1:2/3"}));  // an InterBBS run needs its node list
+  folder.Write(kPostFile, DosLines({"Ann", "hi", "there", origin}));
+  host.Type("Sysop\r n");
+  ASSERT_EQ(Run(c.arguments), 0);
+  EXPECT_EQ(error_line, "");
+  EXPECT_FALSE(host.KeysLeft());
+  if (c.inter_bbs) {
+    ExpectScreenEndsWith({Header("Ann"), "hi", "there", origin, Rule(79), "", kQuestionNo});
+  } else {
+    ExpectScreenEndsWith({Header("Ann"), "hi", "there", Rule(79), Header(origin), "", "", Rule(79), "", kQuestionNo});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wall, CommandLineScan,
+    ::testing::Values(ScanCase{"NoWord", "wall.cfg", {"wall.cfg", "/L"}, false},
+                      ScanCase{"UpperCaseAfterTheLocalLogon", "wall.cfg", {"wall.cfg", "/L", "IBBS"}, true},
+                      ScanCase{"LowerCase", "wall.cfg", {"wall.cfg", "/L", "ibbs"}, true},
+                      ScanCase{"MixedCase", "wall.cfg", {"wall.cfg", "/L", "Ibbs"}, true},
+                      ScanCase{"AnyLaterWord", "wall.cfg", {"wall.cfg", "/L", "x", "ibbs", "y"}, true},
+                      ScanCase{"ConfigurationPathIsTheWord", "ibbs", {"ibbs", "/L"}, true},
+                      ScanCase{"MoreLettersDoNotMatch", "wall.cfg", {"wall.cfg", "/L", "IBBS2"}, false},
+                      ScanCase{"ASlashDoesNotMatch", "wall.cfg", {"wall.cfg", "/L", "/IBBS"}, false},
+                      ScanCase{"AShorterWordDoesNotMatch", "wall.cfg", {"wall.cfg", "/L", "IBB"}, false}),
+    [](const ::testing::TestParamInfo<ScanCase>& param) { return std::string(param.param.name); });
+
 // ---------------------------------------------------------------- the security gate
 
 struct GateCase {
