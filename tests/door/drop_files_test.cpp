@@ -92,14 +92,13 @@ INSTANTIATE_TEST_SUITE_P(DropTexts, DropTrimBlanks,
                                            TrimCase{"NulStays", std::string(" A\0 ", 4), std::string("A\0", 2)}),
                          CaseName());
 
-class DropFileExists : public DropFileTest {
- protected:
-  static std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-  }
-};
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+class DropFileExists : public DropFileTest {};
 
 TEST_F(DropFileExists, IsTrueForAWritableFileAnyCase) {
   WriteDropFile("DOOR.SYS", "COM1:\r\n");
@@ -263,6 +262,20 @@ TEST_P(DropTextFormat, CutAfterAnyByteReadsOrFailsCleanly) {
   }
 }
 
+// The file is closed again whether the reader returns or ends the program.
+TEST_P(DropTextFormat, LeavesNothingOpen) {
+  const TextFormat& f = *GetParam();
+  const std::size_t before = OpenDescriptors();
+  WriteDropFile(f.file, JoinLines(f.lines(), LineEnds::kCrLf));
+  ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+  EXPECT_EQ(OpenDescriptors(), before);
+  Restart();
+  WriteDropFile(f.file, JoinLines(std::vector<std::string>(40, "NaN"), LineEnds::kCrLf));
+  ASSERT_FALSE(ReadsThrough(f.reader));
+  ASSERT_EQ(MessageRow(), f.read_error);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
+
 TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
   const TextFormat& f = *GetParam();
   std::mt19937 random(20261222);
@@ -285,6 +298,34 @@ TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFormats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());
+
+// Both files are closed again after a read, and after each read that fails.
+TEST_F(DropFileTest, PcboardLeavesNothingOpen) {
+  std::string pcboard(128, ' ');
+  pcboard[23] = 2;  // USERS record 2
+  pcboard[24] = 0;
+  const std::string users(2 * 400, ' ');
+  struct Files {
+    const char* name;
+    std::string pcboard;
+    std::string users;
+    bool reads;
+  };
+  const Files cases[] = {
+      {"BothRead", pcboard, users, true},
+      {"PcboardShort", pcboard.substr(0, 127), users, false},
+      {"UserRecordPastTheEnd", pcboard, users.substr(0, 400), false},
+  };
+  const std::size_t before = OpenDescriptors();
+  for (const Files& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    WriteDropFile("PCBOARD.SYS", c.pcboard);
+    WriteDropFile("USERS", c.users);
+    ASSERT_EQ(ReadsThrough(door::ReadPcboard), c.reads) << MessageRow();
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
 
 TEST_F(DropFileTest, PcboardJunkReadsOrFailsCleanly) {
   std::mt19937 random(19930501);
