@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "host/cp437.h"
 #include "host/linux_host.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -62,9 +63,10 @@ int main(int argc, char** argv) {
   host::InstallSignalHandlers();
   host::LinuxHost host;
   std::string error_line;
+  std::string notice;
   int code = 0;
   try {
-    code = wall::RunWallnote(host, std::move(settings), &error_line);
+    code = wall::RunWallnote(host, std::move(settings), &error_line, &notice);
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();
@@ -75,5 +77,15 @@ int main(int argc, char** argv) {
   }
   host.Finish(host.LastPresented());
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
+  // Without a terminal nobody saw the door's last message on the local screen.
+  if (!host.HasTerminal() && !notice.empty()) {
+    std::string text;
+    for (const char c : notice) {
+      if (c != '\x07') text.push_back(c);
+    }
+    const std::string shown =
+        host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::fprintf(stderr, "wallnote: %s\n", shown.c_str());
+  }
   return code;
 }

@@ -57,6 +57,10 @@ class Runtime {
   int ExitCode() const { return exit_code_; }
   // The line for standard error after a run-time error; empty otherwise.
   const std::string& ErrorLine() const { return error_line_; }
+  // A message the program gave the sysop on the local screen as it ended (code page 437
+  // text); told on standard error too when there is no terminal to read it on.
+  void SetNotice(std::string_view text) { notice_ = std::string(text); }
+  const std::string& Notice() const { return notice_; }
 
  private:
   struct Entry {
@@ -68,6 +72,7 @@ class Runtime {
   int exit_code_ = 0;
   int next_id_ = 1;
   std::string error_line_;
+  std::string notice_;
   std::vector<Entry> chain_;
 };
 

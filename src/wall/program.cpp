@@ -10,7 +10,7 @@
 
 namespace wall {
 
-int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line) {
+int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line, std::string* notice) {
   // The run's records live together and go away with the run.
   auto machine_pc = std::make_unique<pc::Pc>(host, std::move(settings));
   pc::Pc& pc = *machine_pc;
@@ -28,6 +28,7 @@ int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_li
   pc.runtime.RunExitProcedures();
   pc.Present();
   if (error_line != nullptr) *error_line = pc.runtime.ErrorLine();
+  if (notice != nullptr) *notice = pc.runtime.Notice();
   return pc.runtime.ExitCode();
 }
 
