@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -125,6 +126,69 @@ void ChooseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// What a crash needs to give the terminal back: set while the door drives the terminal, read
+// only by the crash handler, which can use nothing but async-signal-safe calls.
+struct CrashRestore {
+  volatile sig_atomic_t armed = 0;
+  int input_fd = -1;
+  int output_fd = -1;
+  bool have_termios = false;
+  termios saved{};
+  char reset[256] = {};
+  std::size_t reset_length = 0;
+};
+CrashRestore crash_restore;
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction crash_previous[sizeof kCrashSignals / sizeof kCrashSignals[0]];
+
+void OnCrash(int number) {
+  if (crash_restore.armed != 0) {
+    crash_restore.armed = 0;
+    if (crash_restore.have_termios) tcsetattr(crash_restore.input_fd, TCSANOW, &crash_restore.saved);
+    if (crash_restore.reset_length > 0) {
+      const ssize_t ignored = write(crash_restore.output_fd, crash_restore.reset, crash_restore.reset_length);
+      (void)ignored;
+    }
+  }
+  // hand the signal on to whoever had it before (the default action, or a sanitizer's report)
+  for (std::size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
+    if (kCrashSignals[i] == number) sigaction(number, &crash_previous[i], nullptr);
+  }
+  raise(number);
+}
+
+// Appends a terminfo string capability to the crash reset text, if the terminal has it.
+void AddResetCapability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return;
+  const std::size_t length = std::strlen(value);
+  if (crash_restore.reset_length + length >= sizeof crash_restore.reset) return;
+  std::memcpy(crash_restore.reset + crash_restore.reset_length, value, length);
+  crash_restore.reset_length += length;
+}
+
+// Arms the crash handler for this terminal: a crash puts the terminal modes back and leaves
+// the full-screen mode, so the sysop's shell is usable again.
+void ArmCrashRestore(int input_fd, int output_fd, bool have_termios, const termios& saved) {
+  crash_restore.input_fd = input_fd;
+  crash_restore.output_fd = output_fd;
+  crash_restore.have_termios = have_termios;
+  crash_restore.saved = saved;
+  crash_restore.reset_length = 0;
+  for (const char* capability : {"sgr0", "cnorm", "rmkx", "rmcup"}) AddResetCapability(capability);
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    struct sigaction action {};
+    action.sa_handler = OnCrash;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
+      sigaction(kCrashSignals[i], &action, &crash_previous[i]);
+    }
+  }
+  crash_restore.armed = 1;
+}
+
 void WriteAll(int fd, const std::string& text) {
   std::size_t done = 0;
   while (done < text.size()) {
@@ -195,6 +259,7 @@ LinuxHost::LinuxHost(int input_fd, int output_fd, bool use_terminal)
   leaveok(stdscr, FALSE);
   SetUpColours();
   RedrawAll();
+  ArmCrashRestore(input_fd_, output_fd_, have_termios_, termios_at_start_);
 }
 
 LinuxHost::~LinuxHost() {
@@ -660,6 +725,7 @@ std::string LinuxHost::ScreenAsText(const ScreenImage& screen) const {
 
 void LinuxHost::RestoreTerminal() {
   if (terminal_ == nullptr) return;
+  crash_restore.armed = 0;
   set_term(terminal_);
   curs_set(1);
   endwin();

@@ -4,7 +4,7 @@
 # a terminal that is too small.
 #
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of run, term and small (default: all three).
+# CHECKS is a comma-separated choice of run, term, small and crash (default: all four).
 # Exit status 0 when every check passes, 1 on the first failure (with a one-line reason),
 # 77 when tmux is missing.
 set -u
@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-checks=",${3:-run,term,small},"
+checks=",${3:-run,term,small,crash},"
 timeout_s=10
 
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
@@ -150,10 +150,21 @@ check_small() {
   t kill-session -t small
 }
 
+# 4. A crash (SIGSEGV) still gives the terminal back before the program dies.
+check_crash() {
+  start_door crash 80 25
+  wait_for_text crash "■ Please enter your name:" "the name prompt"
+  kill -SEGV "$(cat "$work/crash/pid")"
+  wait_for_end crash
+  [ "$(cat "$work/crash/rc")" != 0 ] || fail "crash: exit code 0 after SIGSEGV"
+  check_terminal_restored crash
+  t kill-session -t crash
+}
+
 ran=""
-for check in run term small; do
+for check in run term small crash; do
   case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
 done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" (run, term, small)"
+[ -n "$ran" ] || fail "no known check in \"${3:-}\" (run, term, small, crash)"
 echo "PASS:$ran"
 exit 0
