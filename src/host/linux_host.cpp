@@ -57,7 +57,6 @@ constexpr std::int64_t kKeyCheckIntervalUs = 1000;  // how often a busy program 
 constexpr std::size_t kMaxPendingKeys = 64;
 
 constexpr std::uint8_t kKeyBackspace = 8;
-constexpr std::uint8_t kKeyTab = 9;
 constexpr std::uint8_t kKeyEnter = 13;
 constexpr std::uint8_t kKeyEsc = 27;
 constexpr std::uint8_t kKeyDel = 127;
