@@ -288,7 +288,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   return 0;
 }
 
-int Dos::Create(std::string_view path, int& handle) {
+int Dos::OpenForWriting(std::string_view path, bool truncate, int& handle) {
   handle = -1;
   int error = 0;
   const std::string host_path = HostPath(path, &error);
@@ -298,27 +298,15 @@ int Dos::Create(std::string_view path, int& handle) {
   if (error != 0) return error;
   int fd = -1;
   const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
-                                        host::OpenOptions{.create = true, .truncate = true}, fd);
+                                        host::OpenOptions{.create = true, .truncate = truncate}, fd);
   if (open_error != 0) return PathError(host_path, open_error);
   handle = AddFile(fd);
   return 0;
 }
 
-int Dos::OpenOrCreate(std::string_view path, int& handle) {
-  handle = -1;
-  int error = 0;
-  const std::string host_path = HostPath(path, &error);
-  if (error != 0) return error;
-  bool exists = false;
-  error = CheckExisting(host_path, true, exists);
-  if (error != 0) return error;
-  int fd = -1;
-  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
-                                        host::OpenOptions{.create = true, .truncate = false}, fd);
-  if (open_error != 0) return PathError(host_path, open_error);
-  handle = AddFile(fd);
-  return 0;
-}
+int Dos::Create(std::string_view path, int& handle) { return OpenForWriting(path, true, handle); }
+
+int Dos::OpenOrCreate(std::string_view path, int& handle) { return OpenForWriting(path, false, handle); }
 
 int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
   bytes_read = 0;

@@ -126,6 +126,8 @@ class Dos {
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd);
+  // Opens for reading and writing, creating the file when missing and emptying it if asked.
+  int OpenForWriting(std::string_view path, bool truncate, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
   int NextMatch(FindData& data, int none) const;
 

@@ -63,21 +63,34 @@ int SessionTest::Run(const std::vector<std::string>& arguments) {
   return wall::RunWallnote(host, std::move(run_settings), &error_line);
 }
 
-std::string SessionTest::ScreenRow(int row) const {
+namespace {
+
+// A row (1-25) of a screen's bytes, as code page 437 characters.
+std::string RowOf(const std::uint8_t* cells, int row) {
   std::string text;
-  for (int column = 1; column <= host::kScreenColumns; ++column) text.push_back(static_cast<char>(CharacterAt(column, row)));
+  for (int column = 1; column <= host::kScreenColumns; ++column)
+    text.push_back(static_cast<char>(cells[static_cast<std::size_t>((row - 1) * 160 + (column - 1) * 2)]));
   return text;
 }
 
-std::string SessionTest::ScreenText(int first_row, int last_row) const {
+// Rows joined with "\n", each without its trailing blanks.
+std::string TextOf(const std::uint8_t* cells, int first_row, int last_row) {
   std::string text;
   for (int row = first_row; row <= last_row; ++row) {
-    std::string line = ScreenRow(row);
+    std::string line = RowOf(cells, row);
     line.erase(line.find_last_not_of(' ') + 1);
     if (row > first_row) text += "\n";
     text += line;
   }
   return text;
+}
+
+}  // namespace
+
+std::string SessionTest::ScreenRow(int row) const { return RowOf(host.LastScreen().data(), row); }
+
+std::string SessionTest::ScreenText(int first_row, int last_row) const {
+  return TextOf(host.LastScreen().data(), first_row, last_row);
 }
 
 std::uint8_t SessionTest::CharacterAt(int column, int row) const {
@@ -122,21 +135,10 @@ bool DoorTest::Halts(const std::function<void()>& body) {
   return false;
 }
 
-std::string DoorTest::ScreenRow(int row) const {
-  std::string text;
-  for (int column = 1; column <= host::kScreenColumns; ++column) text.push_back(static_cast<char>(pc->video.Character(column, row)));
-  return text;
-}
+std::string DoorTest::ScreenRow(int row) const { return RowOf(pc->video.bytes.data(), row); }
 
 std::string DoorTest::ScreenText(int first_row, int last_row) const {
-  std::string text;
-  for (int row = first_row; row <= last_row; ++row) {
-    std::string line = ScreenRow(row);
-    line.erase(line.find_last_not_of(' ') + 1);
-    if (row > first_row) text += "\n";
-    text += line;
-  }
-  return text;
+  return TextOf(pc->video.bytes.data(), first_row, last_row);
 }
 
 std::uint8_t DoorTest::AttributeAt(int column, int row) const { return pc->video.Attribute(column, row); }
