@@ -25,6 +25,8 @@ void MainSequence(Wall& wall) {
   for (const std::string& word : door.pc.settings.arguments) {
     if (pc::UpperAscii(word) == "IBBS") wall.InterBbsMode = true;
   }
+  // InterBBS mode so far gives posts their origin line; reading the node list and importing
+  // inbound packets belong here once the exchange with other systems is built.
   ShowTitle(wall);
   ShowWall(wall);
   if (wall.LevelTooLow) AnyKeyPause(wall);
