@@ -87,6 +87,14 @@ int TextFile::TakeError() {
   return error;
 }
 
+int TextFile::Opened(int error) {
+  if (error != 0) {
+    handle_ = -1;
+    SetError(error);
+  }
+  return error;
+}
+
 int TextFile::Reset() {
   if (IsOpen()) Close();
   buffer_.clear();
@@ -96,36 +104,22 @@ int TextFile::Reset() {
   token_line_ = 0;
   after_cr_ = false;
   writing_ = false;
-  const int error = dos_.Open(path_, OpenMode::kRead, handle_);
-  if (error != 0) {
-    handle_ = -1;
-    SetError(error);
-  }
-  return error;
+  return Opened(dos_.Open(path_, OpenMode::kRead, handle_));
 }
 
 int TextFile::Rewrite() {
   if (IsOpen()) Close();
   write_buffer_.clear();
   writing_ = true;
-  const int error = dos_.Create(path_, handle_);
-  if (error != 0) {
-    handle_ = -1;
-    SetError(error);
-  }
-  return error;
+  return Opened(dos_.Create(path_, handle_));
 }
 
 int TextFile::Append() {
   if (IsOpen()) Close();
   write_buffer_.clear();
   writing_ = true;
-  int error = dos_.Open(path_, OpenMode::kReadWrite, handle_);
-  if (error != 0) {
-    handle_ = -1;
-    SetError(error);
-    return error;
-  }
+  int error = Opened(dos_.Open(path_, OpenMode::kReadWrite, handle_));
+  if (error != 0) return error;
   // A Ctrl-Z near the end marks the end of the text: cut the file there before adding to it.
   std::int64_t size = 0, position = 0;
   error = dos_.FileSize(handle_, size);

@@ -70,6 +70,8 @@ class TextFile {
   const std::string& Path() const { return path_; }
 
  private:
+  // Keeps a failed open as the sticky error; returns the error.
+  int Opened(int error);
   int PeekByte();  // -1 at the physical end
   void NextByte();
   void ConsumeLineEnd(std::uint8_t first);
