@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/pc_text_attribute.h"
+
 namespace door {
 
 namespace {
@@ -27,14 +29,6 @@ constexpr std::size_t kIntroducerSeen = 2;
 // Tab stops stand in columns 1, 9, 17, ...
 constexpr int kTabWidth = 8;
 
-// The text attribute: bits 0-2 foreground, bit 3 bright, bits 4-6 background, bit 7 blink.
-constexpr std::uint8_t kForegroundBits = 0x07;
-constexpr std::uint8_t kBrightBit = 0x08;
-constexpr std::uint8_t kBackgroundBits = 0x70;
-constexpr int kBackgroundShift = 4;
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kResetAttribute = 0x07;  // light grey on black
-
 // Select graphic rendition numbers understood (ECMA-48 SGR).
 constexpr std::uint16_t kSgrReset = 0;
 constexpr std::uint16_t kSgrBright = 1;
@@ -43,9 +37,6 @@ constexpr std::uint16_t kSgrForegroundFirst = 30;
 constexpr std::uint16_t kSgrForegroundLast = 37;
 constexpr std::uint16_t kSgrBackgroundFirst = 40;
 constexpr std::uint16_t kSgrBackgroundLast = 47;
-// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white) to PC order.
-constexpr std::uint8_t kPcColourOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The parameter text of a finished sequence (the bytes after ESC "[", then the final byte),
@@ -94,16 +85,16 @@ void MoveTo(pc::Console& console, int column, int row) {
 
 // The attribute after one select-graphic-rendition number; unknown numbers change nothing.
 std::uint8_t ApplyRendition(std::uint8_t attribute, std::uint16_t number) {
-  if (number == kSgrReset) return kResetAttribute;
-  if (number == kSgrBright) return static_cast<std::uint8_t>(attribute | kBrightBit);
-  if (number == kSgrBlink) return static_cast<std::uint8_t>(attribute | kBlinkBit);
+  if (number == kSgrReset) return host::kLightGreyOnBlack;
+  if (number == kSgrBright) return static_cast<std::uint8_t>(attribute | host::kBrightBit);
+  if (number == kSgrBlink) return static_cast<std::uint8_t>(attribute | host::kBlinkBit);
   if (number >= kSgrForegroundFirst && number <= kSgrForegroundLast) {
-    const std::uint8_t colour = kPcColourOfAnsi[number - kSgrForegroundFirst];
-    return static_cast<std::uint8_t>((attribute & ~kForegroundBits) | colour);
+    const std::uint8_t colour = host::kPcColourOfAnsi[number - kSgrForegroundFirst];
+    return static_cast<std::uint8_t>((attribute & ~host::kForegroundBits) | colour);
   }
   if (number >= kSgrBackgroundFirst && number <= kSgrBackgroundLast) {
-    const std::uint8_t colour = kPcColourOfAnsi[number - kSgrBackgroundFirst];
-    return static_cast<std::uint8_t>((attribute & ~kBackgroundBits) | (colour << kBackgroundShift));
+    const std::uint8_t colour = host::kPcColourOfAnsi[number - kSgrBackgroundFirst];
+    return static_cast<std::uint8_t>((attribute & ~host::kBackgroundBits) | (colour << host::kBackgroundShift));
   }
   return attribute;
 }

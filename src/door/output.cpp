@@ -3,30 +3,32 @@
 #include <string>
 
 #include "door/status_line.h"
+#include "host/pc_text_attribute.h"
 #include "machine/com_port.h"
 
 namespace door {
 
 namespace {
-constexpr std::uint8_t kBlinkBit = 0x80;
-constexpr std::uint8_t kBrightBit = 0x08;
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to ANSI colour digits.
-constexpr char kAnsiColourDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr char kFormFeed = '\x0C';
 constexpr std::string_view kCrLf = "\r\n";
 
 bool Remote(const Door& door) { return door.session.BaudRate != 0; }
+
+// The ANSI colour number (0-7) of a PC base colour, as the digit after "3" or "4".
+char AnsiColourDigit(std::uint8_t pc_colour) {
+  return static_cast<char>('0' + host::kAnsiColourOfPc[pc_colour & host::kForegroundBits]);
+}
 }  // namespace
 
 ShortString AnsiColorSequence(int attribute) {
   const auto a = static_cast<std::uint8_t>(attribute & 0xFF);
   ShortString s = "\x1b[0";
-  if (a & kBlinkBit) s += ";5";
-  if (a & kBrightBit) s += ";1";
+  if (a & host::kBlinkBit) s += ";5";
+  if (a & host::kBrightBit) s += ";1";
   s += ";3";
-  s.Append(kAnsiColourDigit[a & 0x07]);
+  s.Append(AnsiColourDigit(a));
   s += ";4";
-  s.Append(kAnsiColourDigit[(a >> 4) & 0x07]);
+  s.Append(AnsiColourDigit(host::BackgroundOf(a)));
   s += "m";
   return s;
 }

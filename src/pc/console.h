@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/pc_text_attribute.h"
 #include "pc/short_string.h"
 
 namespace pc {
@@ -74,7 +75,7 @@ class Console {
   Pc& pc_;
   int left_ = 1, top_ = 1, right_ = 80, bottom_ = 25;
   int column_ = 1, row_ = 1;  // screen coordinates
-  std::uint8_t attribute_ = 0x07;
+  std::uint8_t attribute_ = host::kLightGreyOnBlack;
   bool check_snow_ = true;
   int pending_scan_ = -1;  // scan code still to return after a 0
 };
