@@ -78,7 +78,7 @@ void WatchdogPoll(Door& door, Wait& wait) {
     if (wait.idle_periods >= kIdlePeriodsAllowed) EndSession(door, kInactivityMessage, true);
   }
   if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
-  if (door.session.Multitasker != kNoMultitasker) machine::ReleaseTimeSlice(door.pc, door.session.Multitasker);
+  if (door.session.Multitasker != machine::MultitaskerKind::kNone) machine::ReleaseTimeSlice(door.pc, door.session.Multitasker);
 }
 
 // What a key means to the line being edited.

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "machine/multitasker.h"
+#include "pc/bios.h"
 #include "pc/short_string.h"
 
 namespace door {
@@ -18,14 +20,8 @@ struct TimeOfDay {
   std::int16_t Second = 0;
 };
 
-// Which multitasker the door runs under.
-enum MultitaskerKind : std::int16_t {
-  kNoMultitasker = 0,
-  kDesqview = 1,
-  kWindowsEnhanced = 2,
-  kOs2Version20 = 3,
-  kOs2Version21 = 4,
-};
+// SavedCursorShape before the door first reads the cursor.
+inline constexpr std::uint16_t kCursorShapeNotRead = 0xFFFF;
 
 struct DoorSession {
   ShortString UserName;                // the caller's full name as the BBS gave it
@@ -36,10 +32,10 @@ struct DoorSession {
   std::int32_t BaudRate = 0;           // bits per second; 0 = local session
   std::int16_t ComPort = 0;            // 1-4 name a port
   TimeOfDay StartTime;
-  std::int16_t Multitasker = kNoMultitasker;
-  std::uint16_t VideoSegment = 0xB800;
+  machine::MultitaskerKind Multitasker = machine::MultitaskerKind::kNone;
+  std::uint16_t VideoSegment = pc::kColourTextSegment;
   bool HelpPageShown = false;          // the status line shows the sysop keys
-  std::uint16_t SavedCursorShape = 0xFFFF;  // 0xFFFF: not read yet
+  std::uint16_t SavedCursorShape = kCursorShapeNotRead;
   bool InChat = false;
 };
 

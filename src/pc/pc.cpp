@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "host/pc_text_attribute.h"
+
 namespace pc {
 
 namespace {
@@ -26,7 +28,7 @@ Pc::Pc(host::Host& h, PcSettings s)
       dos(*this) {
   for (int i = 0; i < static_cast<int>(host::kScreenColumns * host::kScreenRows); ++i) {
     video.bytes[static_cast<std::size_t>(i) * 2] = ' ';
-    video.bytes[static_cast<std::size_t>(i) * 2 + 1] = 0x07;
+    video.bytes[static_cast<std::size_t>(i) * 2 + 1] = host::kLightGreyOnBlack;
   }
 }
 
@@ -121,29 +123,29 @@ void Pc::Intr(std::uint8_t vector, Registers& r) {
   interrupt_log.push_back(InterruptCall{vector, r.ax, r.dx});
   const MultitaskerAnswers& answers = settings.multitasker;
   switch (vector) {
-    case 0x10:
-      if (r.ah() == 0x01) {
+    case interrupt::kVideo:
+      if (r.ah() == video_function::kSetCursorShape) {
         cursor_shape = r.cx;
-      } else if (r.ah() == 0x03) {
+      } else if (r.ah() == video_function::kReadCursor) {
         r.cx = cursor_shape;
         r.dx = static_cast<std::uint16_t>(((console.ScreenRow() - 1) << 8) | (console.ScreenColumn() - 1));
       }
       break;
-    case 0x21:
-      if (r.ah() == 0x2B) {
-        // set date: the DESQview probe passes an impossible date, which DOS refuses
-        const bool desqview_probe = r.cx == 0x4445 && r.dx == 0x5351;
-        r.set_al(desqview_probe && answers.desqview ? 0x00 : 0xFF);
-      } else if (r.ah() == 0x30) {
+    case interrupt::kDos:
+      if (r.ah() == dos_function::kSetDate) {
+        // the DESQview probe passes an impossible date, which DOS refuses
+        const bool desqview_probe = r.cx == kDesqviewProbeCx && r.dx == kDesqviewProbeDx;
+        r.set_al(desqview_probe && answers.desqview ? 0x00 : kDateRefused);
+      } else if (r.ah() == dos_function::kGetVersion) {
         r.set_al(answers.dos_major);
         r.set_ah(answers.dos_minor);
       }
       break;
-    case 0x2F:
-      if (r.ax == 0x1600) {
+    case interrupt::kMultiplex:
+      if (r.ax == multiplex_function::kWindowsEnhancedCheck) {
         r.set_al(answers.windows_1600_al);
-      } else if (r.ax == 0x1680) {
-        r.set_al(0x80);  // nothing to release to: not supported
+      } else if (r.ax == multiplex_function::kReleaseTimeSlice) {
+        r.set_al(kMultiplexNotSupported);  // nothing to release to
       }
       break;
     default:
@@ -151,7 +153,7 @@ void Pc::Intr(std::uint8_t vector, Registers& r) {
   }
 }
 
-void Pc::HaltIdle() { interrupt_log.push_back(InterruptCall{0xF4, 0x0001, 0x0000}); }
+void Pc::HaltIdle() { interrupt_log.push_back(InterruptCall{kHaltIdleMarker, kHaltIdleAx, 0x0000}); }
 
 std::uint8_t* Pc::VideoBytes(std::uint16_t segment, std::uint16_t offset) {
   if ((segment != kColourTextSegment && segment != kMonoTextSegment) || offset >= host::kScreenBytes) return nullptr;

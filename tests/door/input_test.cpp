@@ -212,7 +212,7 @@ TEST_F(InputTest, NoCarrierEndsARemoteWaitAtItsStart) {
 TEST_F(InputTest, AWaitingKeyIsReturnedWithoutAPoll) {
   settings.multitasker.windows_1600_al = 0x03;
   StartLocal();
-  ASSERT_EQ(door->session.Multitasker, 2);
+  ASSERT_EQ(door->session.Multitasker, machine::MultitaskerKind::kWindowsEnhanced);
   door->session.TimeAllowed = 0;
   host.Type("k");
   const std::size_t log_before = pc->interrupt_log.size();

@@ -295,7 +295,7 @@ TEST_F(StartupTest, LocalStartLeavesACleanWindowAndTheStatusLine) {
   EXPECT_EQ(s.TimeAllowed, 60);
   EXPECT_TRUE(s.Graphics);
   EXPECT_EQ(s.BaudRate, 0);
-  EXPECT_EQ(s.Multitasker, 0);
+  EXPECT_EQ(s.Multitasker, machine::MultitaskerKind::kNone);
   EXPECT_EQ(s.VideoSegment, 0xB800);
   // the start time is taken after the name was typed, five seconds in
   EXPECT_EQ(s.StartTime.Hour, 10);
@@ -311,7 +311,7 @@ TEST_F(StartupTest, MonochromeConsoleAndMultitaskerAreNoted) {
   host.Type("Sysop\r");
   ASSERT_FALSE(Halts([&] { door::DoorStartup(*door); }));
   EXPECT_EQ(door->session.VideoSegment, 0xB000);
-  EXPECT_EQ(door->session.Multitasker, 1);
+  EXPECT_EQ(door->session.Multitasker, machine::MultitaskerKind::kDesqview);
   EXPECT_EQ(pc->interrupt_log.front().vector, 0x21);  // detection came first
 }
 

@@ -17,10 +17,12 @@ constexpr std::uint8_t kHaltIdle = 0xF4;  // how the stand-in records the HLT id
 
 pc::MultitaskerAnswers PlainDos() { return pc::MultitaskerAnswers{}; }
 
+using machine::MultitaskerKind;
+
 struct DetectionCase {
   std::string name;
   pc::MultitaskerAnswers answers;
-  std::int16_t expected_kind;
+  MultitaskerKind expected_kind;
 };
 
 pc::MultitaskerAnswers With(bool desqview, std::uint8_t windows_al, std::uint8_t major, std::uint8_t minor) {
@@ -45,23 +47,23 @@ TEST_P(DetectMultitaskerTest, FindsTheFirstEnvironmentThatAnswers) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, DetectMultitaskerTest,
     ::testing::Values(
-        DetectionCase{"PlainDos622", PlainDos(), 0},
-        DetectionCase{"PlainDos5", With(false, 0x00, 5, 0), 0},
-        DetectionCase{"Desqview", With(true, 0x00, 6, 22), 1},
-        DetectionCase{"DesqviewBeforeWindowsAndOs2", With(true, 0x03, 20, 30), 1},
-        DetectionCase{"WindowsEnhanced", With(false, 0x03, 6, 22), 2},
-        DetectionCase{"OlderWindows386AnswersFF", With(false, 0xFF, 6, 22), 2},
-        DetectionCase{"Windows1600Answer01IsNone", With(false, 0x01, 6, 22), 0},
-        DetectionCase{"Windows1600Answer02IsNone", With(false, 0x02, 6, 22), 0},
-        DetectionCase{"Windows1600Answer80IsNone", With(false, 0x80, 6, 22), 0},
-        DetectionCase{"WindowsBeforeOs2", With(false, 0x04, 20, 30), 2},
-        DetectionCase{"Os2Version20", With(false, 0x00, 20, 0), 3},
-        DetectionCase{"Os2Minor9IsStill20", With(false, 0x00, 20, 9), 3},
-        DetectionCase{"Os2Version21", With(false, 0x00, 20, 10), 4},
-        DetectionCase{"Os2Version2030", With(false, 0x00, 20, 30), 4},
-        DetectionCase{"Os2Major30", With(false, 0x00, 30, 0), 3},
-        DetectionCase{"Os2Version1xIsNone", With(false, 0x00, 10, 30), 0},
-        DetectionCase{"Os2Version10IsNone", With(false, 0x00, 10, 0), 0}),
+        DetectionCase{"PlainDos622", PlainDos(), MultitaskerKind::kNone},
+        DetectionCase{"PlainDos5", With(false, 0x00, 5, 0), MultitaskerKind::kNone},
+        DetectionCase{"Desqview", With(true, 0x00, 6, 22), MultitaskerKind::kDesqview},
+        DetectionCase{"DesqviewBeforeWindowsAndOs2", With(true, 0x03, 20, 30), MultitaskerKind::kDesqview},
+        DetectionCase{"WindowsEnhanced", With(false, 0x03, 6, 22), MultitaskerKind::kWindowsEnhanced},
+        DetectionCase{"OlderWindows386AnswersFF", With(false, 0xFF, 6, 22), MultitaskerKind::kWindowsEnhanced},
+        DetectionCase{"Windows1600Answer01IsNone", With(false, 0x01, 6, 22), MultitaskerKind::kNone},
+        DetectionCase{"Windows1600Answer02IsNone", With(false, 0x02, 6, 22), MultitaskerKind::kNone},
+        DetectionCase{"Windows1600Answer80IsNone", With(false, 0x80, 6, 22), MultitaskerKind::kNone},
+        DetectionCase{"WindowsBeforeOs2", With(false, 0x04, 20, 30), MultitaskerKind::kWindowsEnhanced},
+        DetectionCase{"Os2Version20", With(false, 0x00, 20, 0), MultitaskerKind::kOs2Version20},
+        DetectionCase{"Os2Minor9IsStill20", With(false, 0x00, 20, 9), MultitaskerKind::kOs2Version20},
+        DetectionCase{"Os2Version21", With(false, 0x00, 20, 10), MultitaskerKind::kOs2Version21},
+        DetectionCase{"Os2Version2030", With(false, 0x00, 20, 30), MultitaskerKind::kOs2Version21},
+        DetectionCase{"Os2Major30", With(false, 0x00, 30, 0), MultitaskerKind::kOs2Version20},
+        DetectionCase{"Os2Version1xIsNone", With(false, 0x00, 10, 30), MultitaskerKind::kNone},
+        DetectionCase{"Os2Version10IsNone", With(false, 0x00, 10, 0), MultitaskerKind::kNone}),
     [](const ::testing::TestParamInfo<DetectionCase>& param) { return param.param.name; });
 
 // The probes go out in the documented order with the documented registers.
@@ -90,7 +92,7 @@ TEST(DetectMultitasker, StopsAtTheFirstThatIsFound) {
 
 struct ReleaseCase {
   std::string name;
-  std::int16_t kind;
+  MultitaskerKind kind;
   std::vector<pc::InterruptCall> expected_calls;
 };
 
@@ -113,13 +115,13 @@ TEST_P(ReleaseTimeSliceTest, MakesTheCallsOfItsKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ReleaseTimeSliceTest,
     ::testing::Values(
-        ReleaseCase{"None", 0, {}},
-        ReleaseCase{"Desqview", 1,
+        ReleaseCase{"None", MultitaskerKind::kNone, {}},
+        ReleaseCase{"Desqview", MultitaskerKind::kDesqview,
                     {{kSystemServicesInt, 0x101A, 0}, {kSystemServicesInt, 0x1000, 0}, {kSystemServicesInt, 0x1025, 0}}},
-        ReleaseCase{"WindowsEnhanced", 2, {{kMultiplexInt, 0x1680, 0}}},
-        ReleaseCase{"Os2Version20", 3, {{kMultiplexInt, 0x1680, 0}}},
-        ReleaseCase{"Os2Version21HaltsIdle", 4, {{kHaltIdle, 0x0001, 0x0000}}},
-        ReleaseCase{"UnknownKindDoesNothing", 7, {}}),
+        ReleaseCase{"WindowsEnhanced", MultitaskerKind::kWindowsEnhanced, {{kMultiplexInt, 0x1680, 0}}},
+        ReleaseCase{"Os2Version20", MultitaskerKind::kOs2Version20, {{kMultiplexInt, 0x1680, 0}}},
+        ReleaseCase{"Os2Version21HaltsIdle", MultitaskerKind::kOs2Version21, {{kHaltIdle, 0x0001, 0x0000}}},
+        ReleaseCase{"UnknownKindDoesNothing", static_cast<MultitaskerKind>(7), {}}),
     [](const ::testing::TestParamInfo<ReleaseCase>& param) { return param.param.name; });
 
 }  // namespace
