@@ -8,8 +8,10 @@
 #include "door/drop_files.h"
 #include "door/output.h"
 #include "door/status_line.h"
+#include "host/pc_text_attribute.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
+#include "machine/screen_layout.h"
 #include "machine/shutdown.h"
 #include "pc/text_file.h"
 
@@ -17,10 +19,6 @@ namespace door {
 
 namespace {
 
-constexpr std::uint8_t kLightGreyOnBlack = 0x07;
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-constexpr int kOutputBottomRow = 23;
 constexpr std::int32_t kHighestIrq = 15;
 constexpr char kBackslash = '\\';
 
@@ -72,10 +70,10 @@ void DoorStartup(Door& door) {
                                      static_cast<std::int16_t>(now.second)};
 
   console.SetCheckSnow(false);
-  console.SetTextAttr(kLightGreyOnBlack);
-  console.Window(1, 1, kScreenColumns, kScreenRows);
+  console.SetTextAttr(host::kLightGreyOnBlack);
+  console.Window(1, 1, machine::kScreenColumns, machine::kScreenRows);
   console.ClrScr();
-  console.Window(1, 1, kScreenColumns, kOutputBottomRow);
+  console.Window(1, machine::kOutputTopRow, machine::kScreenColumns, machine::kOutputBottomRow);
   DrawStatusLine(door, true);
 }
 

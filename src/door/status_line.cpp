@@ -4,34 +4,20 @@
 #include <string>
 
 #include "door/input.h"
+#include "host/pc_keys.h"
+#include "host/pc_text_attribute.h"
+#include "machine/screen_layout.h"
+#include "pc/interrupts.h"
 
 namespace door {
 
 namespace {
 
-constexpr std::uint8_t kStatusAttribute = 0x70;  // black on light grey
-constexpr int kScreenColumns = 80;
-constexpr int kStatusTopRow = 24;
-constexpr int kStatusBottomRow = 25;
-constexpr int kOutputBottomRow = 23;
+constexpr std::uint8_t kStatusAttribute = host::kBlackOnLightGrey;
 // Nothing is written into column 80: the console wraps after it, and at the end of row 25
 // the two-row window would scroll.
-constexpr int kLastUsableColumn = kScreenColumns - 1;
+constexpr int kLastUsableColumn = machine::kScreenColumns - 1;
 
-// Video BIOS (INT 10h) cursor functions.
-constexpr std::uint8_t kVideoInt = 0x10;
-constexpr std::uint8_t kSetCursorShape = 0x01;
-constexpr std::uint8_t kReadCursor = 0x03;
-constexpr std::uint16_t kCursorOff = 0x2000;
-constexpr std::uint16_t kShapeNotRead = 0xFFFF;
-
-// Scan codes of the sysop keys.
-constexpr std::uint8_t kScanAltD = 0x20;
-constexpr std::uint8_t kScanF6 = 0x40;
-constexpr std::uint8_t kScanF7 = 0x41;
-constexpr std::uint8_t kScanF9 = 0x43;
-constexpr std::uint8_t kScanF10 = 0x44;
-constexpr std::uint8_t kScanHome = 0x47;
 constexpr std::int16_t kMinutesPerSysopKey = 5;
 
 // The three columns that each minute count has; values that need more are shown at the
@@ -80,26 +66,26 @@ void DrawKeyPage(pc::Console& console) {
 
 // Reads the cursor shape the first time the door touches the cursor.
 void RememberCursorShape(Door& door) {
-  if (door.session.SavedCursorShape != kShapeNotRead) return;
+  if (door.session.SavedCursorShape != kCursorShapeNotRead) return;
   pc::Registers r;
-  r.set_ah(kReadCursor);
+  r.set_ah(pc::video_function::kReadCursor);
   r.bx = 0;  // page 0
-  door.pc.Intr(kVideoInt, r);
+  door.pc.Intr(pc::interrupt::kVideo, r);
   door.session.SavedCursorShape = r.cx;
 }
 
 void SetCursorShape(Door& door, std::uint16_t shape) {
   pc::Registers r;
-  r.set_ah(kSetCursorShape);
+  r.set_ah(pc::video_function::kSetCursorShape);
   r.cx = shape;
-  door.pc.Intr(kVideoInt, r);
+  door.pc.Intr(pc::interrupt::kVideo, r);
 }
 
 }  // namespace
 
 void HideCursor(Door& door) {
   RememberCursorShape(door);
-  SetCursorShape(door, kCursorOff);
+  SetCursorShape(door, pc::kCursorHiddenBit);
 }
 
 void ShowCursor(Door& door) {
@@ -114,7 +100,7 @@ void DrawStatusLine(Door& door, bool clear) {
   const int row = console.WhereY();
   const std::uint8_t attribute = console.TextAttr();
 
-  console.Window(1, kStatusTopRow, kScreenColumns, kStatusBottomRow);
+  console.Window(1, machine::kStatusTopRow, machine::kScreenColumns, machine::kStatusBottomRow);
   console.SetTextAttr(kStatusAttribute);
   if (clear) console.ClrScr();
   if (door.session.HelpPageShown) {
@@ -123,7 +109,7 @@ void DrawStatusLine(Door& door, bool clear) {
     DrawInformationPage(door, console);
   }
 
-  console.Window(1, 1, kScreenColumns, kOutputBottomRow);
+  console.Window(1, machine::kOutputTopRow, machine::kScreenColumns, machine::kOutputBottomRow);
   console.GotoXY(column, row);
   console.SetTextAttr(attribute);
   ShowCursor(door);
@@ -135,22 +121,22 @@ std::uint8_t ReadLocalKey(Door& door) {
   if (key != 0) return key;
   DoorSession& s = door.session;
   switch (console.ReadKey()) {
-    case kScanF6:
+    case host::scan::kF6:
       s.TimeAllowed = static_cast<std::int16_t>(s.TimeAllowed - kMinutesPerSysopKey);
       DrawStatusLine(door, false);
       break;
-    case kScanF7:
+    case host::scan::kF7:
       s.TimeAllowed = static_cast<std::int16_t>(s.TimeAllowed + kMinutesPerSysopKey);
       DrawStatusLine(door, false);
       break;
-    case kScanF9:
+    case host::scan::kF9:
       door.pc.runtime.Halt(0);
-    case kScanHome:
+    case host::scan::kHome:
       s.HelpPageShown = !s.HelpPageShown;
       DrawStatusLine(door, true);
       break;
-    case kScanF10:
-    case kScanAltD:
+    case host::scan::kF10:
+    case host::scan::kAltD:
       // Chat mode and the DOS shell are not part of this door yet: these keys are ignored
       // like any other extended key.
       break;

@@ -3,14 +3,10 @@
 #include <memory>
 #include <utility>
 
-namespace machine {
+#include "host/pc_text_attribute.h"
+#include "machine/screen_layout.h"
 
-namespace {
-constexpr std::uint8_t kLightGreyOnBlack = 0x07;
-constexpr int kStatusTopRow = 24;
-constexpr int kStatusBottomRow = 25;
-constexpr int kScreenColumns = 80;
-}  // namespace
+namespace machine {
 
 void RegisterDoorShutdown(Machine& machine, std::function<void()> reset_colour) {
   // The procedure needs its own id to leave the chain, and the id exists only once it is added.
@@ -20,7 +16,7 @@ void RegisterDoorShutdown(Machine& machine, std::function<void()> reset_colour) 
     pc.runtime.RemoveExitProcedure(*id);  // it must never run a second time
     reset_colour();
     ComClose(machine);
-    pc.console.SetTextAttr(kLightGreyOnBlack);
+    pc.console.SetTextAttr(host::kLightGreyOnBlack);
     // Wipe the status line; the cursor is left at the start of row 24 for the BBS.
     pc.console.Window(1, kStatusTopRow, kScreenColumns, kStatusBottomRow);
     pc.console.ClrScr();
