@@ -7,6 +7,7 @@
 #include "door/status_line.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
+#include "machine/screen_layout.h"
 
 namespace door {
 
@@ -20,7 +21,7 @@ constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr std::int32_t kIdlePeriod_s = 60;
 constexpr std::int16_t kIdlePeriodsAllowed = 3;
 constexpr int kEndingPause_ms = 1000;
-constexpr int kMessageRow = 23;
+constexpr int kMessageRow = machine::kOutputBottomRow;  // the last row of the output window
 constexpr int kMessageColour = 14;  // yellow
 
 constexpr std::string_view kInactivityMessage = "Keyboard input time has expired!";
