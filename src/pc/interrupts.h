@@ -3,8 +3,9 @@
 // sequence. The machine answers as plain DOS unless the settings give other answers.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace pc {
@@ -73,9 +74,29 @@ struct MultitaskerAnswers {
 
 // One software interrupt or idle request the program made, for tests and diagnostics.
 struct InterruptCall {
-  std::uint8_t vector;
-  std::uint16_t ax;
-  std::uint16_t dx;
+  std::uint8_t vector = 0;
+  std::uint16_t ax = 0;
+  std::uint16_t dx = 0;
+};
+
+// The latest software interrupts and idle requests, for tests and diagnostics. It keeps the
+// last kCapacity calls in a ring, so a door that idles for hours keeps its memory fixed.
+class InterruptTrace {
+ public:
+  static constexpr std::size_t kCapacity = 256;
+
+  void Record(const InterruptCall& call);
+  // Calls recorded since the run started, including those the ring no longer holds.
+  std::uint64_t Count() const { return count_; }
+  // The calls after the first `count` in the order they were made, as far as the ring still
+  // holds them; Since(Count()) is empty.
+  std::vector<InterruptCall> Since(std::uint64_t count) const;
+  // Every call the ring still holds, oldest first.
+  std::vector<InterruptCall> Recent() const { return Since(0); }
+
+ private:
+  std::array<InterruptCall, kCapacity> ring_{};
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace pc

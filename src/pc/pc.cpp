@@ -120,7 +120,7 @@ DosDate Pc::Date() {
 }
 
 void Pc::Intr(std::uint8_t vector, Registers& r) {
-  interrupt_log.push_back(InterruptCall{vector, r.ax, r.dx});
+  interrupt_trace.Record(InterruptCall{vector, r.ax, r.dx});
   const MultitaskerAnswers& answers = settings.multitasker;
   switch (vector) {
     case interrupt::kVideo:
@@ -153,7 +153,7 @@ void Pc::Intr(std::uint8_t vector, Registers& r) {
   }
 }
 
-void Pc::HaltIdle() { interrupt_log.push_back(InterruptCall{kHaltIdleMarker, kHaltIdleAx, 0x0000}); }
+void Pc::HaltIdle() { interrupt_trace.Record(InterruptCall{kHaltIdleMarker, kHaltIdleAx, 0x0000}); }
 
 std::uint8_t* Pc::VideoBytes(std::uint16_t segment, std::uint16_t offset) {
   if ((segment != kColourTextSegment && segment != kMonoTextSegment) || offset >= host::kScreenBytes) return nullptr;

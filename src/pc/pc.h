@@ -73,7 +73,7 @@ class Pc {
   std::uint16_t cursor_shape;
   Console console;
   Dos dos;
-  std::vector<InterruptCall> interrupt_log;
+  InterruptTrace interrupt_trace;  // the latest software interrupts, bounded
   int bell_count = 0;
 
  private:

@@ -63,10 +63,10 @@ class InputTest : public testing_support::DoorTest {
   }
 
   // Interrupt calls made since `from` with this vector and AX.
-  int CallsSince(std::size_t from, std::uint8_t vector, std::uint16_t ax) const {
+  int CallsSince(std::uint64_t from, std::uint8_t vector, std::uint16_t ax) const {
     int count = 0;
-    for (std::size_t i = from; i < pc->interrupt_log.size(); ++i)
-      if (pc->interrupt_log[i].vector == vector && pc->interrupt_log[i].ax == ax) ++count;
+    for (const pc::InterruptCall& call : pc->interrupt_trace.Since(from))
+      if (call.vector == vector && call.ax == ax) ++count;
     return count;
   }
 
@@ -215,11 +215,11 @@ TEST_F(InputTest, AWaitingKeyIsReturnedWithoutAPoll) {
   ASSERT_EQ(door->session.Multitasker, machine::MultitaskerKind::kWindowsEnhanced);
   door->session.TimeAllowed = 0;
   host.Type("k");
-  const std::size_t log_before = pc->interrupt_log.size();
+  const std::uint64_t calls_before = pc->interrupt_trace.Count();
   std::uint8_t key = 0;
   ASSERT_FALSE(Halts([&] { key = door::DoorGetKey(*door); }));
   EXPECT_EQ(key, 'k');
-  EXPECT_EQ(CallsSince(log_before, 0x2F, 0x1680), 0);
+  EXPECT_EQ(CallsSince(calls_before, 0x2F, 0x1680), 0);
 }
 
 // An arrow key is swallowed and starts the wait again, idle count included: a key 250 s
@@ -287,14 +287,14 @@ TEST_P(TimeSliceTest, AnIdleWaitGivesTimeBackOnlyUnderAMultitasker) {
   settings.multitasker = GetParam().answers;
   StartLocal();
   host.Type("k", 2000);
-  const std::size_t log_before = pc->interrupt_log.size();
+  const std::uint64_t calls_before = pc->interrupt_trace.Count();
   ASSERT_FALSE(Halts([&] { door::DoorGetKey(*door); }));
-  const int releases = CallsSince(log_before, GetParam().vector, GetParam().ax);
+  const int releases = CallsSince(calls_before, GetParam().vector, GetParam().ax);
   if (GetParam().released) {
     EXPECT_GT(releases, 0);
   } else {
-    EXPECT_EQ(CallsSince(log_before, 0x2F, 0x1680) + CallsSince(log_before, 0x15, 0x1000) +
-                  CallsSince(log_before, 0xF4, 0x0001),
+    EXPECT_EQ(CallsSince(calls_before, 0x2F, 0x1680) + CallsSince(calls_before, 0x15, 0x1000) +
+                  CallsSince(calls_before, 0xF4, 0x0001),
               0);
   }
 }

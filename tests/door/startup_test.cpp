@@ -312,7 +312,7 @@ TEST_F(StartupTest, MonochromeConsoleAndMultitaskerAreNoted) {
   ASSERT_FALSE(Halts([&] { door::DoorStartup(*door); }));
   EXPECT_EQ(door->session.VideoSegment, 0xB000);
   EXPECT_EQ(door->session.Multitasker, machine::MultitaskerKind::kDesqview);
-  EXPECT_EQ(pc->interrupt_log.front().vector, 0x21);  // detection came first
+  EXPECT_EQ(pc->interrupt_trace.Recent().front().vector, 0x21);  // detection came first
 }
 
 // --- the shutdown on every way out

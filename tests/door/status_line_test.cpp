@@ -171,7 +171,7 @@ TEST_F(StatusLineTest, ReadsTheCursorShapeOnce) {
   door::DrawStatusLine(*door, false);
   int reads = 0;
   int shape_sets = 0;
-  for (const pc::InterruptCall& call : pc->interrupt_log) {
+  for (const pc::InterruptCall& call : pc->interrupt_trace.Recent()) {
     if (call.vector != 0x10) continue;
     if ((call.ax >> 8) == 0x03) ++reads;
     if ((call.ax >> 8) == 0x01) ++shape_sets;

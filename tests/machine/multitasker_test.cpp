@@ -71,14 +71,15 @@ TEST(DetectMultitasker, PlainDosIsAskedEachProbeOnceInOrder) {
   host::FakeHost host;
   pc::Pc pc(host, pc::PcSettings{});
   machine::DetectMultitasker(pc);
-  ASSERT_EQ(pc.interrupt_log.size(), 3u);
-  EXPECT_EQ(pc.interrupt_log[0].vector, kDosInt);
-  EXPECT_EQ(pc.interrupt_log[0].ax, 0x2B01);
-  EXPECT_EQ(pc.interrupt_log[0].dx, 0x5351);
-  EXPECT_EQ(pc.interrupt_log[1].vector, kMultiplexInt);
-  EXPECT_EQ(pc.interrupt_log[1].ax, 0x1600);
-  EXPECT_EQ(pc.interrupt_log[2].vector, kDosInt);
-  EXPECT_EQ(pc.interrupt_log[2].ax >> 8, 0x30);
+  const std::vector<pc::InterruptCall> calls = pc.interrupt_trace.Recent();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].vector, kDosInt);
+  EXPECT_EQ(calls[0].ax, 0x2B01);
+  EXPECT_EQ(calls[0].dx, 0x5351);
+  EXPECT_EQ(calls[1].vector, kMultiplexInt);
+  EXPECT_EQ(calls[1].ax, 0x1600);
+  EXPECT_EQ(calls[2].vector, kDosInt);
+  EXPECT_EQ(calls[2].ax >> 8, 0x30);
 }
 
 TEST(DetectMultitasker, StopsAtTheFirstThatIsFound) {
@@ -87,7 +88,7 @@ TEST(DetectMultitasker, StopsAtTheFirstThatIsFound) {
   settings.multitasker = With(true, 0x03, 20, 30);
   pc::Pc pc(host, settings);
   machine::DetectMultitasker(pc);
-  EXPECT_EQ(pc.interrupt_log.size(), 1u);
+  EXPECT_EQ(pc.interrupt_trace.Count(), 1u);
 }
 
 struct ReleaseCase {
@@ -103,12 +104,13 @@ TEST_P(ReleaseTimeSliceTest, MakesTheCallsOfItsKind) {
   pc::Pc pc(host, pc::PcSettings{});
   machine::ReleaseTimeSlice(pc, GetParam().kind);
   const auto& expected = GetParam().expected_calls;
-  ASSERT_EQ(pc.interrupt_log.size(), expected.size());
+  const std::vector<pc::InterruptCall> calls = pc.interrupt_trace.Recent();
+  ASSERT_EQ(calls.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("call " + std::to_string(i));
-    EXPECT_EQ(pc.interrupt_log[i].vector, expected[i].vector);
-    EXPECT_EQ(pc.interrupt_log[i].ax, expected[i].ax);
-    EXPECT_EQ(pc.interrupt_log[i].dx, expected[i].dx);
+    EXPECT_EQ(calls[i].vector, expected[i].vector);
+    EXPECT_EQ(calls[i].ax, expected[i].ax);
+    EXPECT_EQ(calls[i].dx, expected[i].dx);
   }
 }
 
