@@ -1,6 +1,5 @@
 #include "machine/shutdown.h"
 
-#include <memory>
 #include <utility>
 
 #include "host/pc_text_attribute.h"
@@ -9,11 +8,9 @@
 namespace machine {
 
 void RegisterDoorShutdown(Machine& machine, std::function<void()> reset_colour) {
-  // The procedure needs its own id to leave the chain, and the id exists only once it is added.
-  auto id = std::make_shared<int>(0);
-  *id = machine.pc.runtime.AddExitProcedure([&machine, id, reset_colour = std::move(reset_colour)] {
+  // The run time takes a procedure out of the chain before it runs it, so it runs once.
+  machine.pc.runtime.AddExitProcedure([&machine, reset_colour = std::move(reset_colour)] {
     pc::Pc& pc = machine.pc;
-    pc.runtime.RemoveExitProcedure(*id);  // it must never run a second time
     reset_colour();
     ComClose(machine);
     pc.console.SetTextAttr(host::kLightGreyOnBlack);

@@ -1,6 +1,10 @@
 #include "pc/runtime.h"
 
+#include <exception>
 #include <string>
+#include <utility>
+
+#include "pc/pc.h"
 
 namespace pc {
 
@@ -40,33 +44,34 @@ void Runtime::RunError(int code, std::string_view what) {
   Halt(code);
 }
 
-int Runtime::AddExitProcedure(ExitProcedure procedure) {
-  int id = next_id_++;
-  chain_.push_back(Entry{id, std::move(procedure)});
-  return id;
-}
-
-void Runtime::RemoveExitProcedure(int id) {
-  for (auto it = chain_.begin(); it != chain_.end(); ++it) {
-    if (it->id == id) {
-      chain_.erase(it);
-      return;
-    }
-  }
-}
+void Runtime::AddExitProcedure(ExitProcedure procedure) { chain_.push_back(std::move(procedure)); }
 
 void Runtime::RunExitProcedures() {
   ending_ = true;
   code_chosen_ = true;  // an end inside a procedure keeps the code already chosen
   while (!chain_.empty()) {
-    Entry entry = std::move(chain_.back());
+    ExitProcedure procedure = std::move(chain_.back());
     chain_.pop_back();
     try {
-      entry.procedure();
+      procedure();
     } catch (const ProgramHalt&) {
       // A procedure that ends the program ends only itself; the rest of the chain still runs.
     }
   }
+}
+
+int RunToEnd(Pc& pc, const std::function<void()>& body) {
+  try {
+    try {
+      body();
+    } catch (const std::exception& failure) {
+      pc.runtime.RunError(runtime_error::kInternalError, failure.what());
+    }
+  } catch (const ProgramHalt&) {
+  }
+  pc.runtime.RunExitProcedures();
+  pc.Present();
+  return pc.runtime.ExitCode();
 }
 
 }  // namespace pc

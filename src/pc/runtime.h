@@ -1,5 +1,6 @@
-// The program's run time: the one way to end the program, run-time errors, and the chain of
-// end-of-program procedures. Ending unwinds to the program entry, which runs the chain once.
+// The program's run time: the one way to end the program, run-time errors, the chain of
+// end-of-program procedures, and the one end path that every run goes through. Ending unwinds
+// to the end path, which runs the chain once.
 #pragma once
 
 #include <functional>
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace pc {
+
+class Pc;
 
 // Run-time error codes: DOS error codes for I/O failures, and the run time's own codes for
 // the other kinds of failure. They are the program's exit code after such an error.
@@ -30,7 +33,7 @@ inline constexpr int kInternalError = 255;
 // Plain words for a run-time error code, for the one line on standard error.
 std::string_view RunTimeErrorText(int code);
 
-// Thrown by Runtime::Halt and caught only at the program entry.
+// Thrown by Runtime::Halt and caught only by the end path, RunToEnd.
 struct ProgramHalt {
   int exit_code;
 };
@@ -39,17 +42,16 @@ class Runtime {
  public:
   using ExitProcedure = std::function<void()>;
 
-  // Ends the program with the exit code: unwinds to the program entry.
+  // Ends the program with the exit code: unwinds to the end path.
   [[noreturn]] void Halt(int exit_code);
   // Ends the program with a run-time error; `what` says plainly what failed and on which file.
   [[noreturn]] void RunError(int code, std::string_view what);
 
-  // Adds a procedure to run when the program ends; returns its id.
-  int AddExitProcedure(ExitProcedure procedure);
-  // Takes a procedure out of the chain (a procedure calls this for itself when it starts).
-  void RemoveExitProcedure(int id);
-  // Runs every procedure still in the chain, newest first, each at most once. Called by the
-  // program entry after the main sequence has ended, however it ended.
+  // Adds a procedure to run when the program ends.
+  void AddExitProcedure(ExitProcedure procedure);
+  // Runs every procedure still in the chain, newest first. Each leaves the chain before it
+  // runs, so none runs twice; an end inside one ends only that procedure and keeps the exit
+  // code already chosen. Called by RunToEnd after the body has ended, however it ended.
   void RunExitProcedures();
 
   // True once the program has started to end; signals are then no longer acted on.
@@ -63,17 +65,18 @@ class Runtime {
   const std::string& Notice() const { return notice_; }
 
  private:
-  struct Entry {
-    int id;
-    ExitProcedure procedure;
-  };
   bool ending_ = false;
   bool code_chosen_ = false;
   int exit_code_ = 0;
-  int next_id_ = 1;
   std::string error_line_;
   std::string notice_;
-  std::vector<Entry> chain_;
+  std::vector<ExitProcedure> chain_;
 };
+
+// The program's one end path, taken by the program entry and by the tests alike. Runs `body`;
+// an end inside it unwinds here, and an unexpected exception becomes the internal run-time
+// error. Then the end-of-program procedures run once, the last screen is presented and the
+// exit code is returned: the one chosen by the first end, or 0 when `body` returned.
+int RunToEnd(Pc& pc, const std::function<void()>& body);
 
 }  // namespace pc

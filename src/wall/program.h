@@ -12,9 +12,10 @@ namespace wall {
 inline constexpr const char* kDoorName = "Wallnote v3.4";
 
 // Runs the program with the command line and environment of `settings` and returns its exit
-// code. Every end passes through here: the end-of-program procedures run once, the last
-// screen is presented, and the run-time error line (if any) is handed back, with the
-// message the door ended with on the local screen (code page 437 text, if any).
+// code. Every end passes through the one end path (pc::RunToEnd): the end-of-program
+// procedures run once and the last screen is presented. The run-time error line (if any) is
+// handed back, with the message the door ended with on the local screen (code page 437
+// text, if any).
 int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line = nullptr,
                 std::string* notice = nullptr);
 

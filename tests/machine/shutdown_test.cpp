@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+
 #include "host/fake_host.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -29,7 +33,7 @@ TEST_F(ShutdownTest, ClearsTheStatusRowsAndLeavesTheCursorAtRow24) {
   pc.console.GotoXY(10, 5);
   pc.console.SetTextAttr(0x4F);
   machine::RegisterDoorShutdown(machine, [] {});
-  pc.runtime.RunExitProcedures();
+  EXPECT_EQ(pc::RunToEnd(pc, [] {}), 0);
 
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
@@ -55,7 +59,7 @@ TEST_F(ShutdownTest, ResetsTheColourBeforeTouchingTheStatusRows) {
     ++calls;
     window_bottom_seen = pc.console.WindowBottom();
   });
-  pc.runtime.RunExitProcedures();
+  pc::RunToEnd(pc, [] {});
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(window_bottom_seen, 23);
 }
@@ -63,11 +67,53 @@ TEST_F(ShutdownTest, ResetsTheColourBeforeTouchingTheStatusRows) {
 TEST_F(ShutdownTest, RunsOnceAndKeepsTheExitCodeThatWasChosen) {
   int calls = 0;
   machine::RegisterDoorShutdown(machine, [&] { ++calls; });
-  EXPECT_THROW(pc.runtime.Halt(3), pc::ProgramHalt);
-  pc.runtime.RunExitProcedures();
+  EXPECT_EQ(pc::RunToEnd(pc, [&] { pc.runtime.Halt(3); }), 3);
+  EXPECT_EQ(calls, 1);
+  // the chain is empty now: running it again does nothing
   pc.runtime.RunExitProcedures();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(pc.runtime.ExitCode(), 3);
 }
+
+// An end from inside the shutdown (here from its colour step) ends the shutdown but does
+// not start it again, and the code chosen by the first end stays.
+TEST_F(ShutdownTest, AnEndFromInsideTheShutdownDoesNotRunItAgain) {
+  int calls = 0;
+  machine::RegisterDoorShutdown(machine, [&] {
+    ++calls;
+    pc.runtime.Halt(9);
+  });
+  EXPECT_EQ(pc::RunToEnd(pc, [&] { pc.runtime.Halt(3); }), 3);
+  EXPECT_EQ(calls, 1);
+}
+
+// Every way out of the body reaches the shutdown exactly once.
+struct WayOutCase {
+  const char* name;
+  std::function<void(pc::Pc&)> body;
+  int exit_code;
+};
+
+class ShutdownWayOut : public ShutdownTest, public ::testing::WithParamInterface<WayOutCase> {};
+
+TEST_P(ShutdownWayOut, RunsTheShutdownOnce) {
+  int calls = 0;
+  machine::RegisterDoorShutdown(machine, [&] { ++calls; });
+  pc.video.Put(1, 24, 'Z', 0x70);
+  EXPECT_EQ(pc::RunToEnd(pc, [&] { GetParam().body(pc); }), GetParam().exit_code);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(pc.video.Character(1, 24), ' ');
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, ShutdownWayOut,
+    ::testing::Values(WayOutCase{"BodyReturns", [](pc::Pc&) {}, 0},
+                      WayOutCase{"Halt", [](pc::Pc& p) { p.runtime.Halt(0); }, 0},
+                      WayOutCase{"RunTimeError",
+                                 [](pc::Pc& p) { p.runtime.RunError(pc::runtime_error::kAccessDenied, "test"); },
+                                 pc::runtime_error::kAccessDenied},
+                      WayOutCase{"UnexpectedException", [](pc::Pc&) { throw std::runtime_error("test"); },
+                                 pc::runtime_error::kInternalError}),
+    [](const ::testing::TestParamInfo<WayOutCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

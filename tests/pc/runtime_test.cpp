@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include "host/fake_host.h"
+#include "pc/pc.h"
 
 namespace {
 
@@ -23,23 +29,82 @@ TEST(Runtime, ExitProceduresRunOnceAndTheFirstCodeIsKept) {
   EXPECT_EQ(runtime.ExitCode(), 3);
 }
 
-TEST(Runtime, AProcedureCanTakeItselfOutOfTheChain) {
-  pc::Runtime runtime;
-  int runs = 0;
-  int id = 0;
-  id = runtime.AddExitProcedure([&] {
-    runtime.RemoveExitProcedure(id);
-    ++runs;
-  });
-  runtime.RunExitProcedures();
-  EXPECT_EQ(runs, 1);
-}
-
 TEST(Runtime, RunErrorNamesTheErrorAndKeepsItsCode) {
   pc::Runtime runtime;
   EXPECT_THROW(runtime.RunError(pc::runtime_error::kPathNotFound, "opening C:\\NOPE\\X.DAT"), pc::ProgramHalt);
   EXPECT_EQ(runtime.ExitCode(), 3);
   EXPECT_EQ(runtime.ErrorLine(), "wallnote: run-time error 3 (path not found): opening C:\\NOPE\\X.DAT");
+}
+
+// --- the one end path
+
+struct WayOutCase {
+  const char* name;
+  std::function<void(pc::Pc&, host::FakeHost&)> body;
+  int exit_code;
+  std::string error_line;
+};
+
+class EndPath : public ::testing::TestWithParam<WayOutCase> {};
+
+// However the body ends, the end-of-program procedures run exactly once, after it, and the
+// last screen reaches the host.
+TEST_P(EndPath, RunsTheProceduresOnceAndPresentsTheLastScreen) {
+  host::FakeHost host;
+  pc::Pc machine(host, pc::PcSettings{});
+  int runs = 0;
+  bool ran_after_body = false;
+  machine.runtime.AddExitProcedure([&] {
+    ++runs;
+    ran_after_body = machine.runtime.Ending();
+    machine.video.Put(1, 1, 'E', 0x07);
+  });
+  const int code = pc::RunToEnd(machine, [&] { GetParam().body(machine, host); });
+  EXPECT_EQ(code, GetParam().exit_code);
+  EXPECT_EQ(machine.runtime.ExitCode(), GetParam().exit_code);
+  EXPECT_EQ(machine.runtime.ErrorLine(), GetParam().error_line);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(ran_after_body);
+  EXPECT_EQ(host.LastScreen()[0], 'E');  // presented after the procedures ran
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysOut, EndPath,
+    ::testing::Values(
+        WayOutCase{"BodyReturns", [](pc::Pc&, host::FakeHost&) {}, 0, ""},
+        WayOutCase{"Halt", [](pc::Pc& p, host::FakeHost&) { p.runtime.Halt(7); }, 7, ""},
+        WayOutCase{"RunTimeError",
+                   [](pc::Pc& p, host::FakeHost&) {
+                     p.runtime.RunError(pc::runtime_error::kDiskWriteError, "writing X.DAT");
+                   },
+                   pc::runtime_error::kDiskWriteError,
+                   "wallnote: run-time error 101 (disk write error or disk full): writing X.DAT"},
+        WayOutCase{"UnexpectedException", [](pc::Pc&, host::FakeHost&) { throw std::logic_error("broken invariant"); },
+                   pc::runtime_error::kInternalError, "wallnote: run-time error 255 (internal error): broken invariant"},
+        WayOutCase{"Signal",
+                   [](pc::Pc& p, host::FakeHost& h) {
+                     h.SignalAt(0, 15);  // SIGTERM
+                     p.Pump();
+                   },
+                   143, ""}),
+    [](const ::testing::TestParamInfo<WayOutCase>& param) { return std::string(param.param.name); });
+
+// An end from inside an end-of-program procedure ends only that procedure: it does not run
+// again, the others still run, and the code chosen first stays.
+TEST(EndPath, AnEndInsideAProcedureDoesNotRunItAgain) {
+  host::FakeHost host;
+  pc::Pc machine(host, pc::PcSettings{});
+  int older_runs = 0;
+  int ending_runs = 0;
+  machine.runtime.AddExitProcedure([&] { ++older_runs; });
+  machine.runtime.AddExitProcedure([&] {
+    ++ending_runs;
+    machine.runtime.RunError(pc::runtime_error::kDiskWriteError, "inside the procedure");
+  });
+  EXPECT_EQ(pc::RunToEnd(machine, [&] { machine.runtime.Halt(4); }), 4);
+  EXPECT_EQ(ending_runs, 1);
+  EXPECT_EQ(older_runs, 1);
+  EXPECT_EQ(machine.runtime.ErrorLine(), "");
 }
 
 }  // namespace
