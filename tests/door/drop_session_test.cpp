@@ -1,14 +1,18 @@
-// Whole runs from a configuration of each BBS type and its drop file: the sysop's status line
+// The door's start-up from a configuration of each BBS type and its drop file, run through
+// the program's end path up to the sysop's F9 at the first wait: the sysop's status line
 // shows whom the BBS sent, with the level and the speed or "(LOCAL)".
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "door/door_run.h"
 #include "door/drop_test_support.h"
-#include "harness/session.h"
+#include "door/input.h"
+#include "door/startup.h"
+#include "harness/door_test.h"
+#include "harness/screen_rows.h"
 #include "machine/com_port.h"
-#include "machine/machine.h"
 
 namespace {
 
@@ -21,14 +25,6 @@ constexpr int kStatusRow1 = 24;
 constexpr int kStatusRow2 = 25;
 constexpr std::size_t kSpeedCentreColumn = 55;
 constexpr std::size_t kLevelColumn = 2;
-
-std::string ScreenRowOf(const host::FakeHost& h, int row) {
-  std::string text;
-  for (int column = 0; column < host::kScreenColumns; ++column) {
-    text.push_back(static_cast<char>(h.LastScreen()[static_cast<std::size_t>((row - 1) * 160 + column * 2)]));
-  }
-  return text;
-}
 
 // PCBOARD.SYS for JOHN DOE with level 20 from USERS record 2 (see the PCBoard reader tests).
 std::string PcboardSys(const std::string& speed, char port_digit) {
@@ -53,11 +49,10 @@ std::string Users() {
 // its carrier at the first wait, before the status line is ever shown.
 bool SerialDriverOpensPorts() {
   host::FakeHost probe_host;
-  pc::Pc probe_pc(probe_host, pc::PcSettings{});
-  machine::Machine probe(probe_pc);
-  machine::ComOpen(probe, 1, 0);
-  const bool open = probe.com.PortOpen;
-  machine::ComClose(probe);
+  door::DoorRun probe(probe_host, pc::PcSettings{});
+  machine::ComOpen(probe.machine, 1, 0);
+  const bool open = probe.machine.com.PortOpen;
+  machine::ComClose(probe.machine);
   return open;
 }
 
@@ -74,25 +69,31 @@ struct SessionCase {
 };
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 
-class DropSession : public testing_support::SessionTest, public ::testing::WithParamInterface<SessionCase> {
+class DropSession : public testing_support::DoorTest, public ::testing::WithParamInterface<SessionCase> {
  protected:
-  // Runs the door for the BBS type with the drop file in bbs/; F9 ends it at its first wait.
-  // Returns the exit code; the status rows as last shown are kept.
+  // Starts the door for the BBS type with the drop file in bbs/ and waits for a key; F9 ends
+  // it at that first wait. Returns the exit code; the status rows as last shown are kept.
   int RunDoor(const SessionCase& c) {
-    folder.Write("wall.cfg", DosLines({c.bbs_type, "bbs", "Test BBS", "unused", "0", "IN", "OUT", "NET", "0", "9",
-                                       "11", "14", "15", "20", "N"}));
+    folder.Write("door.cfg", DosLines({c.bbs_type, "bbs", "Test BBS", "unused", "0"}));
     folder.Write(std::string("bbs/") + c.file, c.bytes);
     if (!c.extra_file.empty()) folder.Write("bbs/" + c.extra_file, c.extra_bytes);
     host.on_present = [this](const host::FakeHost& h) {
-      const std::string row = ScreenRowOf(h, kStatusRow1);
+      const std::string row = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow1);
       if (row.find_first_not_of(' ') == std::string::npos) return;
       status_row1 = row;
-      status_row2 = ScreenRowOf(h, kStatusRow2);
+      status_row2 = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow2);
     };
     // Pressed after a while, so that the waiting door shows its screen first.
     host.TypeExtended(kF9, kF9Delay_ms);
-    return Run({"wall.cfg"});
+    Start({"door.cfg"});
+    const int code = RunToEnd([&] {
+      door::DoorStartup(*door);
+      door::DoorGetKey(*door);
+    });
+    error_line = pc->runtime.ErrorLine();
+    return code;
   }
+  std::string error_line;
   std::string status_row1 = std::string(80, ' '), status_row2 = std::string(80, ' ');
 };
 
@@ -151,13 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "(2400)"}),
     CaseName());
 
-class DropSessionError : public testing_support::SessionTest {};
+class DropSessionError : public testing_support::DoorTest {};
 
 // The drop folder comes from configuration line 2, with the backslash added.
 TEST_F(DropSessionError, MissingDropFileEndsWithItsMessageAndExitCode0) {
-  folder.Write("wall.cfg", DosLines({"wwiv", "bbs", "Test BBS", "unused", "0"}));
-  EXPECT_EQ(Run({"wall.cfg"}), 0) << error_line;
-  EXPECT_EQ(error_line, "");
+  folder.Write("door.cfg", DosLines({"wwiv", "bbs", "Test BBS", "unused", "0"}));
+  Start({"door.cfg"});
+  EXPECT_EQ(RunToEnd([&] { door::DoorStartup(*door); }), 0) << pc->runtime.ErrorLine();
+  EXPECT_EQ(pc->runtime.ErrorLine(), "");
   EXPECT_NE(ScreenText(1, 23).find("\xFE ERROR: BBS\\CHAIN.TXT not found!"), std::string::npos) << ScreenText(1, 23);
   EXPECT_EQ(host.Bells(), 2);
 }

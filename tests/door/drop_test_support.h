@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "door/drop_files.h"
-#include "harness/session.h"
+#include "harness/door_test.h"
 
 namespace drop_testing {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "door/startup.h"
-#include "harness/session.h"
+#include "harness/door_test.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "harness/session.h"
+#include "harness/door_test.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "door/door_error.h"
 #include "door/input.h"
-#include "harness/session.h"
+#include "harness/door_test.h"
 
 namespace {
 

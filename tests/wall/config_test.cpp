@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,19 +25,17 @@ std::string ConfigFile(const std::vector<std::string>& application_lines) {
   return DosLines(lines);
 }
 
-class ConfigTest : public testing_support::DoorTest {
+class ConfigTest : public testing_support::WallTest {
  protected:
   // Fresh records for a run whose command line names the configuration file `name`.
   void StartWith(const std::string& name, const std::string& bytes, std::int16_t level = 0) {
     folder.Write("wall.cfg", bytes);
     Start({name, "/L"});
     door->session.SecurityLevel = level;
-    wall = std::make_unique<wall::Wall>(*door);
   }
   bool Read() {
     return Halts([&] { wall::ReadWallConfig(*wall); });
   }
-  std::unique_ptr<wall::Wall> wall;
 };
 
 // ---------------------------------------------------------------- settings read
@@ -223,7 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ConfigTest, AMissingFileShowsTheBlankConfigurationMessageAndEndsWithCodeOne) {
   Start({"nowhere.cfg", "/L"});
   door->session.Graphics = false;
-  wall = std::make_unique<wall::Wall>(*door);
   const std::int64_t before_us = host.ElapsedUs();
   EXPECT_EQ(RunToEnd([&] { wall::ReadWallConfig(*wall); }), 1);
   EXPECT_EQ(ScreenText(1, 4), "\nThe SysOp has a blank configuration file!\n\n");

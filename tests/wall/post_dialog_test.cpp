@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,7 +20,7 @@ constexpr std::uint8_t kLightMagenta = 13;
 constexpr std::uint8_t kWhite = 15;
 
 // The dialog on the door layer alone, with the colours of a usual configuration.
-class PostDialogTest : public testing_support::DoorTest {
+class PostDialogTest : public testing_support::WallTest {
  protected:
   PostDialogTest() {
     Start({"wall.cfg", "/L"});
@@ -29,7 +28,6 @@ class PostDialogTest : public testing_support::DoorTest {
     door->config.BbsName = "Test BBS";
     // The session starts now (the fake clock's 10:00), so the caller's time is not up.
     door->session.StartTime = door::TimeOfDay{10, 0, 0};
-    wall = std::make_unique<wall::Wall>(*door);
     wall->config.BoxColor = 9;
     wall->config.FromLabelColor = 11;
     wall->config.AuthorColor = 14;
@@ -49,8 +47,6 @@ class PostDialogTest : public testing_support::DoorTest {
       EXPECT_EQ(AttributeAt(column + n, row), attribute) << "\"" << text << "\" column " << column + n;
     }
   }
-
-  std::unique_ptr<wall::Wall> wall;
 };
 
 // ---------------------------------------------------------------- the question
