@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "door/door_run.h"
 #include "door/drop_files.h"
 #include "host/fake_host.h"
-#include "machine/machine.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "scratch_folder.h"
@@ -44,35 +44,29 @@ std::size_t OpenDescriptors() {
   return count;
 }
 
-// One run's records, built as the program entry builds them, with the drop folder set.
-struct Run {
-  Run() {
-    pc::PcSettings settings;
-    settings.working_directory = fuzzing::ScratchFolder().string();
-    settings.drive_roots['D'] = fuzzing::ScratchFolder().string();
-    pc = std::make_unique<pc::Pc>(host, std::move(settings));
-    machine = std::make_unique<machine::Machine>(*pc);
-    door = std::make_unique<door::Door>(*pc, *machine);
-    door->config.DropFileDir = kDropDir;
-  }
-  host::FakeHost host;
-  std::unique_ptr<pc::Pc> pc;
-  std::unique_ptr<machine::Machine> machine;
-  std::unique_ptr<door::Door> door;
-};
+// The settings of a run in the scratch folder, drive D being that folder.
+pc::PcSettings ScratchSettings() {
+  pc::PcSettings settings;
+  settings.working_directory = fuzzing::ScratchFolder().string();
+  settings.drive_roots['D'] = fuzzing::ScratchFolder().string();
+  return settings;
+}
 
 void ReadWith(void (*reader)(door::Door&)) {
   const std::size_t descriptors = OpenDescriptors();
-  Run run;
+  host::FakeHost host;
+  // One run's records, built as the program builds them, with the drop folder set.
+  const auto run = std::make_unique<door::DoorRun>(host, ScratchSettings());
+  run->door.config.DropFileDir = kDropDir;
   bool halted = false;
   try {
-    reader(*run.door);
+    reader(run->door);
   } catch (const pc::ProgramHalt& halt) {
     // A reader ends the program only with its message, and with exit code 0.
     halted = true;
     Require(halt.exit_code == 0);
   }
-  Require(run.pc->bell_count == (halted ? kErrorBells : 0));
+  Require(run->pc.bell_count == (halted ? kErrorBells : 0));
   Require(OpenDescriptors() == descriptors);
 }
 
