@@ -3,7 +3,7 @@
 # fresh copy of the example folder, so every run starts from the same wall.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup_program.sh"
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release --target wallnote >/dev/null)
 run_dir="$root/build/example-run"
 rm -rf "$run_dir"

@@ -1,23 +1,8 @@
 #!/usr/bin/env bash
-# Installs what Wallnote needs to build and test from Debian's packages.
+# Installs what Wallnote needs to build and test from Debian's packages: what the program
+# needs, then GoogleTest, Google Benchmark, tmux and time for the end-to-end and load
+# scripts, and clang 14 for the clang release build and the fuzz targets.
 set -euo pipefail
-
-packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev tmux time)
-
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-else
-  sudo=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update
-"${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+here="$(dirname "$0")"
+bash "$here/setup_program.sh"
+bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev

@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Installs what building the program itself needs (the release preset) from Debian's
+# packages: the compiler, CMake and the terminal library. The sysop needs nothing more.
+set -euo pipefail
+bash "$(dirname "$0")/install_packages.sh" build-essential cmake pkg-config libncurses-dev
