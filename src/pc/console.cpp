@@ -13,7 +13,7 @@ constexpr std::uint8_t kEsc = 0x1B;
 }  // namespace
 
 void Console::Window(int x1, int y1, int x2, int y2) {
-  if (x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25 || x1 > x2 || y1 > y2) return;
+  if (x1 < 1 || y1 < 1 || x2 > host::kScreenColumns || y2 > host::kScreenRows || x1 > x2 || y1 > y2) return;
   left_ = x1;
   top_ = y1;
   right_ = x2;

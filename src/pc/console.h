@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/host.h"
 #include "host/pc_text_attribute.h"
 #include "pc/short_string.h"
 
@@ -73,7 +74,7 @@ class Console {
   void LineFeed();
 
   Pc& pc_;
-  int left_ = 1, top_ = 1, right_ = 80, bottom_ = 25;
+  int left_ = 1, top_ = 1, right_ = host::kScreenColumns, bottom_ = host::kScreenRows;
   int column_ = 1, row_ = 1;  // screen coordinates
   std::uint8_t attribute_ = host::kLightGreyOnBlack;
   bool check_snow_ = true;
