@@ -37,6 +37,7 @@ constexpr std::uint16_t kSgrForegroundFirst = 30;
 constexpr std::uint16_t kSgrForegroundLast = 37;
 constexpr std::uint16_t kSgrBackgroundFirst = 40;
 constexpr std::uint16_t kSgrBackgroundLast = 47;
+
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The parameter text of a finished sequence (the bytes after ESC "[", then the final byte),
