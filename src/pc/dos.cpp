@@ -323,14 +323,14 @@ int Dos::Write(int handle, const void* data, std::size_t length) {
   return error == EBADF ? re::kAccessDenied : DosError(error, Operation::kWrite);
 }
 
-int Dos::Seek(int handle, std::int64_t offset, int whence, std::int64_t& position) {
+int Dos::Seek(int handle, std::int64_t offset, SeekOrigin origin, std::int64_t& position) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   host::SeekFrom from = host::SeekFrom::kStart;
-  switch (whence) {
-    case 0: from = host::SeekFrom::kStart; break;
-    case 1: from = host::SeekFrom::kCurrent; break;
-    case 2: from = host::SeekFrom::kEnd; break;
+  switch (origin) {
+    case SeekOrigin::kStart: from = host::SeekFrom::kStart; break;
+    case SeekOrigin::kCurrent: from = host::SeekFrom::kCurrent; break;
+    case SeekOrigin::kEnd: from = host::SeekFrom::kEnd; break;
     default: return kInvalidFunction;
   }
   const int error = host::SeekFile(file->fd, offset, from, position);

@@ -32,6 +32,9 @@ inline constexpr std::uint8_t kArchive = 0x20;
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
 
+// Where a seek's offset is counted from.
+enum class SeekOrigin { kStart, kCurrent, kEnd };
+
 struct DosDate {
   int year = 0, month = 0, day = 0, day_of_week = 0;  // day_of_week 0 = Sunday
 };
@@ -77,7 +80,9 @@ class Dos {
   int OpenOrCreate(std::string_view path, int& handle);
   int Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read);
   int Write(int handle, const void* data, std::size_t length);
-  int Seek(int handle, std::int64_t offset, int whence, std::int64_t& position);  // whence 0 start, 1 current, 2 end
+  // Moves the file position to `offset` from the origin; `position` gets the new one. A value
+  // that is no SeekOrigin gives DOS error 1 (invalid function).
+  int Seek(int handle, std::int64_t offset, SeekOrigin origin, std::int64_t& position);
   int Truncate(int handle, std::int64_t length);
   int FileSize(int handle, std::int64_t& size);
   int Commit(int handle);  // flushes the file to the disk

@@ -20,8 +20,6 @@ constexpr std::size_t kMaxTokenBytes = 32;
 constexpr std::uint32_t kHexShiftLimit = 0x0FFFFFFF;  // above this another digit overflows 32 bits
 constexpr std::int64_t kAppendScanBytes = 128;  // where Append looks for a Ctrl-Z to cut
 constexpr std::size_t kWriteBufferBytes = 4096;
-constexpr int kSeekFromStart = 0;
-constexpr int kSeekFromEnd = 2;
 
 bool IsLineEnd(int byte) { return byte == kCarriageReturn || byte == kLineFeed; }
 bool IsTextEnd(int byte) { return byte < 0 || byte == kEndOfFile; }
@@ -126,13 +124,13 @@ int TextFile::Append() {
   const std::int64_t tail_start = std::max<std::int64_t>(0, size - kAppendScanBytes);
   std::uint8_t tail[kAppendScanBytes];
   std::size_t tail_bytes = 0;
-  if (error == 0) error = dos_.Seek(handle_, tail_start, kSeekFromStart, position);
+  if (error == 0) error = dos_.Seek(handle_, tail_start, SeekOrigin::kStart, position);
   if (error == 0) error = dos_.Read(handle_, tail, sizeof tail, tail_bytes);
   if (error == 0) {
     const std::uint8_t* end_mark = std::find(tail, tail + tail_bytes, kEndOfFile);
     if (end_mark != tail + tail_bytes) error = dos_.Truncate(handle_, tail_start + (end_mark - tail));
   }
-  if (error == 0) error = dos_.Seek(handle_, 0, kSeekFromEnd, position);
+  if (error == 0) error = dos_.Seek(handle_, 0, SeekOrigin::kEnd, position);
   if (error != 0) {
     dos_.Close(handle_);
     handle_ = -1;

@@ -21,8 +21,6 @@ constexpr std::size_t kReadChunkBytes = 64 * 1024;
 // A file that another copy keeps replacing between our open and our lock is given up on
 // after this many tries rather than waited on for ever.
 constexpr int kMaxLockAttempts = 1000;
-constexpr int kSeekFromStart = 0;
-constexpr int kSeekFromEnd = 2;
 
 bool IsLineEnd(char c) { return c == kCarriageReturn || c == kLineFeed; }
 
@@ -30,7 +28,7 @@ bool IsLineEnd(char c) { return c == kCarriageReturn || c == kLineFeed; }
 int ReadWhole(pc::Dos& dos, int handle, std::string& bytes) {
   bytes.clear();
   std::int64_t position = 0;
-  if (const int error = dos.Seek(handle, 0, kSeekFromStart, position); error != 0) return error;
+  if (const int error = dos.Seek(handle, 0, pc::SeekOrigin::kStart, position); error != 0) return error;
   std::string chunk(kReadChunkBytes, '\0');
   while (true) {
     std::size_t got = 0;
@@ -87,7 +85,7 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
   const auto keep = static_cast<std::int64_t>(keep_bytes);
   int error = keep_bytes < file_bytes ? pc.dos.Truncate(handle, keep) : 0;
   std::int64_t position = 0;
-  if (error == 0) error = pc.dos.Seek(handle, 0, kSeekFromEnd, position);
+  if (error == 0) error = pc.dos.Seek(handle, 0, pc::SeekOrigin::kEnd, position);
   if (error == 0) error = pc.dos.Write(handle, bytes.data(), bytes.size());
   if (error == 0) error = pc.dos.Commit(handle);
   if (error != 0) {

@@ -205,7 +205,7 @@ TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   ASSERT_EQ(dos().OpenOrCreate("DATA.BIN", handle), 0);
   ASSERT_EQ(dos().Write(handle, "0123456789", 10), 0);
   std::int64_t position = -1;
-  ASSERT_EQ(dos().Seek(handle, -4, 2, position), 0);
+  ASSERT_EQ(dos().Seek(handle, -4, pc::SeekOrigin::kEnd, position), 0);
   EXPECT_EQ(position, 6);
   char buffer[8] = {};
   std::size_t got = 0;
@@ -216,7 +216,7 @@ TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   ASSERT_EQ(dos().FileSize(handle, size), 0);
   EXPECT_EQ(size, 3);
   EXPECT_EQ(dos().Commit(handle), 0);
-  EXPECT_EQ(dos().Seek(handle, 0, 7, position), 1);
+  EXPECT_EQ(dos().Seek(handle, 0, static_cast<pc::SeekOrigin>(7), position), 1);
   ASSERT_EQ(dos().Close(handle), 0);
   EXPECT_EQ(Get("DATA.BIN"), "012");
   // A closed handle is no handle at all.
