@@ -310,6 +310,7 @@ int Dos::OpenOrCreate(std::string_view path, int& handle) { return OpenForWritin
 
 int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
   bytes_read = 0;
+  pc_.Pump();
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   const int error = host::ReadFile(file->fd, buffer, length, bytes_read);

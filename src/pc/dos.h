@@ -78,6 +78,10 @@ class Dos {
   int Create(std::string_view path, int& handle);
   // Opens for reading and writing, creating the file empty when it does not exist.
   int OpenOrCreate(std::string_view path, int& handle);
+  // Reads at most `length` bytes; `bytes_read` 0 means the end of the file. Like DOS with
+  // BREAK ON, a read first acts on a termination signal that has arrived (Pc::Pump ends the
+  // program through the usual end path), so that no loop over input, not even one over an
+  // endless device, outlives a SIGTERM.
   int Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read);
   int Write(int handle, const void* data, std::size_t length);
   // Moves the file position to `offset` from the origin; `position` gets the new one. A value

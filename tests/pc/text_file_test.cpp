@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +291,33 @@ TEST_F(TextFileTest, RewriteOfAReadOnlyFileIsDenied) {
   pc::TextFile file(machine_.dos, "RO.TXT");
   EXPECT_EQ(file.Rewrite(), re::kAccessDenied);
   EXPECT_EQ(Get("RO.TXT"), "keep\r\n");
+}
+
+// A drop file that names an endless device: every kind of read runs on for ever, so a
+// termination signal must end it through the usual end path.
+TEST_F(TextFileTest, ASignalEndsAReadOfAnEndlessDevice) {
+  constexpr int kGuard_s = 60;  // a read that ignores the signal fails the test instead of hanging it
+  ASSERT_EQ(::symlink("/dev/zero", (folder_ / "DOOR.SYS").c_str()), 0);
+  for (const char step : std::string("LSN")) {
+    SCOPED_TRACE(std::string("read ") + step);
+    host::FakeHost host;
+    pc::Pc machine(host, Settings(folder_));
+    pc::TextFile file(machine.dos, "door.sys");
+    ASSERT_EQ(file.Reset(), 0);
+    host.SignalAt(host.ElapsedUs(), SIGTERM);
+    ::alarm(kGuard_s);
+    int exit_code = -1;
+    try {
+      pc::ShortString line;
+      if (step == 'L') file.ReadLine(line);
+      if (step == 'S') file.SkipLine();
+      if (step == 'N') (void)file.ReadInteger();
+    } catch (const pc::ProgramHalt& halt) {
+      exit_code = halt.exit_code;
+    }
+    ::alarm(0);
+    EXPECT_EQ(exit_code, 128 + SIGTERM);
+  }
 }
 
 }  // namespace

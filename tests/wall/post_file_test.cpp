@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -481,6 +482,15 @@ TEST_F(PostFileTest, AnEndlessPostFileEndsTheProgramWithAReadError) {
     EXPECT_EQ(halt_code, re::kDiskReadError);
     EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat is longer than"), std::string::npos) << pc->runtime.ErrorLine();
   }
+}
+
+// A termination signal ends the read long before the size limit would.
+TEST_F(PostFileTest, ASignalEndsTheReadOfAnEndlessPostFile) {
+  std::filesystem::create_symlink("/dev/zero", folder.path() / wall::kPostFileName);
+  host.SignalAt(host.ElapsedUs(), SIGTERM);
+  EXPECT_TRUE(Halts([&] { wall::ShowWall(*wall); }));
+  EXPECT_EQ(halt_code, 128 + SIGTERM);
+  EXPECT_EQ(pc->runtime.ErrorLine(), "");
 }
 
 // More posts than the table holds: the newest 100 are shown, oldest first.
