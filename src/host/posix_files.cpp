@@ -116,8 +116,8 @@ int RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int LockFile(int fd, LockKind kind) {
-  const int operation = kind == LockKind::kShared ? LOCK_SH : LOCK_EX;
+int TryLockFile(int fd, LockKind kind) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   while (::flock(fd, operation) != 0) {
     if (errno != EINTR) return errno;
   }

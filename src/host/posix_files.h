@@ -38,8 +38,10 @@ int RemoveFile(const std::string& path);
 int RenameFile(const std::string& from, const std::string& to);
 
 enum class LockKind { kShared, kExclusive };
-// Advisory whole-file lock (flock); waits until it is granted.
-int LockFile(int fd, LockKind kind);
+// Advisory whole-file lock (flock), taken only when it can be granted at once: EWOULDBLOCK
+// while another open file holds a lock that conflicts, in this process or another. The
+// caller decides how long to wait and what to do meanwhile.
+int TryLockFile(int fd, LockKind kind);
 
 struct FileStatus {
   bool regular = false;

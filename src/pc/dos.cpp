@@ -18,6 +18,7 @@ constexpr int kFirstHandle = 5;       // DOS gives handles 0-4 to the standard d
 constexpr int kInvalidFunction = 1;   // DOS error for an argument it does not know
 constexpr int kDriveCount = 26;
 constexpr std::int64_t kUsPerSecond = 1'000'000;
+constexpr std::int64_t kUsPerMs = 1'000;
 constexpr std::int64_t kUsPerHundredth = 10'000;
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kSecondsPerMinute = 60;
@@ -413,17 +414,22 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   return rename_error == 0 ? 0 : PathError(host_to, rename_error);
 }
 
-int Dos::LockShared(int handle) {
+int Dos::Lock(int handle, bool exclusive) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
-  return DosError(host::LockFile(file->fd, host::LockKind::kShared), Operation::kOther);
+  const host::LockKind kind = exclusive ? host::LockKind::kExclusive : host::LockKind::kShared;
+  const std::int64_t deadline_us = pc_.host.MonotonicUs() + std::int64_t{kLockWaitLimitMs} * kUsPerMs;
+  while (true) {
+    const int error = host::TryLockFile(file->fd, kind);
+    if (error != EWOULDBLOCK) return DosError(error, Operation::kOther);
+    if (pc_.host.MonotonicUs() >= deadline_us) return re::kAccessDenied;
+    pc_.Delay(kLockRetryMs);
+  }
 }
 
-int Dos::LockExclusive(int handle) {
-  const OpenFile* file = FileOf(handle);
-  if (file == nullptr) return re::kInvalidHandle;
-  return DosError(host::LockFile(file->fd, host::LockKind::kExclusive), Operation::kOther);
-}
+int Dos::LockShared(int handle) { return Lock(handle, false); }
+
+int Dos::LockExclusive(int handle) { return Lock(handle, true); }
 
 bool Dos::SameFile(int handle, std::string_view path) {
   const OpenFile* file = FileOf(handle);

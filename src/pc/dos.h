@@ -32,6 +32,10 @@ inline constexpr std::uint8_t kArchive = 0x20;
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
 
+// How long a lock is waited for, and how often it is tried meanwhile.
+inline constexpr int kLockWaitLimitMs = 30'000;
+inline constexpr int kLockRetryMs = 50;
+
 // Where a seek's offset is counted from.
 enum class SeekOrigin { kStart, kCurrent, kEnd };
 
@@ -97,7 +101,11 @@ class Dos {
   int Delete(std::string_view path);
   // Renames a file, replacing a file of the new name in one step.
   int Rename(std::string_view from, std::string_view to);
-  // Advisory locks on a whole open file: shared for reading, exclusive for writing. Both wait.
+  // Advisory locks on a whole open file: shared for reading, exclusive for writing. While
+  // another program (or another handle) holds a lock that conflicts, the lock is tried again
+  // every kLockRetryMs and the time between is spent in Pc::Delay, so the screen stays
+  // current and a termination signal ends the program. After kLockWaitLimitMs it gives up
+  // with error 5 (access denied), as DOS does for a file that another program has locked.
   int LockShared(int handle);
   int LockExclusive(int handle);
   // True when the handle and the path name the same file on disk.
@@ -135,6 +143,8 @@ class Dos {
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd);
+  // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
+  int Lock(int handle, bool exclusive);
   // Opens for reading and writing, creating the file when missing and emptying it if asked.
   int OpenForWriting(std::string_view path, bool truncate, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.

@@ -124,7 +124,10 @@ bool OpenLocked(pc::Pc& pc, bool for_change, int& handle) {
     const int lock_error = for_change ? pc.dos.LockExclusive(handle) : pc.dos.LockShared(handle);
     if (lock_error != 0) {
       pc.dos.Close(handle);
-      pc.runtime.RunError(lock_error, "cannot lock wnote.dat");
+      pc.runtime.RunError(lock_error, lock_error == re::kAccessDenied
+                                          ? "wnote.dat stayed locked by another program for " +
+                                                std::to_string(pc::kLockWaitLimitMs / 1000) + " seconds"
+                                          : std::string("cannot lock wnote.dat"));
     }
     if (pc.dos.SameFile(handle, kPostFileName)) return true;
     pc.dos.Close(handle);

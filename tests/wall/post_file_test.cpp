@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "harness/session.h"
+#include "pc/dos.h"
 #include "pc/text_file.h"
 #include "wall/post_store.h"
 
@@ -491,6 +492,49 @@ TEST_F(PostFileTest, ASignalEndsTheReadOfAnEndlessPostFile) {
   EXPECT_TRUE(Halts([&] { wall::ShowWall(*wall); }));
   EXPECT_EQ(halt_code, 128 + SIGTERM);
   EXPECT_EQ(pc->runtime.ErrorLine(), "");
+}
+
+// While another program holds the wall's lock (a stopped copy, a backup), the door waits for
+// it; a termination signal ends the wait, and so does the time limit, with a plain error.
+TEST_F(PostFileTest, AWaitForTheLockEndsOnASignalOrAfterTheLimit) {
+  constexpr std::int64_t kSignalAfterUs = 2'000'000;
+  constexpr std::int64_t kLimitUs = std::int64_t{pc::kLockWaitLimitMs} * 1000;
+  struct Case {
+    const char* name;
+    bool save;
+    bool signal;
+  };
+  folder.Write(wall::kPostFileName, kThree);
+  for (const Case& c : {Case{"ShowThenSignal", false, true}, Case{"SaveThenSignal", true, true},
+                        Case{"ShowUntilTheLimit", false, false}, Case{"SaveUntilTheLimit", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    int holder = -1;
+    ASSERT_EQ(pc->dos.Open(wall::kPostFileName, pc::OpenMode::kRead, holder), 0);
+    ASSERT_EQ(pc->dos.LockExclusive(holder), 0);
+    const std::int64_t start_us = host.ElapsedUs();
+    if (c.signal) host.SignalAt(start_us + kSignalAfterUs, SIGTERM);
+    EXPECT_TRUE(Halts([&] {
+      if (c.save) {
+        wall::AppendPost(*wall, "Ann", "hi", "there", "");
+      } else {
+        wall::ShowWall(*wall);
+      }
+    }));
+    const std::int64_t waited_us = host.ElapsedUs() - start_us;
+    if (c.signal) {
+      EXPECT_EQ(halt_code, 128 + SIGTERM);
+      EXPECT_GE(waited_us, kSignalAfterUs);
+      EXPECT_LT(waited_us, kLimitUs);
+    } else {
+      EXPECT_EQ(halt_code, re::kAccessDenied);
+      EXPECT_GE(waited_us, kLimitUs);
+      EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat stayed locked by another program"), std::string::npos)
+          << pc->runtime.ErrorLine();
+    }
+    EXPECT_EQ(pc->dos.Close(holder), 0);
+    EXPECT_EQ(PostFile(), kThree);
+  }
 }
 
 // More posts than the table holds: the newest 100 are shown, oldest first.
