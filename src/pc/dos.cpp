@@ -289,25 +289,38 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   return 0;
 }
 
-int Dos::OpenForWriting(std::string_view path, bool truncate, int& handle) {
+int Dos::OpenForWriting(std::string_view path, host::OpenOptions options, int& handle) {
   handle = -1;
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  bool exists = false;
-  error = CheckExisting(host_path, true, exists);
-  if (error != 0) return error;
+  if (options.exclusive) {
+    host::FileStatus entry;
+    if (host::StatLink(host_path, entry) == 0) return re::kAccessDenied;
+  } else {
+    bool exists = false;
+    error = CheckExisting(host_path, true, exists);
+    if (error != 0) return error;
+  }
   int fd = -1;
-  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
-                                        host::OpenOptions{.create = true, .truncate = truncate}, fd);
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite, options, fd);
+  if (open_error == EEXIST) return re::kAccessDenied;
   if (open_error != 0) return PathError(host_path, open_error);
   handle = AddFile(fd);
   return 0;
 }
 
-int Dos::Create(std::string_view path, int& handle) { return OpenForWriting(path, true, handle); }
+int Dos::Create(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true, .truncate = true}, handle);
+}
 
-int Dos::OpenOrCreate(std::string_view path, int& handle) { return OpenForWriting(path, false, handle); }
+int Dos::OpenOrCreate(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true}, handle);
+}
+
+int Dos::CreateNew(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true, .exclusive = true}, handle);
+}
 
 int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
   bytes_read = 0;
@@ -366,15 +379,27 @@ int Dos::Commit(int handle) {
   return DosError(error, Operation::kWrite);
 }
 
-int Dos::CopyPermissions(std::string_view path, int handle) {
+int Dos::CopyOwnerAndPermissions(std::string_view path, int handle, bool& owner_kept) {
+  owner_kept = false;
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  host::FileStatus status;
-  if (const int stat_error = host::StatPath(host_path, status); stat_error != 0) return DosError(stat_error, Operation::kRead);
-  return DosError(host::ChangeFileMode(file->fd, status.mode), Operation::kWrite);
+  host::FileStatus wanted;
+  if (const int stat_error = host::StatPath(host_path, wanted); stat_error != 0) return DosError(stat_error, Operation::kRead);
+  // The group alone where the owner may not be given away. The mode comes last: a change of
+  // owner clears the set-id bits.
+  if (host::ChangeFileOwner(file->fd, wanted.owner_id, wanted.group_id) != 0) {
+    (void)host::ChangeFileGroup(file->fd, wanted.group_id);
+  }
+  if (const int mode_error = host::ChangeFileMode(file->fd, wanted.mode); mode_error != 0) {
+    return DosError(mode_error, Operation::kWrite);
+  }
+  host::FileStatus now;
+  if (const int stat_error = host::StatFile(file->fd, now); stat_error != 0) return DosError(stat_error, Operation::kRead);
+  owner_kept = now.owner_id == wanted.owner_id && now.group_id == wanted.group_id;
+  return 0;
 }
 
 int Dos::Close(int handle) {
@@ -389,10 +414,14 @@ int Dos::Delete(std::string_view path) {
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  bool exists = false;
-  error = CheckExisting(host_path, true, exists);
-  if (error != 0) return error;
-  if (!exists) return PathError(host_path, ENOENT);
+  host::FileStatus entry;
+  const bool link = host::StatLink(host_path, entry) == 0 && entry.link;
+  if (!link) {
+    bool exists = false;
+    error = CheckExisting(host_path, true, exists);
+    if (error != 0) return error;
+    if (!exists) return PathError(host_path, ENOENT);
+  }
   const int remove_error = host::RemoveFile(host_path);
   return remove_error == 0 ? 0 : PathError(host_path, remove_error);
 }
@@ -412,6 +441,24 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   if (error != 0) return error;
   const int rename_error = host::RenameFile(host_from, host_to);
   return rename_error == 0 ? 0 : PathError(host_to, rename_error);
+}
+
+int Dos::CommitFolder(std::string_view path) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  const int sync_error = host::SyncFolder(ParentOf(host_path));
+  // Some file systems have nothing to flush.
+  if (sync_error == EINVAL || sync_error == EROFS) return 0;
+  return DosError(sync_error, Operation::kWrite);
+}
+
+int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  const int resolve_error = host::ResolvePath(host_path, resolved);
+  return resolve_error == 0 ? 0 : PathError(host_path, resolve_error);
 }
 
 int Dos::Lock(int handle, bool exclusive) {

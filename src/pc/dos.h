@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/posix_files.h"
+
 namespace host {
 class Host;
 }
@@ -82,6 +84,10 @@ class Dos {
   int Create(std::string_view path, int& handle);
   // Opens for reading and writing, creating the file empty when it does not exist.
   int OpenOrCreate(std::string_view path, int& handle);
+  // Creates a new file for reading and writing; fails with 5 (access denied) when the name
+  // exists already, whatever it is. A symbolic link of that name is not followed, so what it
+  // names is never written.
+  int CreateNew(std::string_view path, int& handle);
   // Reads at most `length` bytes; `bytes_read` 0 means the end of the file. Like DOS with
   // BREAK ON, a read first acts on a termination signal that has arrived (Pc::Pump ends the
   // program through the usual end path), so that no loop over input, not even one over an
@@ -94,13 +100,21 @@ class Dos {
   int Truncate(int handle, std::int64_t length);
   int FileSize(int handle, std::int64_t& size);
   int Commit(int handle);  // flushes the file to the disk
-  // Gives the open file the permission bits of the file at `path` (a file that replaces
-  // another keeps what the sysop set on it).
-  int CopyPermissions(std::string_view path, int handle);
+  // Gives the open file the owner, group and permission bits of the file at `path`, as far
+  // as the process may (a file that replaces another keeps what the sysop set on it).
+  // `owner_kept` tells whether the open file now has both the owner and the group.
+  int CopyOwnerAndPermissions(std::string_view path, int handle, bool& owner_kept);
   int Close(int handle);
+  // Deletes a file; a symbolic link is deleted itself, not what it names.
   int Delete(std::string_view path);
   // Renames a file, replacing a file of the new name in one step.
   int Rename(std::string_view from, std::string_view to);
+  // Flushes the entries of the folder that holds `path` to the disk, so that a rename or a
+  // deletion there survives a power cut.
+  int CommitFolder(std::string_view path);
+  // The file that `path` names, with every symbolic link on the way followed, as a full host
+  // path (which is a DOS path too). The file must exist.
+  int ResolveLinks(std::string_view path, std::string& resolved);
   // Advisory locks on a whole open file: shared for reading, exclusive for writing. While
   // another program (or another handle) holds a lock that conflicts, the lock is tried again
   // every kLockRetryMs and the time between is spent in Pc::Delay, so the screen stays
@@ -145,8 +159,8 @@ class Dos {
   int AddFile(int fd);
   // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
   int Lock(int handle, bool exclusive);
-  // Opens for reading and writing, creating the file when missing and emptying it if asked.
-  int OpenForWriting(std::string_view path, bool truncate, int& handle);
+  // Opens for reading and writing, creating the file when missing as the options say.
+  int OpenForWriting(std::string_view path, host::OpenOptions options, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
   int NextMatch(FindData& data, int none) const;
 

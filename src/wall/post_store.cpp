@@ -135,14 +135,40 @@ bool OpenLocked(pc::Pc& pc, bool for_change, int& handle) {
   pc.runtime.RunError(re::kAccessDenied, "wnote.dat kept being replaced while it was being locked");
 }
 
-// Closes and deletes a rewrite's file unless it was renamed over the post file, so that no
-// half-written file stays behind, however the rewrite ends.
+// Where the post file really is, and the files a rewrite makes beside it.
+struct PostFilePaths {
+  std::string file;     // wnote.dat, or the file a symbolic link of that name names
+  std::string temp;     // the new file while it is written
+  std::string journal;  // a new file that is being copied into the post file
+};
+
+// The name in the same folder with the same base name and another extension.
+std::string Beside(const std::string& file, std::string_view extension) {
+  const std::size_t slash = file.find_last_of('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = file.find_last_of('.');
+  if (dot == std::string::npos || dot < name_start) dot = file.size();
+  return file.substr(0, dot) + std::string(extension);
+}
+
+// The paths for the post file that is open: a wall that nodes share through a link to one
+// file is rewritten where that file is, so the link stays.
+PostFilePaths PathsOf(pc::Pc& pc) {
+  PostFilePaths paths;
+  if (pc.dos.ResolveLinks(kPostFileName, paths.file) != 0) paths.file = kPostFileName;
+  paths.temp = Beside(paths.file, kPostTempExtension);
+  paths.journal = Beside(paths.file, kPostJournalExtension);
+  return paths;
+}
+
+// Closes and deletes a rewrite's file unless it was renamed, so that no half-written file
+// stays behind, however the rewrite ends.
 class TempFileGuard {
  public:
-  TempFileGuard(pc::Dos& dos, int handle) : dos_(dos), handle_(handle) {}
+  TempFileGuard(pc::Dos& dos, int handle, std::string path) : dos_(dos), handle_(handle), path_(std::move(path)) {}
   ~TempFileGuard() {
     if (handle_ >= 0) dos_.Close(handle_);
-    if (!kept_) dos_.Delete(kPostTempFileName);
+    if (!kept_) dos_.Delete(path_);
   }
   TempFileGuard(const TempFileGuard&) = delete;
   TempFileGuard& operator=(const TempFileGuard&) = delete;
@@ -157,31 +183,76 @@ class TempFileGuard {
  private:
   pc::Dos& dos_;
   int handle_;
+  std::string path_;
   bool kept_ = false;
 };
 
-// Writes the new file beside the post file from the locked post file, flushes it and
-// renames it over the post file. Until the rename the old file stays as it was.
+// Copies a journal left beside the post file into the locked post file, in place, flushes
+// it and deletes the journal. A copy cut short leaves the journal for the next one. False
+// when there is no journal.
+bool FinishJournal(pc::Pc& pc, int handle, const PostFilePaths& paths) {
+  int journal = -1;
+  if (pc.dos.Open(paths.journal, pc::OpenMode::kRead, journal) != 0) return false;
+  const std::string what = "cannot copy wnote" + std::string(kPostJournalExtension) +
+                           " into wnote.dat (the next run finishes it)";
+  std::int64_t position = 0;
+  int error = pc.dos.Seek(handle, 0, pc::SeekOrigin::kStart, position);
+  std::int64_t copied_bytes = 0;
+  {
+    FileReader source(pc, journal, "wnote" + std::string(kPostJournalExtension));
+    FileWriter target(pc.dos, handle);
+    for (std::string_view piece = source.Next(); error == 0 && !piece.empty(); piece = source.Next()) {
+      target.Write(piece);
+      copied_bytes += static_cast<std::int64_t>(piece.size());
+    }
+    if (error == 0) error = target.Flush();
+  }
+  pc.dos.Close(journal);
+  if (error == 0) error = pc.dos.Truncate(handle, copied_bytes);
+  if (error == 0) error = pc.dos.Commit(handle);
+  if (error == 0) error = pc.dos.Delete(paths.journal);
+  if (error == 0) error = pc.dos.CommitFolder(paths.journal);
+  if (error != 0) pc.runtime.RunError(error, what);
+  return true;
+}
+
+// Writes the new file beside the post file from the locked post file and flushes it. When it
+// can have the post file's owner and group, it is renamed over the post file in one step.
+// When it cannot (copies on other lines run as other users, who would lose the wall), it is
+// renamed to the journal and copied into the post file in place: a copy cut short by a crash
+// is finished by the next run, so either way a crash leaves the old wall or the new one.
+// Until the rename the old file stays as it was.
 void RewritePostFile(pc::Pc& pc, int handle, const PostFileShape& shape, const PostFileChange& change,
                      const PostRecord* new_post, int record_lines) {
+  const PostFilePaths paths = PathsOf(pc);
+  // Only a writer holding the lock makes the file: one that is there was left by a crash.
+  if (const int error = pc.dos.Delete(paths.temp); error != 0 && error != re::kFileNotFound) {
+    pc.runtime.RunError(error, "cannot remove an old wnote.$$$ to rewrite wnote.dat");
+  }
   int temp = -1;
-  if (const int error = pc.dos.Create(kPostTempFileName, temp); error != 0) {
+  if (const int error = pc.dos.CreateNew(paths.temp, temp); error != 0) {
     pc.runtime.RunError(error, "cannot create wnote.$$$ to rewrite wnote.dat");
   }
-  TempFileGuard guard(pc.dos, temp);
-  // Copies of the door on other lines may run as other users: keep the file's permissions.
-  (void)pc.dos.CopyPermissions(kPostFileName, temp);
-  FileReader source(pc, handle, kPostFileName);
-  FileWriter target(pc.dos, temp);
-  WriteRewrite(change, shape, new_post, record_lines, [&] { return source.Next(); },
-               [&](std::string_view bytes) { target.Write(bytes); });
-  int error = target.Flush();
-  if (error == 0) error = pc.dos.Commit(temp);
-  const int close_error = guard.Close();
-  if (error == 0) error = close_error;
-  if (error == 0) error = pc.dos.Rename(kPostTempFileName, kPostFileName);
-  if (error != 0) pc.runtime.RunError(error, "cannot rewrite wnote.dat (the old file is kept)");
+  TempFileGuard guard(pc.dos, temp, paths.temp);
+  bool owner_kept = false;
+  if (pc.dos.CopyOwnerAndPermissions(paths.file, temp, owner_kept) != 0) owner_kept = false;
+  {
+    FileReader source(pc, handle, kPostFileName);
+    FileWriter target(pc.dos, temp);
+    WriteRewrite(change, shape, new_post, record_lines, [&] { return source.Next(); },
+                 [&](std::string_view bytes) { target.Write(bytes); });
+    int error = target.Flush();
+    if (error == 0) error = pc.dos.Commit(temp);
+    const int close_error = guard.Close();
+    if (error == 0) error = close_error;
+    if (error == 0) error = pc.dos.Rename(paths.temp, owner_kept ? paths.file : paths.journal);
+    if (error != 0) pc.runtime.RunError(error, "cannot rewrite wnote.dat (the old file is kept)");
+  }
   guard.Keep();
+  if (const int error = pc.dos.CommitFolder(paths.file); error != 0) {
+    pc.runtime.RunError(error, "wnote.dat was rewritten, but its folder could not be flushed to disk");
+  }
+  if (!owner_kept) FinishJournal(pc, handle, paths);
 }
 
 // Cuts the file to `keep_bytes` and appends `bytes`; a failed write is cut off again, so no
@@ -385,11 +456,17 @@ void WriteRewrite(const PostFileChange& change, const PostFileShape& shape, cons
 bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, std::size_t& count) {
   int handle = -1;
   if (!OpenLocked(pc, false, handle)) return false;
+  // A journal that a crash left is the newest whole wall; the post file may be half copied.
+  int journal = -1;
+  const bool from_journal = pc.dos.Open(PathsOf(pc).journal, pc::OpenMode::kRead, journal) == 0;
   // The table is a ring while the file is read: record n goes to entry n % size.
   std::size_t read = 0;
   PostRecordReader reader(record_lines, &table[0], [&](PostRecord&) { return &table[++read % table.size()]; });
-  FileReader file(pc, handle, kPostFileName);
-  ReadRecords(file, reader);
+  {
+    FileReader file(pc, from_journal ? journal : handle, kPostFileName);
+    ReadRecords(file, reader);
+  }
+  if (from_journal) pc.dos.Close(journal);
   pc.dos.Close(handle);
   if (read > table.size()) std::rotate(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(read % table.size()), table.end());
   count = std::min(read, table.size());
@@ -399,6 +476,7 @@ bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, 
 void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above) {
   int handle = -1;
   OpenLocked(pc, true, handle);
+  FinishJournal(pc, handle, PathsOf(pc));
   PostRecord scratch;
   PostRecordReader scan(record_lines, &scratch, [](PostRecord& done) { return &done; });
   FileReader file(pc, handle, kPostFileName);

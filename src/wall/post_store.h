@@ -10,8 +10,12 @@
 // Readers take a shared lock, read the file and let go before anything is shown. A writer
 // takes an exclusive lock, reads the file as it stands at that moment and decides on that,
 // not on what was loaded earlier. A change that rewrites existing bytes is written to a file
-// beside the post file, flushed to disk and renamed over the post file in one step, so a
-// crash, a kill or a full disk leaves either the old wall or the new one, never a half.
+// beside the post file and flushed to disk, then renamed over the post file in one step and
+// the folder flushed; where the new file could not keep the post file's owner and group, it
+// is copied into the post file in place instead, through a journal that the next run
+// finishes after a crash. So a crash, a kill or a full disk leaves either the old wall or the
+// new one, never a half; every user who could write the wall still can; and a wnote.dat that
+// is a symbolic link to a wall shared by several nodes stays one.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +32,13 @@
 
 namespace wall {
 
-// The file a rewrite is made in before it replaces the post file.
+// The files a rewrite makes beside the post file, named after it with these extensions:
+// the new file while it is written, and a new file that is being copied into the post file
+// in place (when it could not be given the post file's owner and group).
+inline constexpr std::string_view kPostTempExtension = ".$$$";
+inline constexpr std::string_view kPostJournalExtension = ".new";
 inline constexpr const char* kPostTempFileName = "wnote.$$$";
+inline constexpr const char* kPostJournalFileName = "wnote.new";
 
 // Lines of one record: author, two message lines, and the origin in InterBBS mode.
 inline constexpr int kNormalRecordLines = 3;
