@@ -36,7 +36,7 @@ enum class OpenMode { kRead, kWrite, kReadWrite };
 
 // How long a lock is waited for, and how often it is tried meanwhile.
 inline constexpr int kLockWaitLimitMs = 30'000;
-inline constexpr int kLockRetryMs = 50;
+inline constexpr int kLockRetryMs = 20;
 
 // Where a seek's offset is counted from.
 enum class SeekOrigin { kStart, kCurrent, kEnd };

@@ -288,7 +288,7 @@ void PostRecordReader::SelectField() {
 void PostRecordReader::StartRecord() {
   if (in_record_) return;
   in_record_ = true;
-  *record_ = PostRecord{};
+  for (ShortString* field : {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin}) field->Clear();
   line_in_record_ = 0;
   SelectField();
 }
