@@ -108,6 +108,7 @@ void ShowAndSave(std::string_view bytes, bool inter_bbs_mode) {
     __builtin_trap();  // nothing here may end the program on a writable folder
   }
   Require(!std::filesystem::exists(fuzzing::ScratchFolder() / wall::kPostTempFileName));
+  Require(!std::filesystem::exists(fuzzing::ScratchFolder() / wall::kPostJournalFileName));
   after_bytes = FileBytes(fuzzing::ScratchFolder() / wall::kPostFileName);
 
   const std::vector<wall::PostRecord> after = wall::ParsePostRecords(after_bytes, record_lines);
