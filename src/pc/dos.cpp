@@ -461,10 +461,9 @@ int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
   return resolve_error == 0 ? 0 : PathError(host_path, resolve_error);
 }
 
-int Dos::Lock(int handle, bool exclusive) {
+int Dos::Lock(int handle, host::LockKind kind) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
-  const host::LockKind kind = exclusive ? host::LockKind::kExclusive : host::LockKind::kShared;
   const std::int64_t deadline_us = pc_.host.MonotonicUs() + std::int64_t{kLockWaitLimitMs} * kUsPerMs;
   while (true) {
     const int error = host::TryLockFile(file->fd, kind);
@@ -474,9 +473,9 @@ int Dos::Lock(int handle, bool exclusive) {
   }
 }
 
-int Dos::LockShared(int handle) { return Lock(handle, false); }
+int Dos::LockShared(int handle) { return Lock(handle, host::LockKind::kShared); }
 
-int Dos::LockExclusive(int handle) { return Lock(handle, true); }
+int Dos::LockExclusive(int handle) { return Lock(handle, host::LockKind::kExclusive); }
 
 bool Dos::SameFile(int handle, std::string_view path) {
   const OpenFile* file = FileOf(handle);

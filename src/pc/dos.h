@@ -158,7 +158,7 @@ class Dos {
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd);
   // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
-  int Lock(int handle, bool exclusive);
+  int Lock(int handle, host::LockKind kind);
   // Opens for reading and writing, creating the file when missing as the options say.
   int OpenForWriting(std::string_view path, host::OpenOptions options, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
