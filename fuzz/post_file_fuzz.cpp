@@ -1,11 +1,13 @@
 // Any bytes as the post file wnote.dat, in normal and in InterBBS mode: the wall is shown on
 // a started door (keys for every pause), then a post is saved and the file read again. The
-// wall shows the newest posts of the file; after the save the file holds the old posts (the
-// oldest dropped past a full table) and the new one last, as it was written.
+// wall shows the newest posts of the file; after the save the file holds the old posts byte
+// for byte (the oldest dropped past a full table) and the new one last, as it was written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,12 +47,18 @@ bool SameRecord(const wall::PostRecord& a, const wall::PostRecord& b) {
   return a.Author == b.Author && a.Line1 == b.Line1 && a.Line2 == b.Line2 && a.Origin == b.Origin;
 }
 
-// Records as a rewrite keeps them: printable bytes only.
-bool SamePrintableRecord(const wall::PostRecord& a, const wall::PostRecord& b) {
-  const auto same = [](const wall::ShortString& x, const wall::ShortString& y) {
-    return wall::PrintableField(x.view()) == wall::PrintableField(y.view());
-  };
-  return same(a.Author, b.Author) && same(a.Line1, b.Line1) && same(a.Line2, b.Line2) && same(a.Origin, b.Origin);
+// A kept record as it reads after the save: a rewrite cannot start the file with an LF, so
+// the first kept record loses one there.
+wall::PostRecord AsKept(wall::PostRecord record, bool first_of_a_rewrite) {
+  if (first_of_a_rewrite && !record.Author.empty() && record.Author.At(0) == pc::kLineFeed) {
+    record.Author = record.Author.view().substr(1);
+  }
+  return record;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // One run of the wall on the door layer, local and with ANSI graphics, the door's window set.
@@ -96,18 +104,21 @@ void ShowAndSave(std::string_view bytes, bool inter_bbs_mode) {
     Require(run.pc->console.ScreenRow() >= 1 && run.pc->console.ScreenRow() <= kWindowRows);
 
     wall::ChangePostFile(*run.pc, &post, record_lines, kTrimAbove);
-    Require(wall::ReadPostFile(*run.pc, after_bytes));
   } catch (const pc::ProgramHalt&) {
     __builtin_trap();  // nothing here may end the program on a writable folder
   }
   Require(!std::filesystem::exists(fuzzing::ScratchFolder() / wall::kPostTempFileName));
+  Require(!std::filesystem::exists(fuzzing::ScratchFolder() / wall::kPostJournalFileName));
+  after_bytes = FileBytes(fuzzing::ScratchFolder() / wall::kPostFileName);
 
   const std::vector<wall::PostRecord> after = wall::ParsePostRecords(after_bytes, record_lines);
   const bool trimmed = static_cast<int>(before.size()) + 1 > kTrimAbove;
   const std::size_t dropped = trimmed ? 1 : 0;
   Require(after.size() == before.size() + 1 - dropped);
   Require(SameRecord(after.back(), post));
-  for (std::size_t n = dropped; n < before.size(); ++n) Require(SamePrintableRecord(after[n - dropped], before[n]));
+  for (std::size_t n = dropped; n < before.size(); ++n) {
+    Require(SameRecord(after[n - dropped], AsKept(before[n], trimmed && n == dropped)));
+  }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Any file through the DOS text-file reader. The first input byte chooses the read size and a
 // mix of reads (ReadLine, ReadToken, ReadInteger, ReadChar, SkipLine, Eof); the rest is the
-// file. Each read keeps its promises (no line end in a line, tokens of at most 32 bytes above
-// a blank, only the number error, a text end that stays). A second pass reads the file line
-// by line and must give the lines of the post store's text splitter.
+// file. Each read keeps its promises (no line end in a line, only an LF character at its
+// start; tokens of at most 32 bytes above a blank; only the number error; a text end that
+// stays). A second pass reads the file as
+// post records, line by line, and must give the records of the post store's reader: both
+// follow the one line-end rule.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +54,9 @@ class Choices {
   std::uint32_t state_;
 };
 
+// No CR or Ctrl-Z in a line, and an LF only as its first byte (the one right after a CR LF).
 bool IsLineText(std::string_view line) {
+  if (!line.empty() && static_cast<std::uint8_t>(line.front()) == kLineFeed) line.remove_prefix(1);
   return std::none_of(line.begin(), line.end(), [](char c) {
     const auto byte = static_cast<std::uint8_t>(c);
     return byte == kCarriageReturn || byte == kLineFeed || byte == kEndOfFile;
@@ -124,17 +128,23 @@ void MixedReads(pc::Dos& dos, Choices& choices) {
   Require(KnownError(file.TakeError()));
 }
 
-// Line by line at the full capacity: the lines of the text splitter, each cut to 255 bytes.
-void LineByLine(pc::Dos& dos, std::string_view bytes, std::size_t read_chunk) {
-  std::vector<std::string_view> expected = wall::TextLines(bytes);
+// Records of `record_lines` lines read line by line, each cut to its field's capacity: the
+// records of the post store's reader.
+void RecordsAgree(pc::Dos& dos, std::string_view bytes, std::size_t read_chunk, int record_lines) {
+  const std::vector<wall::PostRecord> expected = wall::ParsePostRecords(bytes, record_lines);
   pc::TextFile file(dos, kFileName, read_chunk);
   Require(file.Reset() == 0);
   std::size_t count = 0;
   while (!file.Eof()) {
-    pc::ShortString line;
-    file.ReadLine(line);
+    wall::PostRecord record;
+    file.ReadLine(record.Author, wall::kAuthorCapacity);
+    file.ReadLine(record.Line1, wall::kLineCapacity);
+    file.ReadLine(record.Line2, wall::kLineCapacity);
+    if (record_lines == wall::kInterBbsRecordLines) file.ReadLine(record.Origin, wall::kLineCapacity);
     Require(count < expected.size());
-    Require(line.view() == expected[count].substr(0, pc::ShortString::kCapacity));
+    const wall::PostRecord& other = expected[count];
+    Require(record.Author == other.Author && record.Line1 == other.Line1 && record.Line2 == other.Line2 &&
+            record.Origin == other.Origin);
     ++count;
   }
   Require(count == expected.size());
@@ -156,6 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Choices choices(data[0]);
   MixedReads(machine.dos, choices);
-  LineByLine(machine.dos, bytes, kReadChunks[choices.Below(std::size(kReadChunks))]);
+  for (const int record_lines : {wall::kNormalRecordLines, wall::kInterBbsRecordLines}) {
+    RecordsAgree(machine.dos, bytes, kReadChunks[choices.Below(std::size(kReadChunks))], record_lines);
+  }
   return 0;
 }

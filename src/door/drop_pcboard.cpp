@@ -30,7 +30,6 @@ constexpr std::size_t kSecurityLevelOffset = 107;  // unsigned 0-255
 
 constexpr std::uint8_t kGraphicsYes = 'Y';
 constexpr std::uint8_t kBlank = ' ';
-constexpr int kSeekFromStart = 0;
 
 std::string_view BytesAt(std::span<const std::uint8_t> record, std::size_t offset, std::size_t length) {
   return std::string_view(reinterpret_cast<const char*>(record.data() + offset), length);
@@ -63,7 +62,7 @@ RecordRead ReadRecordOfFile(Door& door, std::string_view path, std::int32_t numb
   std::int64_t position = 0;
   const bool read = number >= 1 &&
                     dos.Seek(handle, static_cast<std::int64_t>(number - 1) * static_cast<std::int64_t>(record.size()),
-                             kSeekFromStart, position) == 0 &&
+                             pc::SeekOrigin::kStart, position) == 0 &&
                     ReadRecord(dos, handle, record);
   const bool closed = dos.Close(handle) == 0;
   return read && closed ? RecordRead::kDone : RecordRead::kReadFailed;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace host {
 
@@ -20,6 +21,9 @@ constexpr mode_t kPermissionBits = 07777;
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.regular = S_ISREG(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
+  status.link = S_ISLNK(st.st_mode);
+  status.owner_id = static_cast<std::uint32_t>(st.st_uid);
+  status.group_id = static_cast<std::uint32_t>(st.st_gid);
   status.mode = static_cast<std::uint32_t>(st.st_mode & kPermissionBits);
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -37,6 +41,7 @@ int OpenFile(const std::string& path, FileAccess access, OpenOptions options, in
   }
   if (options.create) flags |= O_CREAT;
   if (options.truncate) flags |= O_TRUNC;
+  if (options.exclusive) flags |= O_EXCL | O_NOFOLLOW;
   while (true) {
     fd = ::open(path.c_str(), flags, kCreateMode);
     if (fd >= 0) return 0;
@@ -104,6 +109,20 @@ int ChangeFileMode(int fd, std::uint32_t mode) {
   return 0;
 }
 
+int ChangeFileOwner(int fd, std::uint32_t owner_id, std::uint32_t group_id) {
+  while (::fchown(fd, static_cast<uid_t>(owner_id), static_cast<gid_t>(group_id)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int ChangeFileGroup(int fd, std::uint32_t group_id) {
+  while (::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(group_id)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 int CloseFile(int fd) {
   // The descriptor is gone even when close reports an error; retrying could close another.
   if (::close(fd) != 0 && errno != EINTR) return errno;
@@ -116,8 +135,26 @@ int RenameFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-int LockFile(int fd, LockKind kind) {
-  const int operation = kind == LockKind::kShared ? LOCK_SH : LOCK_EX;
+int SyncFolder(const std::string& path) {
+  int fd = -1;
+  while ((fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  const int error = SyncFile(fd);
+  ::close(fd);
+  return error;
+}
+
+int ResolvePath(const std::string& path, std::string& resolved) {
+  char* full = ::realpath(path.c_str(), nullptr);
+  if (full == nullptr) return errno;
+  resolved = full;
+  std::free(full);
+  return 0;
+}
+
+int TryLockFile(int fd, LockKind kind) {
+  const int operation = (kind == LockKind::kShared ? LOCK_SH : LOCK_EX) | LOCK_NB;
   while (::flock(fd, operation) != 0) {
     if (errno != EINTR) return errno;
   }
@@ -127,6 +164,13 @@ int LockFile(int fd, LockKind kind) {
 int StatPath(const std::string& path, FileStatus& status) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return errno;
+  FillStatus(st, status);
+  return 0;
+}
+
+int StatLink(const std::string& path, FileStatus& status) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno;
   FillStatus(st, status);
   return 0;
 }

@@ -14,8 +14,9 @@ enum class FileAccess { kRead, kWrite, kReadWrite };
 
 // What opening does about a file that is missing or already there.
 struct OpenOptions {
-  bool create = false;    // make the file when it is missing
-  bool truncate = false;  // empty the file when it exists
+  bool create = false;     // make the file when it is missing
+  bool truncate = false;   // empty the file when it exists
+  bool exclusive = false;  // with create: fail with EEXIST when the name exists, a symbolic link included
 };
 
 // Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
@@ -31,20 +32,35 @@ int TruncateFile(int fd, std::int64_t length_bytes);
 int SyncFile(int fd);
 // Sets the permission bits (07777) of an open file.
 int ChangeFileMode(int fd, std::uint32_t mode);
+// Gives an open file an owner and a group (EPERM where the process may not).
+int ChangeFileOwner(int fd, std::uint32_t owner_id, std::uint32_t group_id);
+// Gives an open file a group, keeping its owner.
+int ChangeFileGroup(int fd, std::uint32_t group_id);
 int CloseFile(int fd);
 
+// Removes a name; a symbolic link is removed itself, not what it names.
 int RemoveFile(const std::string& path);
 // Renames, replacing a file at `to` in one step.
 int RenameFile(const std::string& from, const std::string& to);
+// Flushes a folder's entries to the disk, so that a rename or a removal in it survives a
+// power cut.
+int SyncFolder(const std::string& path);
+// The path of what `path` names with every symbolic link on the way followed, absolute.
+int ResolvePath(const std::string& path, std::string& resolved);
 
 enum class LockKind { kShared, kExclusive };
-// Advisory whole-file lock (flock); waits until it is granted.
-int LockFile(int fd, LockKind kind);
+// Advisory whole-file lock (flock), taken only when it can be granted at once: EWOULDBLOCK
+// while another open file holds a lock that conflicts, in this process or another. The
+// caller decides how long to wait and what to do meanwhile.
+int TryLockFile(int fd, LockKind kind);
 
 struct FileStatus {
   bool regular = false;
   bool directory = false;
+  bool link = false;  // a symbolic link (StatLink only)
   std::uint32_t mode = 0;  // permission bits (07777)
+  std::uint32_t owner_id = 0;
+  std::uint32_t group_id = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size_bytes = 0;
@@ -54,6 +70,8 @@ struct FileStatus {
 // Status of what `path` names, symbolic links followed.
 int StatPath(const std::string& path, FileStatus& status);
 int StatFile(int fd, FileStatus& status);
+// Status of the name itself: a symbolic link is not followed.
+int StatLink(const std::string& path, FileStatus& status);
 
 // The names in a folder, without "." and "..", in the order the system gives them.
 int ListDirectory(const std::string& path, std::vector<std::string>& names);

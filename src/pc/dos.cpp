@@ -18,6 +18,7 @@ constexpr int kFirstHandle = 5;       // DOS gives handles 0-4 to the standard d
 constexpr int kInvalidFunction = 1;   // DOS error for an argument it does not know
 constexpr int kDriveCount = 26;
 constexpr std::int64_t kUsPerSecond = 1'000'000;
+constexpr std::int64_t kUsPerMs = 1'000;
 constexpr std::int64_t kUsPerHundredth = 10'000;
 constexpr std::int64_t kSecondsPerHour = 3600;
 constexpr std::int64_t kSecondsPerMinute = 60;
@@ -288,28 +289,42 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   return 0;
 }
 
-int Dos::OpenForWriting(std::string_view path, bool truncate, int& handle) {
+int Dos::OpenForWriting(std::string_view path, host::OpenOptions options, int& handle) {
   handle = -1;
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  bool exists = false;
-  error = CheckExisting(host_path, true, exists);
-  if (error != 0) return error;
+  if (options.exclusive) {
+    host::FileStatus entry;
+    if (host::StatLink(host_path, entry) == 0) return re::kAccessDenied;
+  } else {
+    bool exists = false;
+    error = CheckExisting(host_path, true, exists);
+    if (error != 0) return error;
+  }
   int fd = -1;
-  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite,
-                                        host::OpenOptions{.create = true, .truncate = truncate}, fd);
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite, options, fd);
+  if (open_error == EEXIST) return re::kAccessDenied;
   if (open_error != 0) return PathError(host_path, open_error);
   handle = AddFile(fd);
   return 0;
 }
 
-int Dos::Create(std::string_view path, int& handle) { return OpenForWriting(path, true, handle); }
+int Dos::Create(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true, .truncate = true}, handle);
+}
 
-int Dos::OpenOrCreate(std::string_view path, int& handle) { return OpenForWriting(path, false, handle); }
+int Dos::OpenOrCreate(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true}, handle);
+}
+
+int Dos::CreateNew(std::string_view path, int& handle) {
+  return OpenForWriting(path, host::OpenOptions{.create = true, .exclusive = true}, handle);
+}
 
 int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
   bytes_read = 0;
+  pc_.Pump();
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   const int error = host::ReadFile(file->fd, buffer, length, bytes_read);
@@ -323,14 +338,14 @@ int Dos::Write(int handle, const void* data, std::size_t length) {
   return error == EBADF ? re::kAccessDenied : DosError(error, Operation::kWrite);
 }
 
-int Dos::Seek(int handle, std::int64_t offset, int whence, std::int64_t& position) {
+int Dos::Seek(int handle, std::int64_t offset, SeekOrigin origin, std::int64_t& position) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   host::SeekFrom from = host::SeekFrom::kStart;
-  switch (whence) {
-    case 0: from = host::SeekFrom::kStart; break;
-    case 1: from = host::SeekFrom::kCurrent; break;
-    case 2: from = host::SeekFrom::kEnd; break;
+  switch (origin) {
+    case SeekOrigin::kStart: from = host::SeekFrom::kStart; break;
+    case SeekOrigin::kCurrent: from = host::SeekFrom::kCurrent; break;
+    case SeekOrigin::kEnd: from = host::SeekFrom::kEnd; break;
     default: return kInvalidFunction;
   }
   const int error = host::SeekFile(file->fd, offset, from, position);
@@ -364,15 +379,27 @@ int Dos::Commit(int handle) {
   return DosError(error, Operation::kWrite);
 }
 
-int Dos::CopyPermissions(std::string_view path, int handle) {
+int Dos::CopyOwnerAndPermissions(std::string_view path, int handle, bool& owner_kept) {
+  owner_kept = false;
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  host::FileStatus status;
-  if (const int stat_error = host::StatPath(host_path, status); stat_error != 0) return DosError(stat_error, Operation::kRead);
-  return DosError(host::ChangeFileMode(file->fd, status.mode), Operation::kWrite);
+  host::FileStatus wanted;
+  if (const int stat_error = host::StatPath(host_path, wanted); stat_error != 0) return DosError(stat_error, Operation::kRead);
+  // The group alone where the owner may not be given away. The mode comes last: a change of
+  // owner clears the set-id bits.
+  if (host::ChangeFileOwner(file->fd, wanted.owner_id, wanted.group_id) != 0) {
+    (void)host::ChangeFileGroup(file->fd, wanted.group_id);
+  }
+  if (const int mode_error = host::ChangeFileMode(file->fd, wanted.mode); mode_error != 0) {
+    return DosError(mode_error, Operation::kWrite);
+  }
+  host::FileStatus now;
+  if (const int stat_error = host::StatFile(file->fd, now); stat_error != 0) return DosError(stat_error, Operation::kRead);
+  owner_kept = now.owner_id == wanted.owner_id && now.group_id == wanted.group_id;
+  return 0;
 }
 
 int Dos::Close(int handle) {
@@ -387,10 +414,14 @@ int Dos::Delete(std::string_view path) {
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  bool exists = false;
-  error = CheckExisting(host_path, true, exists);
-  if (error != 0) return error;
-  if (!exists) return PathError(host_path, ENOENT);
+  host::FileStatus entry;
+  const bool link = host::StatLink(host_path, entry) == 0 && entry.link;
+  if (!link) {
+    bool exists = false;
+    error = CheckExisting(host_path, true, exists);
+    if (error != 0) return error;
+    if (!exists) return PathError(host_path, ENOENT);
+  }
   const int remove_error = host::RemoveFile(host_path);
   return remove_error == 0 ? 0 : PathError(host_path, remove_error);
 }
@@ -412,17 +443,39 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   return rename_error == 0 ? 0 : PathError(host_to, rename_error);
 }
 
-int Dos::LockShared(int handle) {
-  const OpenFile* file = FileOf(handle);
-  if (file == nullptr) return re::kInvalidHandle;
-  return DosError(host::LockFile(file->fd, host::LockKind::kShared), Operation::kOther);
+int Dos::CommitFolder(std::string_view path) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  const int sync_error = host::SyncFolder(ParentOf(host_path));
+  // Some file systems have nothing to flush.
+  if (sync_error == EINVAL || sync_error == EROFS) return 0;
+  return DosError(sync_error, Operation::kWrite);
 }
 
-int Dos::LockExclusive(int handle) {
+int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  const int resolve_error = host::ResolvePath(host_path, resolved);
+  return resolve_error == 0 ? 0 : PathError(host_path, resolve_error);
+}
+
+int Dos::Lock(int handle, host::LockKind kind) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
-  return DosError(host::LockFile(file->fd, host::LockKind::kExclusive), Operation::kOther);
+  const std::int64_t deadline_us = pc_.host.MonotonicUs() + std::int64_t{kLockWaitLimitMs} * kUsPerMs;
+  while (true) {
+    const int error = host::TryLockFile(file->fd, kind);
+    if (error != EWOULDBLOCK) return DosError(error, Operation::kOther);
+    if (pc_.host.MonotonicUs() >= deadline_us) return re::kAccessDenied;
+    pc_.Delay(kLockRetryMs);
+  }
 }
+
+int Dos::LockShared(int handle) { return Lock(handle, host::LockKind::kShared); }
+
+int Dos::LockExclusive(int handle) { return Lock(handle, host::LockKind::kExclusive); }
 
 bool Dos::SameFile(int handle, std::string_view path) {
   const OpenFile* file = FileOf(handle);

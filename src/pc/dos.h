@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/posix_files.h"
+
 namespace host {
 class Host;
 }
@@ -31,6 +33,13 @@ inline constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attribute
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
+
+// How long a lock is waited for, and how often it is tried meanwhile.
+inline constexpr int kLockWaitLimitMs = 30'000;
+inline constexpr int kLockRetryMs = 20;
+
+// Where a seek's offset is counted from.
+enum class SeekOrigin { kStart, kCurrent, kEnd };
 
 struct DosDate {
   int year = 0, month = 0, day = 0, day_of_week = 0;  // day_of_week 0 = Sunday
@@ -75,20 +84,42 @@ class Dos {
   int Create(std::string_view path, int& handle);
   // Opens for reading and writing, creating the file empty when it does not exist.
   int OpenOrCreate(std::string_view path, int& handle);
+  // Creates a new file for reading and writing; fails with 5 (access denied) when the name
+  // exists already, whatever it is. A symbolic link of that name is not followed, so what it
+  // names is never written.
+  int CreateNew(std::string_view path, int& handle);
+  // Reads at most `length` bytes; `bytes_read` 0 means the end of the file. Like DOS with
+  // BREAK ON, a read first acts on a termination signal that has arrived (Pc::Pump ends the
+  // program through the usual end path), so that no loop over input, not even one over an
+  // endless device, outlives a SIGTERM.
   int Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read);
   int Write(int handle, const void* data, std::size_t length);
-  int Seek(int handle, std::int64_t offset, int whence, std::int64_t& position);  // whence 0 start, 1 current, 2 end
+  // Moves the file position to `offset` from the origin; `position` gets the new one. A value
+  // that is no SeekOrigin gives DOS error 1 (invalid function).
+  int Seek(int handle, std::int64_t offset, SeekOrigin origin, std::int64_t& position);
   int Truncate(int handle, std::int64_t length);
   int FileSize(int handle, std::int64_t& size);
   int Commit(int handle);  // flushes the file to the disk
-  // Gives the open file the permission bits of the file at `path` (a file that replaces
-  // another keeps what the sysop set on it).
-  int CopyPermissions(std::string_view path, int handle);
+  // Gives the open file the owner, group and permission bits of the file at `path`, as far
+  // as the process may (a file that replaces another keeps what the sysop set on it).
+  // `owner_kept` tells whether the open file now has both the owner and the group.
+  int CopyOwnerAndPermissions(std::string_view path, int handle, bool& owner_kept);
   int Close(int handle);
+  // Deletes a file; a symbolic link is deleted itself, not what it names.
   int Delete(std::string_view path);
   // Renames a file, replacing a file of the new name in one step.
   int Rename(std::string_view from, std::string_view to);
-  // Advisory locks on a whole open file: shared for reading, exclusive for writing. Both wait.
+  // Flushes the entries of the folder that holds `path` to the disk, so that a rename or a
+  // deletion there survives a power cut.
+  int CommitFolder(std::string_view path);
+  // The file that `path` names, with every symbolic link on the way followed, as a full host
+  // path (which is a DOS path too). The file must exist.
+  int ResolveLinks(std::string_view path, std::string& resolved);
+  // Advisory locks on a whole open file: shared for reading, exclusive for writing. While
+  // another program (or another handle) holds a lock that conflicts, the lock is tried again
+  // every kLockRetryMs and the time between is spent in Pc::Delay, so the screen stays
+  // current and a termination signal ends the program. After kLockWaitLimitMs it gives up
+  // with error 5 (access denied), as DOS does for a file that another program has locked.
   int LockShared(int handle);
   int LockExclusive(int handle);
   // True when the handle and the path name the same file on disk.
@@ -126,8 +157,10 @@ class Dos {
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd);
-  // Opens for reading and writing, creating the file when missing and emptying it if asked.
-  int OpenForWriting(std::string_view path, bool truncate, int& handle);
+  // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
+  int Lock(int handle, host::LockKind kind);
+  // Opens for reading and writing, creating the file when missing as the options say.
+  int OpenForWriting(std::string_view path, host::OpenOptions options, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
   int NextMatch(FindData& data, int none) const;
 

@@ -12,19 +12,11 @@ namespace re = runtime_error;
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kEndOfFile = 0x1A;  // Ctrl-Z
 constexpr std::uint8_t kBlank = 0x20;      // this and every byte below it separate number fields
 constexpr std::size_t kMaxTokenBytes = 32;
 constexpr std::uint32_t kHexShiftLimit = 0x0FFFFFFF;  // above this another digit overflows 32 bits
 constexpr std::int64_t kAppendScanBytes = 128;  // where Append looks for a Ctrl-Z to cut
 constexpr std::size_t kWriteBufferBytes = 4096;
-constexpr int kSeekFromStart = 0;
-constexpr int kSeekFromEnd = 2;
-
-bool IsLineEnd(int byte) { return byte == kCarriageReturn || byte == kLineFeed; }
-bool IsTextEnd(int byte) { return byte < 0 || byte == kEndOfFile; }
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -102,7 +94,7 @@ int TextFile::Reset() {
   at_physical_end_ = false;
   line_number_ = 1;
   token_line_ = 0;
-  after_cr_ = false;
+  line_ends_ = LineEndRule();
   writing_ = false;
   return Opened(dos_.Open(path_, OpenMode::kRead, handle_));
 }
@@ -126,13 +118,13 @@ int TextFile::Append() {
   const std::int64_t tail_start = std::max<std::int64_t>(0, size - kAppendScanBytes);
   std::uint8_t tail[kAppendScanBytes];
   std::size_t tail_bytes = 0;
-  if (error == 0) error = dos_.Seek(handle_, tail_start, kSeekFromStart, position);
+  if (error == 0) error = dos_.Seek(handle_, tail_start, SeekOrigin::kStart, position);
   if (error == 0) error = dos_.Read(handle_, tail, sizeof tail, tail_bytes);
   if (error == 0) {
-    const std::uint8_t* end_mark = std::find(tail, tail + tail_bytes, kEndOfFile);
+    const std::uint8_t* end_mark = std::find(tail, tail + tail_bytes, kEndOfText);
     if (end_mark != tail + tail_bytes) error = dos_.Truncate(handle_, tail_start + (end_mark - tail));
   }
-  if (error == 0) error = dos_.Seek(handle_, 0, kSeekFromEnd, position);
+  if (error == 0) error = dos_.Seek(handle_, 0, SeekOrigin::kEnd, position);
   if (error != 0) {
     dos_.Close(handle_);
     handle_ = -1;
@@ -173,89 +165,91 @@ int TextFile::PeekByte() {
   return buffer_[position_];
 }
 
-void TextFile::NextByte() { ++position_; }
-
-void TextFile::SkipLineFeedOfCarriageReturn() {
-  if (after_cr_ && PeekByte() == kLineFeed) NextByte();
-  after_cr_ = false;
+TextByte TextFile::PeekKind() {
+  const int byte = PeekByte();
+  if (byte < 0) return TextByte::kTextEnd;
+  return line_ends_.Classify(static_cast<std::uint8_t>(byte));
 }
 
-void TextFile::ConsumeLineEnd(std::uint8_t first) {
-  ++line_number_;
-  if (first == kCarriageReturn && PeekByte() == kLineFeed) NextByte();
+void TextFile::TakeByte() {
+  if (line_ends_.Take(buffer_[position_++]) == TextByte::kLineEnd) ++line_number_;
 }
 
-bool TextFile::Eof() {
+void TextFile::TakeLineEnd() {
+  TakeByte();
+  SkipPartOfLineEnd();
+}
+
+void TextFile::SkipPartOfLineEnd() {
+  if (PeekKind() == TextByte::kPartOfLineEnd) TakeByte();
+}
+
+bool TextFile::Unreadable() {
   if (error_ != 0) return true;
   if (!IsOpen() || writing_) {
     SetError(re::kFileNotOpen);
     return true;
   }
-  return IsTextEnd(PeekByte());
+  return false;
 }
+
+bool TextFile::Eof() { return Unreadable() || PeekKind() == TextByte::kTextEnd; }
 
 void TextFile::ReadLine(ShortString& line, std::size_t capacity) {
   line.Clear();
   if (Eof()) return;
-  SkipLineFeedOfCarriageReturn();
   capacity = std::min(capacity, ShortString::kCapacity);
   while (true) {
-    const int byte = PeekByte();
-    if (IsTextEnd(byte)) return;
-    NextByte();
-    if (IsLineEnd(byte)) {
-      ConsumeLineEnd(static_cast<std::uint8_t>(byte));
+    const TextByte kind = PeekKind();
+    if (kind == TextByte::kTextEnd) return;
+    if (kind == TextByte::kLineEnd) {
+      TakeLineEnd();
       return;
     }
-    if (line.size() < capacity) line.PushByte(static_cast<std::uint8_t>(byte));
+    if (kind == TextByte::kCharacter && line.size() < capacity) line.PushByte(buffer_[position_]);
+    TakeByte();
   }
 }
 
 void TextFile::SkipLine() {
   if (Eof()) return;
-  SkipLineFeedOfCarriageReturn();
   while (true) {
-    const int byte = PeekByte();
-    if (IsTextEnd(byte)) return;
-    NextByte();
-    if (IsLineEnd(byte)) {
-      ConsumeLineEnd(static_cast<std::uint8_t>(byte));
+    const TextByte kind = PeekKind();
+    if (kind == TextByte::kTextEnd) return;
+    if (kind == TextByte::kLineEnd) {
+      TakeLineEnd();
       return;
     }
+    TakeByte();
   }
 }
 
 std::uint8_t TextFile::ReadChar() {
-  if (Eof()) return kEndOfFile;
-  const auto byte = static_cast<std::uint8_t>(PeekByte());
-  NextByte();
-  // A line end counts once: the LF of a CR LF pair is handed out as a character of its own.
-  if (byte == kLineFeed && after_cr_) {
-    after_cr_ = false;
-  } else {
-    after_cr_ = byte == kCarriageReturn;
-    if (IsLineEnd(byte)) ++line_number_;
-  }
+  if (Unreadable() || PeekKind() == TextByte::kTextEnd) return kEndOfText;
+  const std::uint8_t byte = buffer_[position_];
+  TakeByte();
   return byte;
 }
 
 bool TextFile::ReadToken(std::string& token) {
   token.clear();
   if (Eof()) return false;
-  SkipLineFeedOfCarriageReturn();
   while (true) {
-    const int byte = PeekByte();
-    if (IsTextEnd(byte)) return false;
-    if (byte > kBlank) break;
-    NextByte();
-    if (IsLineEnd(byte)) ConsumeLineEnd(static_cast<std::uint8_t>(byte));
+    const TextByte kind = PeekKind();
+    if (kind == TextByte::kTextEnd) return false;
+    if (kind == TextByte::kCharacter && buffer_[position_] > kBlank) break;
+    if (kind == TextByte::kLineEnd) {
+      TakeLineEnd();
+    } else {
+      TakeByte();
+    }
   }
   token_line_ = line_number_;
   while (token.size() < kMaxTokenBytes) {
     const int byte = PeekByte();
     if (byte <= kBlank) break;  // the end (-1) and Ctrl-Z included
     token += static_cast<char>(byte);
-    NextByte();
+    TakeByte();
   }
   return true;
 }

@@ -1,6 +1,6 @@
-// DOS text files. Writing puts CR LF after every line and adds no Ctrl-Z. Reading: a line
-// ends at CR (an LF right after it belongs to the line end) and also at a bare LF, as BBS
-// packages on Linux write them; a Ctrl-Z (0x1A) or the physical end ends the file.
+// DOS text files. Writing puts CR LF after every line and adds no Ctrl-Z. Reading takes the
+// lines as LineEndRule says (CR, CR LF and LF line ends; an LF right after a CR LF is a
+// character); a Ctrl-Z (0x1A) or the physical end ends the file.
 //
 // Errors are sticky, as with the I/O result of the run time: after a failure every further
 // read gives an empty string or 0 and every write does nothing, until TakeError is called.
@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/line_ends.h"
 #include "pc/short_string.h"
 
 namespace pc {
@@ -45,7 +46,8 @@ class TextFile {
   void ReadLine(ShortString& line, std::size_t capacity = ShortString::kCapacity);
   // Skips the rest of the current line and its line end.
   void SkipLine();
-  // Reads one character; at the end of the file it is Ctrl-Z. Line ends are characters too.
+  // Reads one character; at the end of the file it is Ctrl-Z. Line ends are characters too,
+  // the LF of a CR LF included.
   std::uint8_t ReadChar();
   // Reads the text of a number field: skips bytes 0x00-0x20 (line ends included) and takes
   // the following bytes above 0x20, at most 32. Returns false (empty token) at the end of
@@ -73,10 +75,17 @@ class TextFile {
   // Keeps a failed open as the sticky error; returns the error.
   int Opened(int error);
   int PeekByte();  // -1 at the physical end
-  void NextByte();
-  void ConsumeLineEnd(std::uint8_t first);
-  // After ReadChar handed out a CR, the LF that follows it still belongs to that line end.
-  void SkipLineFeedOfCarriageReturn();
+  // What the next byte is by the line-end rule; kTextEnd at the physical end too.
+  TextByte PeekKind();
+  // Takes the next byte (there is one) through the line-end rule and counts a line end.
+  void TakeByte();
+  // Takes a line end and the LF that belongs to it, so that the next read starts on the
+  // next line (ReadChar hands out such an LF when it takes the CR itself).
+  void TakeLineEnd();
+  // Passes over an LF that belongs to the line end before it.
+  void SkipPartOfLineEnd();
+  // True when the file cannot be read now: an error is pending, or it is not open for reading.
+  bool Unreadable();
   bool Fill();
   void Flush();
 
@@ -89,7 +98,7 @@ class TextFile {
   std::vector<std::uint8_t> buffer_;
   std::size_t position_ = 0;
   bool at_physical_end_ = false;
-  bool after_cr_ = false;  // the last byte ReadChar took was a CR
+  LineEndRule line_ends_;
   int line_number_ = 1;
   int token_line_ = 0;
   std::string write_buffer_;

@@ -1,7 +1,6 @@
 #include "wall/post_file.h"
 
 #include <string>
-#include <vector>
 
 #include "door/output.h"
 #include "wall/main_sequence.h"
@@ -49,25 +48,18 @@ void ShowPostHeader(Wall& wall, std::string_view author) {
 }
 
 void ShowWall(Wall& wall) {
-  std::string bytes;
-  if (!ReadPostFile(wall.door.pc, bytes)) return;
-  const std::vector<PostRecord> records = ParsePostRecords(bytes, RecordLines(wall.InterBbsMode));
-  // A wall that imports made longer than the table shows its newest posts.
-  const std::size_t table_size = wall.PostTable.size();
-  const std::size_t first = records.size() > table_size ? records.size() - table_size : 0;
-  std::size_t index = 0;
+  std::size_t count = 0;
+  if (!ReadNewestPosts(wall.door.pc, RecordLines(wall.InterBbsMode), wall.PostTable, count)) return;
   int shown = 1;
-  for (std::size_t n = first; n < records.size(); ++n) {
-    wall.PostTable[index] = records[n];
+  for (std::size_t index = 0; index < count; ++index) {
     ShowPost(wall, wall.PostTable[index]);
     if (shown == kPostsPerPause) {
       AnyKeyPause(wall);
       shown = 0;
     }
     ++shown;
-    ++index;
   }
-  wall.PostCount = static_cast<std::int16_t>(index);
+  wall.PostCount = static_cast<std::int16_t>(count);
 }
 
 void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std::string_view line2,

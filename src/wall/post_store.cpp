@@ -11,34 +11,104 @@ namespace wall {
 
 namespace {
 
-constexpr char kCarriageReturn = '\x0D';
-constexpr char kLineFeed = '\x0A';
-constexpr char kEndOfFile = '\x1A';  // Ctrl-Z
+namespace re = pc::runtime_error;
+
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::uint8_t kLastControlByte = 0x1F;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+constexpr std::size_t kWriteChunkBytes = 64 * 1024;
+constexpr int kAuthorLine = 0;
 // A file that another copy keeps replacing between our open and our lock is given up on
 // after this many tries rather than waited on for ever.
 constexpr int kMaxLockAttempts = 1000;
-constexpr int kSeekFromStart = 0;
-constexpr int kSeekFromEnd = 2;
 
-bool IsLineEnd(char c) { return c == kCarriageReturn || c == kLineFeed; }
-
-// Reads from the handle's start to its end.
-int ReadWhole(pc::Dos& dos, int handle, std::string& bytes) {
-  bytes.clear();
-  std::int64_t position = 0;
-  if (const int error = dos.Seek(handle, 0, kSeekFromStart, position); error != 0) return error;
-  std::string chunk(kReadChunkBytes, '\0');
-  while (true) {
-    std::size_t got = 0;
-    if (const int error = dos.Read(handle, chunk.data(), chunk.size(), got); error != 0) return error;
-    if (got == 0) return 0;
-    bytes.append(chunk, 0, got);
-  }
+bool IsLineEndOrTextEnd(std::uint8_t byte) {
+  return byte == pc::kCarriageReturn || byte == pc::kLineFeed || byte == pc::kEndOfText;
 }
+
+// Reads an open file from its start, piece by piece. A file longer than kMaxPostFileBytes
+// ends the program.
+class FileReader {
+ public:
+  FileReader(pc::Pc& pc, int handle, std::string_view name) : pc_(pc), handle_(handle), name_(name) {
+    std::int64_t position = 0;
+    if (const int error = pc_.dos.Seek(handle_, 0, pc::SeekOrigin::kStart, position); error != 0) Fail(error);
+  }
+  // The next piece; empty at the end.
+  std::string_view Next() {
+    std::size_t got = 0;
+    if (const int error = pc_.dos.Read(handle_, buffer_.data(), buffer_.size(), got); error != 0) Fail(error);
+    total_bytes_ += got;
+    if (total_bytes_ > kMaxPostFileBytes) {
+      pc_.runtime.RunError(re::kDiskReadError, name_ + " is longer than " +
+                                                   std::to_string(kMaxPostFileBytes / (1024 * 1024)) +
+                                                   " MB, too long for a wall of posts");
+    }
+    return std::string_view(buffer_.data(), got);
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) { pc_.runtime.RunError(error, "cannot read " + name_); }
+
+  pc::Pc& pc_;
+  int handle_;
+  std::string name_;
+  std::string buffer_ = std::string(kReadChunkBytes, '\0');
+  std::size_t total_bytes_ = 0;
+};
+
+// Feeds a reader from the file up to the end of its text or of the file.
+void ReadRecords(FileReader& file, PostRecordReader& reader) {
+  for (std::string_view piece = file.Next(); !piece.empty() && reader.Feed(piece); piece = file.Next()) {
+  }
+  reader.Finish();
+}
+
+// Collects bytes for an open file and writes them in large pieces; the first error is kept.
+class FileWriter {
+ public:
+  FileWriter(pc::Dos& dos, int handle) : dos_(dos), handle_(handle) {}
+  void Write(std::string_view bytes) {
+    buffer_ += bytes;
+    if (buffer_.size() >= kWriteChunkBytes) Flush();
+  }
+  // Writes what is collected; returns the first error of all writes (0 for none).
+  int Flush() {
+    if (error_ == 0 && !buffer_.empty()) error_ = dos_.Write(handle_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return error_;
+  }
+
+ private:
+  pc::Dos& dos_;
+  int handle_;
+  std::string buffer_;
+  int error_ = 0;
+};
+
+// Writes records as DOS text lines.
+class RecordWriter {
+ public:
+  explicit RecordWriter(const std::function<void(std::string_view)>& write) : write_(write) {}
+  void WriteLine(std::string_view text) {
+    // The file's first byte cannot be an LF character: it would end an empty first line.
+    if (at_file_start_ && !text.empty() && static_cast<std::uint8_t>(text.front()) == pc::kLineFeed) {
+      text.remove_prefix(1);
+    }
+    at_file_start_ = false;
+    write_(text);
+    write_(kLineEnd);
+  }
+  void WriteRecord(const PostRecord& record, int record_lines) {
+    const ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
+    for (int line = 0; line < record_lines; ++line) WriteLine(fields[line]->view());
+  }
+
+ private:
+  const std::function<void(std::string_view)>& write_;
+  bool at_file_start_ = true;
+};
 
 // Opens the post file and locks it; retries while the file locked is no longer the one the
 // name stands for (another copy renamed a rewrite over it meanwhile). False when it cannot
@@ -54,31 +124,135 @@ bool OpenLocked(pc::Pc& pc, bool for_change, int& handle) {
     const int lock_error = for_change ? pc.dos.LockExclusive(handle) : pc.dos.LockShared(handle);
     if (lock_error != 0) {
       pc.dos.Close(handle);
-      pc.runtime.RunError(lock_error, "cannot lock wnote.dat");
+      pc.runtime.RunError(lock_error, lock_error == re::kAccessDenied
+                                          ? "wnote.dat stayed locked by another program for " +
+                                                std::to_string(pc::kLockWaitLimitMs / 1000) + " seconds"
+                                          : std::string("cannot lock wnote.dat"));
     }
     if (pc.dos.SameFile(handle, kPostFileName)) return true;
     pc.dos.Close(handle);
   }
-  pc.runtime.RunError(pc::runtime_error::kAccessDenied, "wnote.dat kept being replaced while it was being locked");
+  pc.runtime.RunError(re::kAccessDenied, "wnote.dat kept being replaced while it was being locked");
 }
 
-// Writes the whole new file beside the post file, flushes it and renames it over the post
-// file. Until the rename the old file stays as it was.
-void ReplacePostFile(pc::Pc& pc, std::string_view bytes) {
-  int temp = -1;
-  int error = pc.dos.Create(kPostTempFileName, temp);
-  if (error != 0) pc.runtime.RunError(error, "cannot create wnote.$$$ to rewrite wnote.dat");
-  // Copies of the door on other lines may run as other users: keep the file's permissions.
-  (void)pc.dos.CopyPermissions(kPostFileName, temp);
-  error = pc.dos.Write(temp, bytes.data(), bytes.size());
-  if (error == 0) error = pc.dos.Commit(temp);
-  const int close_error = pc.dos.Close(temp);
-  if (error == 0) error = close_error;
-  if (error == 0) error = pc.dos.Rename(kPostTempFileName, kPostFileName);
-  if (error != 0) {
-    pc.dos.Delete(kPostTempFileName);
-    pc.runtime.RunError(error, "cannot rewrite wnote.dat (the old file is kept)");
+// Where the post file really is, and the files a rewrite makes beside it.
+struct PostFilePaths {
+  std::string file;     // wnote.dat, or the file a symbolic link of that name names
+  std::string temp;     // the new file while it is written
+  std::string journal;  // a new file that is being copied into the post file
+};
+
+// The name in the same folder with the same base name and another extension.
+std::string Beside(const std::string& file, std::string_view extension) {
+  const std::size_t slash = file.find_last_of('/');
+  const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = file.find_last_of('.');
+  if (dot == std::string::npos || dot < name_start) dot = file.size();
+  return file.substr(0, dot) + std::string(extension);
+}
+
+// The paths for the post file that is open: a wall that nodes share through a link to one
+// file is rewritten where that file is, so the link stays.
+PostFilePaths PathsOf(pc::Pc& pc) {
+  PostFilePaths paths;
+  if (pc.dos.ResolveLinks(kPostFileName, paths.file) != 0) paths.file = kPostFileName;
+  paths.temp = Beside(paths.file, kPostTempExtension);
+  paths.journal = Beside(paths.file, kPostJournalExtension);
+  return paths;
+}
+
+// Closes and deletes a rewrite's file unless it was renamed, so that no half-written file
+// stays behind, however the rewrite ends.
+class TempFileGuard {
+ public:
+  TempFileGuard(pc::Dos& dos, int handle, std::string path) : dos_(dos), handle_(handle), path_(std::move(path)) {}
+  ~TempFileGuard() {
+    if (handle_ >= 0) dos_.Close(handle_);
+    if (!kept_) dos_.Delete(path_);
   }
+  TempFileGuard(const TempFileGuard&) = delete;
+  TempFileGuard& operator=(const TempFileGuard&) = delete;
+  // Closes the file; returns the close's error.
+  int Close() {
+    const int error = dos_.Close(handle_);
+    handle_ = -1;
+    return error;
+  }
+  void Keep() { kept_ = true; }
+
+ private:
+  pc::Dos& dos_;
+  int handle_;
+  std::string path_;
+  bool kept_ = false;
+};
+
+// Copies a journal left beside the post file into the locked post file, in place, flushes
+// it and deletes the journal. A copy cut short leaves the journal for the next one. False
+// when there is no journal.
+bool FinishJournal(pc::Pc& pc, int handle, const PostFilePaths& paths) {
+  int journal = -1;
+  if (pc.dos.Open(paths.journal, pc::OpenMode::kRead, journal) != 0) return false;
+  const std::string what = "cannot copy wnote" + std::string(kPostJournalExtension) +
+                           " into wnote.dat (the next run finishes it)";
+  std::int64_t position = 0;
+  int error = pc.dos.Seek(handle, 0, pc::SeekOrigin::kStart, position);
+  std::int64_t copied_bytes = 0;
+  {
+    FileReader source(pc, journal, "wnote" + std::string(kPostJournalExtension));
+    FileWriter target(pc.dos, handle);
+    for (std::string_view piece = source.Next(); error == 0 && !piece.empty(); piece = source.Next()) {
+      target.Write(piece);
+      copied_bytes += static_cast<std::int64_t>(piece.size());
+    }
+    if (error == 0) error = target.Flush();
+  }
+  pc.dos.Close(journal);
+  if (error == 0) error = pc.dos.Truncate(handle, copied_bytes);
+  if (error == 0) error = pc.dos.Commit(handle);
+  if (error == 0) error = pc.dos.Delete(paths.journal);
+  if (error == 0) error = pc.dos.CommitFolder(paths.journal);
+  if (error != 0) pc.runtime.RunError(error, what);
+  return true;
+}
+
+// Writes the new file beside the post file from the locked post file and flushes it. When it
+// can have the post file's owner and group, it is renamed over the post file in one step.
+// When it cannot (copies on other lines run as other users, who would lose the wall), it is
+// renamed to the journal and copied into the post file in place: a copy cut short by a crash
+// is finished by the next run, so either way a crash leaves the old wall or the new one.
+// Until the rename the old file stays as it was.
+void RewritePostFile(pc::Pc& pc, int handle, const PostFileShape& shape, const PostFileChange& change,
+                     const PostRecord* new_post, int record_lines) {
+  const PostFilePaths paths = PathsOf(pc);
+  // Only a writer holding the lock makes the file: one that is there was left by a crash.
+  if (const int error = pc.dos.Delete(paths.temp); error != 0 && error != re::kFileNotFound) {
+    pc.runtime.RunError(error, "cannot remove an old wnote.$$$ to rewrite wnote.dat");
+  }
+  int temp = -1;
+  if (const int error = pc.dos.CreateNew(paths.temp, temp); error != 0) {
+    pc.runtime.RunError(error, "cannot create wnote.$$$ to rewrite wnote.dat");
+  }
+  TempFileGuard guard(pc.dos, temp, paths.temp);
+  bool owner_kept = false;
+  if (pc.dos.CopyOwnerAndPermissions(paths.file, temp, owner_kept) != 0) owner_kept = false;
+  {
+    FileReader source(pc, handle, kPostFileName);
+    FileWriter target(pc.dos, temp);
+    WriteRewrite(change, shape, new_post, record_lines, [&] { return source.Next(); },
+                 [&](std::string_view bytes) { target.Write(bytes); });
+    int error = target.Flush();
+    if (error == 0) error = pc.dos.Commit(temp);
+    const int close_error = guard.Close();
+    if (error == 0) error = close_error;
+    if (error == 0) error = pc.dos.Rename(paths.temp, owner_kept ? paths.file : paths.journal);
+    if (error != 0) pc.runtime.RunError(error, "cannot rewrite wnote.dat (the old file is kept)");
+  }
+  guard.Keep();
+  if (const int error = pc.dos.CommitFolder(paths.file); error != 0) {
+    pc.runtime.RunError(error, "wnote.dat was rewritten, but its folder could not be flushed to disk");
+  }
+  if (!owner_kept) FinishJournal(pc, handle, paths);
 }
 
 // Cuts the file to `keep_bytes` and appends `bytes`; a failed write is cut off again, so no
@@ -87,7 +261,7 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
   const auto keep = static_cast<std::int64_t>(keep_bytes);
   int error = keep_bytes < file_bytes ? pc.dos.Truncate(handle, keep) : 0;
   std::int64_t position = 0;
-  if (error == 0) error = pc.dos.Seek(handle, 0, kSeekFromEnd, position);
+  if (error == 0) error = pc.dos.Seek(handle, 0, pc::SeekOrigin::kEnd, position);
   if (error == 0) error = pc.dos.Write(handle, bytes.data(), bytes.size());
   if (error == 0) error = pc.dos.Commit(handle);
   if (error != 0) {
@@ -100,41 +274,92 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
 
 int RecordLines(bool inter_bbs_mode) { return inter_bbs_mode ? kInterBbsRecordLines : kNormalRecordLines; }
 
-std::size_t TextEnd(std::string_view bytes) {
-  const std::size_t mark = bytes.find(kEndOfFile);
-  return mark == std::string_view::npos ? bytes.size() : mark;
+// ---------------------------------------------------------------- reading records
+
+PostRecordReader::PostRecordReader(int record_lines, PostRecord* into, RecordDone done)
+    : record_lines_(record_lines), record_(into), done_(std::move(done)) {}
+
+void PostRecordReader::SelectField() {
+  ShortString* fields[] = {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin};
+  field_ = fields[line_in_record_];
+  field_capacity_ = line_in_record_ == kAuthorLine ? kAuthorCapacity : kLineCapacity;
 }
 
-std::vector<std::string_view> TextLines(std::string_view bytes) {
-  const std::string_view text = bytes.substr(0, TextEnd(bytes));
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = at;
-    while (at < text.size() && !IsLineEnd(text[at])) ++at;
-    lines.push_back(text.substr(start, at - start));
-    if (at < text.size()) {
-      const bool pair = text[at] == kCarriageReturn && at + 1 < text.size() && text[at + 1] == kLineFeed;
-      at += pair ? 2 : 1;
+void PostRecordReader::StartRecord() {
+  if (in_record_) return;
+  in_record_ = true;
+  for (ShortString* field : {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin}) field->Clear();
+  line_in_record_ = 0;
+  SelectField();
+}
+
+void PostRecordReader::EndLine() {
+  ++lines_;
+  if (++line_in_record_ < record_lines_) {
+    SelectField();
+    return;
+  }
+  in_record_ = false;
+  ++records_;
+  record_ = done_(*record_);
+}
+
+bool PostRecordReader::Feed(std::string_view bytes) {
+  if (text_ended_) return false;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(bytes[at]);
+    if (!IsLineEndOrTextEnd(byte)) {
+      // A run of plain characters, taken at once.
+      std::size_t end = at + 1;
+      while (end < bytes.size() && !IsLineEndOrTextEnd(static_cast<std::uint8_t>(bytes[end]))) ++end;
+      line_ends_.Take(byte);
+      StartRecord();
+      const std::size_t room = field_capacity_ - std::min(field_capacity_, field_->size());
+      field_->Append(bytes.substr(at, std::min(room, end - at)));
+      at = end - 1;
+      continue;
+    }
+    switch (line_ends_.Take(byte)) {
+      case pc::TextByte::kCharacter:
+        StartRecord();
+        if (field_->size() < field_capacity_) field_->PushByte(byte);
+        break;
+      case pc::TextByte::kLineEnd:
+        StartRecord();
+        EndLine();
+        break;
+      case pc::TextByte::kPartOfLineEnd:
+        break;
+      case pc::TextByte::kTextEnd:
+        text_ended_ = true;
+        text_bytes_ += at;
+        return false;
     }
   }
-  return lines;
+  text_bytes_ += bytes.size();
+  return true;
+}
+
+void PostRecordReader::Finish() {
+  if (!in_record_) return;
+  in_record_ = false;
+  ++records_;
+  record_ = done_(*record_);
 }
 
 std::vector<PostRecord> ParsePostRecords(std::string_view bytes, int record_lines) {
-  const std::vector<std::string_view> lines = TextLines(bytes);
-  const auto per_record = static_cast<std::size_t>(record_lines);
-  const auto line = [&](std::size_t n) { return n < lines.size() ? lines[n] : std::string_view(); };
   std::vector<PostRecord> records;
-  for (std::size_t first = 0; first < lines.size(); first += per_record) {
-    PostRecord& record = records.emplace_back();
-    record.Author.Assign(line(first), kAuthorCapacity);
-    record.Line1.Assign(line(first + 1), kLineCapacity);
-    record.Line2.Assign(line(first + 2), kLineCapacity);
-    if (record_lines == kInterBbsRecordLines) record.Origin.Assign(line(first + 3), kLineCapacity);
-  }
+  PostRecord record;
+  PostRecordReader reader(record_lines, &record, [&](PostRecord& done) {
+    records.push_back(done);
+    return &done;
+  });
+  reader.Feed(bytes);
+  reader.Finish();
   return records;
 }
+
+// ---------------------------------------------------------------- planning a change
 
 std::string PrintableField(std::string_view field) {
   std::string kept;
@@ -146,78 +371,128 @@ std::string PrintableField(std::string_view field) {
   return kept;
 }
 
-std::string FormatRecord(const PostRecord& record, int record_lines) {
+std::string FormatNewRecord(const PostRecord& record, int record_lines) {
   std::string text;
-  for (const ShortString* field : {&record.Author, &record.Line1, &record.Line2, &record.Origin}) {
-    if (field == &record.Origin && record_lines != kInterBbsRecordLines) break;
-    text += PrintableField(field->view());
+  const ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
+  for (int line = 0; line < record_lines; ++line) {
+    text += PrintableField(fields[line]->view());
     text += kLineEnd;
   }
   return text;
 }
 
-PostFileChange PlanPostFileChange(std::string_view file_bytes, const PostRecord* new_post, int record_lines,
-                                  int trim_above) {
-  const std::size_t text_end = TextEnd(file_bytes);
-  const std::string_view text = file_bytes.substr(0, text_end);
-  const std::size_t lines = TextLines(text).size();
-  const auto per_record = static_cast<std::size_t>(record_lines);
-  const std::size_t records_now = (lines + per_record - 1) / per_record;
-  const std::size_t records_after = records_now + (new_post != nullptr ? 1 : 0);
+PostFileShape ShapeOf(const PostRecordReader& reader, std::size_t file_bytes) {
+  PostFileShape shape;
+  shape.file_bytes = file_bytes;
+  shape.text_bytes = reader.TextBytes();
+  shape.lines = reader.Lines();
+  shape.records = reader.Records();
+  shape.ends_in_line = reader.EndsInLine();
+  return shape;
+}
 
+PostFileChange PlanPostFileChange(const PostFileShape& shape, const PostRecord* new_post, int record_lines,
+                                  int trim_above) {
+  const std::size_t records_after = shape.records + (new_post != nullptr ? 1 : 0);
   PostFileChange change;
   if (static_cast<long long>(records_after) > static_cast<long long>(trim_above)) {
-    // Drop the oldest record and write the rest anew, at their capacities, nothing after.
-    std::vector<PostRecord> records = ParsePostRecords(text, record_lines);
-    if (new_post != nullptr) records.push_back(*new_post);
-    change.replace_whole = true;
-    for (std::size_t n = 1; n < records.size(); ++n) change.bytes += FormatRecord(records[n], record_lines);
+    change.kind = PostFileChangeKind::kRewrite;
+    change.drop_oldest = true;
     return change;
   }
-  if (new_post == nullptr) {
-    change.keep_bytes = file_bytes.size();
-    return change;
-  }
+  if (new_post == nullptr) return change;
 
   // The new record starts on a line and a record of its own.
-  std::string addition;
-  if (!text.empty() && !IsLineEnd(text.back())) addition += kLineEnd;
-  for (std::size_t n = lines % per_record; n != 0 && n < per_record; ++n) addition += kLineEnd;
-  addition += FormatRecord(*new_post, record_lines);
+  const auto per_record = static_cast<std::size_t>(record_lines);
+  if (shape.ends_in_line) change.addition += kLineEnd;
+  for (std::size_t n = shape.lines % per_record; n != 0 && n < per_record; ++n) change.addition += kLineEnd;
+  change.addition += FormatNewRecord(*new_post, record_lines);
 
-  const bool mark_near_end = file_bytes.size() - text_end <= kEndMarkCutBytes;
-  if (mark_near_end) {
-    change.keep_bytes = text_end;
-    change.bytes = std::move(addition);
-  } else {
-    change.replace_whole = true;
-    change.bytes = std::string(text) + addition + std::string(file_bytes.substr(text_end));
-  }
+  const bool mark_near_end = shape.file_bytes <= shape.text_bytes + kEndMarkCutBytes;
+  change.kind = mark_near_end ? PostFileChangeKind::kAppendInPlace : PostFileChangeKind::kRewrite;
+  change.keep_bytes = shape.text_bytes;
   return change;
 }
 
-bool ReadPostFile(pc::Pc& pc, std::string& bytes) {
+void WriteRewrite(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post,
+                  int record_lines, const std::function<std::string_view()>& read,
+                  const std::function<void(std::string_view)>& write) {
+  if (!change.drop_oldest) {
+    // Every byte as it was, the new record at the end of the text.
+    std::size_t at = 0;
+    bool inserted = false;
+    for (std::string_view piece = read(); !piece.empty(); piece = read()) {
+      if (!inserted && at + piece.size() >= shape.text_bytes) {
+        const std::size_t split = shape.text_bytes - at;
+        write(piece.substr(0, split));
+        write(change.addition);
+        write(piece.substr(split));
+        inserted = true;
+      } else {
+        write(piece);
+      }
+      at += piece.size();
+    }
+    if (!inserted) write(change.addition);
+    return;
+  }
+
+  // Every record but the first, the new post taking its turn last.
+  RecordWriter out(write);
+  std::size_t index = 0;
+  PostRecord record;
+  PostRecordReader reader(record_lines, &record, [&](PostRecord& done) {
+    if (index++ > 0) out.WriteRecord(done, record_lines);
+    return &done;
+  });
+  for (std::string_view piece = read(); !piece.empty() && reader.Feed(piece); piece = read()) {
+  }
+  reader.Finish();
+  if (new_post != nullptr && index++ > 0) write(FormatNewRecord(*new_post, record_lines));
+}
+
+// ---------------------------------------------------------------- the file on disk
+
+bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, std::size_t& count) {
   int handle = -1;
   if (!OpenLocked(pc, false, handle)) return false;
-  const int error = ReadWhole(pc.dos, handle, bytes);
+  // A journal that a crash left is the newest whole wall; the post file may be half copied.
+  int journal = -1;
+  const bool from_journal = pc.dos.Open(PathsOf(pc).journal, pc::OpenMode::kRead, journal) == 0;
+  // The table is a ring while the file is read: record n goes to entry n % size.
+  std::size_t read = 0;
+  PostRecordReader reader(record_lines, &table[0], [&](PostRecord&) { return &table[++read % table.size()]; });
+  {
+    FileReader file(pc, from_journal ? journal : handle, kPostFileName);
+    ReadRecords(file, reader);
+  }
+  if (from_journal) pc.dos.Close(journal);
   pc.dos.Close(handle);
-  if (error != 0) pc.runtime.RunError(error, "cannot read wnote.dat");
+  if (read > table.size()) std::rotate(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(read % table.size()), table.end());
+  count = std::min(read, table.size());
   return true;
 }
 
 void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above) {
   int handle = -1;
   OpenLocked(pc, true, handle);
-  std::string bytes;
-  if (const int error = ReadWhole(pc.dos, handle, bytes); error != 0) {
-    pc.dos.Close(handle);
+  FinishJournal(pc, handle, PathsOf(pc));
+  PostRecord scratch;
+  PostRecordReader scan(record_lines, &scratch, [](PostRecord& done) { return &done; });
+  FileReader file(pc, handle, kPostFileName);
+  ReadRecords(file, scan);
+  std::int64_t file_bytes = 0;
+  if (const int error = pc.dos.FileSize(handle, file_bytes); error != 0) {
     pc.runtime.RunError(error, "cannot read wnote.dat to add a post");
   }
-  const PostFileChange change = PlanPostFileChange(bytes, new_post, record_lines, trim_above);
-  if (change.replace_whole) {
-    ReplacePostFile(pc, change.bytes);
-  } else if (!change.bytes.empty() || change.keep_bytes < bytes.size()) {
-    AppendInPlace(pc, handle, bytes.size(), change.keep_bytes, change.bytes);
+  const PostFileShape shape = ShapeOf(scan, std::max(static_cast<std::size_t>(file_bytes), scan.TextBytes()));
+  const PostFileChange change = PlanPostFileChange(shape, new_post, record_lines, trim_above);
+  switch (change.kind) {
+    case PostFileChangeKind::kNone: break;
+    case PostFileChangeKind::kAppendInPlace:
+      AppendInPlace(pc, handle, shape.file_bytes, change.keep_bytes, change.addition);
+      break;
+    case PostFileChangeKind::kRewrite: RewritePostFile(pc, handle, shape, change, new_post, record_lines); break;
   }
   // Closing lets go of the lock; a copy waiting on the old file then finds it replaced.
   pc.dos.Close(handle);

@@ -28,12 +28,16 @@ inline const char* NameOf(LineEnds ends) {
   return "?";
 }
 
-// Every line ended; kMixed ends odd lines with CR LF and even lines with LF alone.
+// Every line ended; kMixed ends odd lines with CR LF and even lines with LF alone, but an
+// empty line after a CR LF with CR LF too (an LF right after a CR LF is a character).
 inline std::string JoinLines(const std::vector<std::string>& lines, LineEnds ends) {
   std::string text;
+  bool after_crlf = false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const bool crlf = ends == LineEnds::kCrLf || (ends == LineEnds::kMixed && i % 2 == 0);
+    const bool crlf = ends == LineEnds::kCrLf ||
+                      (ends == LineEnds::kMixed && (i % 2 == 0 || (lines[i].empty() && after_crlf)));
     text += lines[i] + (crlf ? "\r\n" : "\n");
+    after_crlf = crlf;
   }
   return text;
 }

@@ -200,12 +200,39 @@ TEST_F(DosTest, RenameReplacesTheTargetWhateverItsCase) {
   EXPECT_EQ(Get("A.TMP"), "a");
 }
 
+// A new file is made only where no name is: a link is never followed to what it names.
+// Deleting a link deletes the link; the file it names stays, and links resolve to it.
+TEST_F(DosTest, CreateNewAndDeleteNeverFollowALink) {
+  Put("TARGET.DAT", "target");
+  ASSERT_EQ(::symlink("TARGET.DAT", (folder_ / "LINK.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink("NOWHERE.DAT", (folder_ / "DANGLING.DAT").c_str()), 0);
+  for (const char* name : {"TARGET.DAT", "LINK.DAT", "DANGLING.DAT"}) {
+    int handle = -1;
+    EXPECT_EQ(dos().CreateNew(name, handle), re::kAccessDenied) << name;
+    EXPECT_EQ(handle, -1) << name;
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "NOWHERE.DAT"));
+  std::string resolved;
+  ASSERT_EQ(dos().ResolveLinks("link.dat", resolved), 0);
+  EXPECT_EQ(fs::path(resolved), fs::canonical(folder_ / "TARGET.DAT"));
+  EXPECT_EQ(dos().ResolveLinks("dangling.dat", resolved), re::kFileNotFound);
+  for (const char* name : {"LINK.DAT", "DANGLING.DAT"}) {
+    EXPECT_EQ(dos().Delete(name), 0) << name;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / name))) << name;
+  }
+  EXPECT_EQ(Get("TARGET.DAT"), "target");
+  int handle = -1;
+  ASSERT_EQ(dos().CreateNew("new.dat", handle), 0);
+  EXPECT_EQ(dos().Close(handle), 0);
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "new.dat"));
+}
+
 TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   int handle = -1;
   ASSERT_EQ(dos().OpenOrCreate("DATA.BIN", handle), 0);
   ASSERT_EQ(dos().Write(handle, "0123456789", 10), 0);
   std::int64_t position = -1;
-  ASSERT_EQ(dos().Seek(handle, -4, 2, position), 0);
+  ASSERT_EQ(dos().Seek(handle, -4, pc::SeekOrigin::kEnd, position), 0);
   EXPECT_EQ(position, 6);
   char buffer[8] = {};
   std::size_t got = 0;
@@ -216,7 +243,7 @@ TEST_F(DosTest, HandlesReadWriteSeekAndTruncate) {
   ASSERT_EQ(dos().FileSize(handle, size), 0);
   EXPECT_EQ(size, 3);
   EXPECT_EQ(dos().Commit(handle), 0);
-  EXPECT_EQ(dos().Seek(handle, 0, 7, position), 1);
+  EXPECT_EQ(dos().Seek(handle, 0, static_cast<pc::SeekOrigin>(7), position), 1);
   ASSERT_EQ(dos().Close(handle), 0);
   EXPECT_EQ(Get("DATA.BIN"), "012");
   // A closed handle is no handle at all.

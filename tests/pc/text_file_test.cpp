@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,14 @@ const ReadCase kReadCases[] = {
     {"BareLf", "one\ntwo\n", "LLE", {"one", "two", "eof"}},
     {"CrOnly", "one\rtwo\r", "LLE", {"one", "two", "eof"}},
     {"Mixed", "a\r\nb\nc\rd", "LLLLE", {"a", "b", "c", "d", "eof"}},
+    {"LfOnlyWithEmptyLines", "a\n\nb\n", "LLLE", {"a", "", "b", "eof"}},
+    // The LF that line input leaves at the start of a line stays a character of that line.
+    {"LfRightAfterCrLfIsACharacter", "a\r\n\nb\r\nc\r\n", "LLLE", {"a", "\nb", "c", "eof"}},
+    {"MixedCrLfAndLfFile", "a\r\nb\nc\r\n\nd\ne\r\n", "LLLLLE", {"a", "b", "c", "\nd", "e", "eof"}},
+    {"ASecondLfAfterCrLfEndsALine", "a\r\n\n\nb", "LLLE", {"a", "\n", "b", "eof"}},
+    {"LfAfterCrCrLfIsACharacter", "a\r\r\n\nb", "LLLE", {"a", "", "\nb", "eof"}},
+    {"ALastLineOfOneLf", "a\r\n\n", "LELE", {"a", "more", "\n", "eof"}},
+    {"LfAfterCrLfBeforeANumber", "1\r\n\n 2\r\n", "NN", {"1", "2"}},
     {"LfCrIsTwoLineEnds", "a\n\rb", "LLL", {"a", "", "b"}},
     {"CrThenEndOfFile", "last\r", "LE", {"last", "eof"}},
     {"NoFinalLineEnd", "one\r\ntwo", "LLE", {"one", "two", "eof"}},
@@ -172,18 +182,19 @@ TEST(ParseInteger, TakesSignedDecimalAndHexOnly) {
   }
 }
 
+// Line 2 is an LF character; lines 3 and 4 end at bare LFs.
 TEST_F(TextFileTest, LineNumbersCountLineEndsAndTokenLineIsWhereTheNumberStarted) {
-  Put("N.TXT", "a\r\n\n\r\n  12\r\n");
+  Put("N.TXT", "a\r\n\n\r\n \n\n  12\r\n");
   pc::TextFile file(machine_.dos, "N.TXT");
   ASSERT_EQ(file.Reset(), 0);
   pc::ShortString line;
   file.ReadLine(line);
   EXPECT_EQ(file.LineNumber(), 2);
   EXPECT_EQ(file.ReadInteger(), 12);
-  EXPECT_EQ(file.TokenLine(), 4);
-  EXPECT_EQ(file.LineNumber(), 4);
-  file.SkipLine();
+  EXPECT_EQ(file.TokenLine(), 5);
   EXPECT_EQ(file.LineNumber(), 5);
+  file.SkipLine();
+  EXPECT_EQ(file.LineNumber(), 6);
   EXPECT_TRUE(file.Eof());
 }
 
@@ -280,6 +291,33 @@ TEST_F(TextFileTest, RewriteOfAReadOnlyFileIsDenied) {
   pc::TextFile file(machine_.dos, "RO.TXT");
   EXPECT_EQ(file.Rewrite(), re::kAccessDenied);
   EXPECT_EQ(Get("RO.TXT"), "keep\r\n");
+}
+
+// A drop file that names an endless device: every kind of read runs on for ever, so a
+// termination signal must end it through the usual end path.
+TEST_F(TextFileTest, ASignalEndsAReadOfAnEndlessDevice) {
+  constexpr int kGuard_s = 60;  // a read that ignores the signal fails the test instead of hanging it
+  ASSERT_EQ(::symlink("/dev/zero", (folder_ / "DOOR.SYS").c_str()), 0);
+  for (const char step : std::string("LSN")) {
+    SCOPED_TRACE(std::string("read ") + step);
+    host::FakeHost host;
+    pc::Pc machine(host, Settings(folder_));
+    pc::TextFile file(machine.dos, "door.sys");
+    ASSERT_EQ(file.Reset(), 0);
+    host.SignalAt(host.ElapsedUs(), SIGTERM);
+    ::alarm(kGuard_s);
+    int exit_code = -1;
+    try {
+      pc::ShortString line;
+      if (step == 'L') file.ReadLine(line);
+      if (step == 'S') file.SkipLine();
+      if (step == 'N') (void)file.ReadInteger();
+    } catch (const pc::ProgramHalt& halt) {
+      exit_code = halt.exit_code;
+    }
+    ::alarm(0);
+    EXPECT_EQ(exit_code, 128 + SIGTERM);
+  }
 }
 
 }  // namespace

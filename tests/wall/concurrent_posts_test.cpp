@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,22 @@ void ArriveAndWait(Barrier& barrier) {
   if (read(barrier.go[0], &got, 1) < 0) return;
 }
 
+// A copy's host: the fake host, except that a wait which moves its clock on lasts as long in
+// real time. The copies are real processes that wait for each other's lock, and a copy's
+// clock must not run ahead of the time the others take meanwhile.
+class PacedHost : public host::FakeHost {
+ public:
+  void WaitForInput(std::int64_t deadline_monotonic_us) override {
+    const std::int64_t before_us = ElapsedUs();
+    FakeHost::WaitForInput(deadline_monotonic_us);
+    const std::int64_t waited_us = ElapsedUs() - before_us;
+    if (waited_us <= 0) return;
+    timespec pause{static_cast<time_t>(waited_us / 1'000'000), static_cast<long>(waited_us % 1'000'000) * 1000};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+  }
+};
+
 // One copy of the door: logs on, answers every pause and the question as they come (how many
 // posts it is shown depends on the other copies), and saves its post. All copies have shown
 // the wall before any of them saves, so each saves against a wall that is out of date.
@@ -63,7 +80,7 @@ void ArriveAndWait(Barrier& barrier) {
   close(barrier.go[1]);
   int code = kChildFailed;
   try {
-    host::FakeHost host;
+    PacedHost host;
     host.SetHasTerminal(true);
     bool answered = false;
     host.on_present = [&](const host::FakeHost&) {

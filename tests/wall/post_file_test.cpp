@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "harness/session.h"
+#include "pc/dos.h"
 #include "pc/text_file.h"
 #include "wall/post_store.h"
 
@@ -122,11 +124,50 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CtrlZInTheMiddle", "a\r\nb\r\nc\r\nd\x1A\r\ne\r\nf\r\n"},
         ReadCase{"CtrlZFirst", "\x1A" "a\r\nb\r\nc\r\n"},
         ReadCase{"CtrlZRightAfterCarriageReturn", "a\r\x1A\nb\r\n"},
+        ReadCase{"LfAfterCrLfIsACharacter", "a\r\n\nb\r\n\nc\r\nd\r\n"},
+        ReadCase{"LfOnlyLines", "a\nb\nc\n\nd\n"},
+        ReadCase{"MixedLineEnds", "a\r\nb\nc\r\n\nd\n\ne\r\n\n\nf"},
         ReadCase{"LinesOverCapacity", Record({std::string(300, 'A'), std::string(81, 'b'), std::string(5000, 'c')})},
         ReadCase{"BinaryJunk", BinaryJunk()}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- planned changes
+
+// What a change makes of a file, worked out in memory as it is on disk: the file is read in
+// small pieces, so records and line ends fall across them.
+struct Outcome {
+  bool in_place;
+  std::string file;
+};
+
+constexpr std::size_t kPieceBytes = 5;
+
+Outcome ChangeOf(const std::string& file, const wall::PostRecord* post, int record_lines, int trim_above) {
+  wall::PostRecord scratch;
+  wall::PostRecordReader scan(record_lines, &scratch, [](wall::PostRecord& done) { return &done; });
+  for (std::size_t at = 0; at < file.size() && scan.Feed(std::string_view(file).substr(at, kPieceBytes));
+       at += kPieceBytes) {
+  }
+  scan.Finish();
+  const wall::PostFileShape shape = wall::ShapeOf(scan, file.size());
+  const wall::PostFileChange change = wall::PlanPostFileChange(shape, post, record_lines, trim_above);
+  switch (change.kind) {
+    case wall::PostFileChangeKind::kNone: return {true, file};
+    case wall::PostFileChangeKind::kAppendInPlace: return {true, file.substr(0, change.keep_bytes) + change.addition};
+    case wall::PostFileChangeKind::kRewrite: break;
+  }
+  std::size_t at = 0;
+  std::string written;
+  wall::WriteRewrite(
+      change, shape, post, record_lines,
+      [&] {
+        const std::string_view piece = std::string_view(file).substr(std::min(at, file.size()), kPieceBytes);
+        at += kPieceBytes;
+        return piece;
+      },
+      [&](std::string_view bytes) { written += bytes; });
+  return {false, written};
+}
 
 struct PlanCase {
   const char* name;
@@ -134,9 +175,8 @@ struct PlanCase {
   bool with_post;
   int record_lines;
   int trim_above;
-  bool replace_whole;
-  std::size_t keep_bytes;  // in place only
-  std::string bytes;
+  bool in_place;
+  std::string after;
 };
 
 std::ostream& operator<<(std::ostream& out, const PlanCase& c) { return out << c.name; }
@@ -145,6 +185,9 @@ const std::string kAnn = Record({"Ann", "hi", "there"});
 const std::string kAnnOrigin = Record({"Ann", "hi", "there", "*Origin: Here 1:2/3"});
 const std::string kThree = Record({"A", "B", "C"});
 const std::string kTailJunk = std::string(200, 'j');
+// Colour codes, CP437 glyphs below 0x20 (heart, smiley), a tab, DEL and BEL, as walls carried
+// over from older installations hold them.
+const std::string kColourPost = Record({"X\x1b[1;31mRED\x1b[0m", "\x03 love \x01\tyou", "c\x7f\x07"});
 
 class PostFileChanges : public ::testing::TestWithParam<PlanCase> {};
 
@@ -153,63 +196,69 @@ TEST_P(PostFileChanges, AreDecidedOnTheFileAsItStands) {
   const wall::PostRecord post = c.record_lines == wall::kInterBbsRecordLines
                                     ? Post("Ann", "hi", "there", "*Origin: Here 1:2/3")
                                     : Post("Ann", "hi", "there");
-  const wall::PostFileChange change =
-      wall::PlanPostFileChange(c.file, c.with_post ? &post : nullptr, c.record_lines, c.trim_above);
-  EXPECT_EQ(change.replace_whole, c.replace_whole);
-  if (!c.replace_whole) {
-    EXPECT_EQ(change.keep_bytes, c.keep_bytes);
-  }
-  EXPECT_EQ(change.bytes, c.bytes);
+  const Outcome outcome = ChangeOf(c.file, c.with_post ? &post : nullptr, c.record_lines, c.trim_above);
+  EXPECT_EQ(outcome.in_place, c.in_place);
+  EXPECT_EQ(outcome.file, c.after);
 }
 
 constexpr int kL = wall::kNormalRecordLines;
 constexpr int kNever = wall::kNeverTrim;
+constexpr int kAlways = wall::kAlwaysTrim;
 
 INSTANTIATE_TEST_SUITE_P(
     PostFile, PostFileChanges,
     ::testing::Values(
-        PlanCase{"AppendToEmptyFile", "", true, kL, kNever, false, 0, kAnn},
-        PlanCase{"AppendAfterWholeRecords", kThree, true, kL, kNever, false, kThree.size(), kAnn},
-        PlanCase{"LastLineWithoutLineEndIsEndedFirst", "A\r\nB\r\nC", true, kL, kNever, false, 7, "\r\n" + kAnn},
-        PlanCase{"RecordCutShortIsFilledWithEmptyLines", "A\r\nB\r\n", true, kL, kNever, false, 6, "\r\n" + kAnn},
-        PlanCase{"CutShortInTheMiddleOfALine", "A\r\nB", true, kL, kNever, false, 4, "\r\n\r\n" + kAnn},
-        PlanCase{"TrailingEmptyLineIsAnEmptyPost", kThree + "\r\n", true, kL, kNever, false, 11, "\r\n\r\n" + kAnn},
-        PlanCase{"InterBbsRecordsAreFourLines", kThree, true, wall::kInterBbsRecordLines, kNever, false, 9,
-                 "\r\n" + kAnnOrigin},
-        PlanCase{"CtrlZAtTheEndIsCut", kThree + "\x1A", true, kL, kNever, false, 9, kAnn},
-        PlanCase{"CtrlZ128BytesFromTheEndIsCut", kThree + "\x1A" + std::string(127, 'j'), true, kL, kNever, false, 9,
-                 kAnn},
-        PlanCase{"EarlierCtrlZGetsTheRecordInFrontOfIt", kThree + "\x1A" + std::string(128, 'j'), true, kL, kNever,
-                 true, 0, kThree + kAnn + "\x1A" + std::string(128, 'j')},
-        PlanCase{"EarlierCtrlZAfterACutShortRecord", "A\r\n\x1A" + kTailJunk, true, kL, kNever, true, 0,
-                 "A\r\n\r\n\r\n" + kAnn + "\x1A" + kTailJunk},
-        PlanCase{"NoPostNoTrimChangesNothing", kThree, false, kL, kNever, false, 9, ""},
-        PlanCase{"TrimWhenMoreThanTheMaximum", kThree, true, kL, 1, true, 0, kAnn},
-        PlanCase{"NoTrimAtTheMaximum", kThree, true, kL, 2, false, 9, kAnn},
-        PlanCase{"MaximumZeroOnAnEmptyWallLeavesItEmpty", "", true, kL, 0, true, 0, ""},
-        PlanCase{"NegativeMaximumDropsOne", kThree + kThree, true, kL, -5, true, 0, kThree + kAnn},
-        PlanCase{"TrimDropsOnlyTheOldestOfALongerWall", NumberedRecords(1, 5), true, kL, 2, true, 0,
-                 NumberedRecords(2, 4) + kAnn},
-        PlanCase{"TrimWritesNothingAfterTheRecords", kThree + kThree + "\x1A" + kTailJunk, true, kL, 1, true, 0,
+        PlanCase{"AppendToEmptyFile", "", true, kL, kNever, true, kAnn},
+        PlanCase{"AppendAfterWholeRecords", kThree, true, kL, kNever, true, kThree + kAnn},
+        PlanCase{"LastLineWithoutLineEndIsEndedFirst", "A\r\nB\r\nC", true, kL, kNever, true, "A\r\nB\r\nC\r\n" + kAnn},
+        PlanCase{"RecordCutShortIsFilledWithEmptyLines", "A\r\nB\r\n", true, kL, kNever, true, "A\r\nB\r\n\r\n" + kAnn},
+        PlanCase{"CutShortInTheMiddleOfALine", "A\r\nB", true, kL, kNever, true, "A\r\nB\r\n\r\n" + kAnn},
+        PlanCase{"TrailingEmptyLineIsAnEmptyPost", kThree + "\r\n", true, kL, kNever, true,
+                 kThree + "\r\n\r\n\r\n" + kAnn},
+        PlanCase{"ALastLineOfOneLfIsEndedAndFilled", kThree + "\n", true, kL, kNever, true,
+                 kThree + "\n\r\n\r\n\r\n" + kAnn},
+        PlanCase{"LfLineEndsCountAsLines", "A\nB\nC\nD\n", true, kL, kNever, true, "A\nB\nC\nD\n\r\n\r\n" + kAnn},
+        PlanCase{"InterBbsRecordsAreFourLines", kThree, true, wall::kInterBbsRecordLines, kNever, true,
+                 kThree + "\r\n" + kAnnOrigin},
+        PlanCase{"CtrlZAtTheEndIsCut", kThree + "\x1A", true, kL, kNever, true, kThree + kAnn},
+        PlanCase{"CtrlZ128BytesFromTheEndIsCut", kThree + "\x1A" + std::string(127, 'j'), true, kL, kNever, true,
                  kThree + kAnn},
-        PlanCase{"TrimWithoutANewPostDropsTheOldest", Record({"X", "Y", "Z"}) + kThree, false, kL, wall::kAlwaysTrim,
-                 true, 0, kThree},
+        PlanCase{"EarlierCtrlZGetsTheRecordInFrontOfIt", kThree + "\x1A" + std::string(128, 'j'), true, kL, kNever,
+                 false, kThree + kAnn + "\x1A" + std::string(128, 'j')},
+        PlanCase{"EarlierCtrlZAfterACutShortRecord", "A\r\n\x1A" + kTailJunk, true, kL, kNever, false,
+                 "A\r\n\r\n\r\n" + kAnn + "\x1A" + kTailJunk},
+        PlanCase{"NoPostNoTrimChangesNothing", kThree, false, kL, kNever, true, kThree},
+        PlanCase{"TrimWhenMoreThanTheMaximum", kThree, true, kL, 1, false, kAnn},
+        PlanCase{"NoTrimAtTheMaximum", kThree, true, kL, 2, true, kThree + kAnn},
+        PlanCase{"MaximumZeroOnAnEmptyWallLeavesItEmpty", "", true, kL, 0, false, ""},
+        PlanCase{"NegativeMaximumDropsOne", kThree + kThree, true, kL, -5, false, kThree + kAnn},
+        PlanCase{"TrimDropsOnlyTheOldestOfALongerWall", NumberedRecords(1, 5), true, kL, 2, false,
+                 NumberedRecords(2, 4) + kAnn},
+        PlanCase{"TrimWritesNothingAfterTheRecords", kThree + kThree + "\x1A" + kTailJunk, true, kL, 1, false,
+                 kThree + kAnn},
+        PlanCase{"TrimWithoutANewPostDropsTheOldest", Record({"X", "Y", "Z"}) + kThree, false, kL, kAlways, false,
+                 kThree},
         PlanCase{"TrimKeepsOverlongFieldsCut", kThree + Record({std::string(100, 'a'), std::string(90, 'b'), "c"}),
-                 false, kL, wall::kAlwaysTrim, true, 0,
-                 Record({std::string(79, 'a'), std::string(80, 'b'), "c"})},
-        PlanCase{"TrimFillsACutShortRecord", kThree + "X\r\nY", false, kL, wall::kAlwaysTrim, true, 0,
-                 Record({"X", "Y", ""})},
-        PlanCase{"TrimTakesControlBytesOutOfOldRecords", kThree + Record({"X\x1b[5m", "b\x07" "ell", "c\x7f"}), false,
-                 kL, wall::kAlwaysTrim, true, 0, Record({"X[5m", "bell", "c"})}),
+                 false, kL, kAlways, false, Record({std::string(79, 'a'), std::string(80, 'b'), "c"})},
+        PlanCase{"TrimFillsACutShortRecord", kThree + "X\r\nY", false, kL, kAlways, false, Record({"X", "Y", ""})},
+        PlanCase{"TrimKeepsOtherPostsByteForByte", kThree + kColourPost + kThree, false, kL, kAlways, false,
+                 kColourPost + kThree},
+        PlanCase{"TrimFiltersOnlyTheNewPost", kThree + kColourPost, true, kL, 1, false, kColourPost + kAnn},
+        PlanCase{"TrimKeepsAnLfAfterCrLfInItsLine", kThree + kThree + "Bob\r\n\nhi\r\n\nthere\r\n", false, kL,
+                 kAlways, false, kThree + "Bob\r\n\nhi\r\n\nthere\r\n"},
+        PlanCase{"TrimTurnsLfLineEndsIntoCrLf", "A\nB\nC\nD\nE\nF\n", false, kL, kAlways, false, "D\r\nE\r\nF\r\n"},
+        PlanCase{"TrimOfAMixedFile", "A\r\nB\nC\r\nD\nE\r\n\nF\r\nG\r\nH\nI\r\n", false, kL, kAlways, false,
+                 "D\r\nE\r\n\nF\r\nG\r\nH\r\nI\r\n"},
+        PlanCase{"AnLfCannotStartTheFile", kThree + "\nBob\r\nx\r\ny\r\n", false, kL, kAlways, false,
+                 Record({"Bob", "x", "y"})}),
     [](const ::testing::TestParamInfo<PlanCase>& param) { return std::string(param.param.name); });
 
 // A wall that imports made longer than 100 posts loses only its one oldest post per save.
 TEST(PostFileChange, AWallLongerThanTheTableLosesOnlyItsOldestPost) {
   const wall::PostRecord post = Post("Ann", "hi", "there");
-  const wall::PostFileChange change =
-      wall::PlanPostFileChange(NumberedRecords(1, 120), &post, wall::kNormalRecordLines, 20);
-  ASSERT_TRUE(change.replace_whole);
-  EXPECT_EQ(change.bytes, NumberedRecords(2, 119) + kAnn);
+  const Outcome outcome = ChangeOf(NumberedRecords(1, 120), &post, wall::kNormalRecordLines, 20);
+  ASSERT_FALSE(outcome.in_place);
+  EXPECT_EQ(outcome.file, NumberedRecords(2, 119) + kAnn);
 }
 
 TEST(PrintableField, KeepsPrintableCodePage437AndDropsControlBytes) {
@@ -403,6 +452,89 @@ TEST_F(PostFileTest, AnInterBbsFileReadInNormalModeShiftsByOneLinePerPost) {
   ASSERT_EQ(wall->PostCount, 3);
   EXPECT_EQ(wall->PostTable[1].Author.str(), "*Origin: Here 1:2/3");
   EXPECT_EQ(wall->PostTable[2].Author.str(), "y");
+}
+
+// Line input leaves the LF of a caller's CR LF at the start of the next line; such a wall
+// keeps every post in its place when it is shown and when it is trimmed.
+TEST_F(PostFileTest, AnLfAtTheStartOfAPostLineStaysInThatLine) {
+  const std::string wall_bytes = kThree + "Bob\r\n\nsecond\r\n\nthird\r\n" + Record({"Cy", "x", "y"});
+  folder.Write(wall::kPostFileName, wall_bytes);
+  ASSERT_FALSE(Halts([&] { wall::ShowWall(*wall); }));
+  ASSERT_EQ(wall->PostCount, 3);
+  EXPECT_EQ(wall->PostTable[1].Line2.str(), "\nthird");
+  EXPECT_EQ(wall->PostTable[2].Author.str(), "Cy");
+  ASSERT_FALSE(Halts([&] { wall::TrimOldestPost(*wall); }));
+  EXPECT_EQ(PostFile(), wall_bytes.substr(kThree.size()));
+}
+
+// A wnote.dat that names an endless device is read up to the size no wall reaches, then the
+// program ends with a plain run-time error instead of reading until memory runs out.
+TEST_F(PostFileTest, AnEndlessPostFileEndsTheProgramWithAReadError) {
+  std::filesystem::create_symlink("/dev/zero", folder.path() / wall::kPostFileName);
+  for (const bool save : {false, true}) {
+    Fresh();
+    EXPECT_TRUE(Halts([&] {
+      if (save) {
+        wall::AppendPost(*wall, "Ann", "hi", "there", "");
+      } else {
+        wall::ShowWall(*wall);
+      }
+    })) << (save ? "save" : "show");
+    EXPECT_EQ(halt_code, re::kDiskReadError);
+    EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat is longer than"), std::string::npos) << pc->runtime.ErrorLine();
+  }
+}
+
+// A termination signal ends the read long before the size limit would.
+TEST_F(PostFileTest, ASignalEndsTheReadOfAnEndlessPostFile) {
+  std::filesystem::create_symlink("/dev/zero", folder.path() / wall::kPostFileName);
+  host.SignalAt(host.ElapsedUs(), SIGTERM);
+  EXPECT_TRUE(Halts([&] { wall::ShowWall(*wall); }));
+  EXPECT_EQ(halt_code, 128 + SIGTERM);
+  EXPECT_EQ(pc->runtime.ErrorLine(), "");
+}
+
+// While another program holds the wall's lock (a stopped copy, a backup), the door waits for
+// it; a termination signal ends the wait, and so does the time limit, with a plain error.
+TEST_F(PostFileTest, AWaitForTheLockEndsOnASignalOrAfterTheLimit) {
+  constexpr std::int64_t kSignalAfterUs = 2'000'000;
+  constexpr std::int64_t kLimitUs = std::int64_t{pc::kLockWaitLimitMs} * 1000;
+  struct Case {
+    const char* name;
+    bool save;
+    bool signal;
+  };
+  folder.Write(wall::kPostFileName, kThree);
+  for (const Case& c : {Case{"ShowThenSignal", false, true}, Case{"SaveThenSignal", true, true},
+                        Case{"ShowUntilTheLimit", false, false}, Case{"SaveUntilTheLimit", true, false}}) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    int holder = -1;
+    ASSERT_EQ(pc->dos.Open(wall::kPostFileName, pc::OpenMode::kRead, holder), 0);
+    ASSERT_EQ(pc->dos.LockExclusive(holder), 0);
+    const std::int64_t start_us = host.ElapsedUs();
+    if (c.signal) host.SignalAt(start_us + kSignalAfterUs, SIGTERM);
+    EXPECT_TRUE(Halts([&] {
+      if (c.save) {
+        wall::AppendPost(*wall, "Ann", "hi", "there", "");
+      } else {
+        wall::ShowWall(*wall);
+      }
+    }));
+    const std::int64_t waited_us = host.ElapsedUs() - start_us;
+    if (c.signal) {
+      EXPECT_EQ(halt_code, 128 + SIGTERM);
+      EXPECT_GE(waited_us, kSignalAfterUs);
+      EXPECT_LT(waited_us, kLimitUs);
+    } else {
+      EXPECT_EQ(halt_code, re::kAccessDenied);
+      EXPECT_GE(waited_us, kLimitUs);
+      EXPECT_NE(pc->runtime.ErrorLine().find("wnote.dat stayed locked by another program"), std::string::npos)
+          << pc->runtime.ErrorLine();
+    }
+    EXPECT_EQ(pc->dos.Close(holder), 0);
+    EXPECT_EQ(PostFile(), kThree);
+  }
 }
 
 // More posts than the table holds: the newest 100 are shown, oldest first.
