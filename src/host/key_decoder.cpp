@@ -21,6 +21,9 @@ constexpr std::uint8_t kFirstNonAscii = 0x80;
 constexpr std::uint32_t kFirstParameterByte = 0x20;
 constexpr std::uint32_t kLastParameterByte = 0x3F;
 
+// The VT220's F13 key, which terminals of its numbering send for Shift+F3.
+constexpr const char* kVt220F13 = "\x1b[25~";
+
 enum class Modifier { kNone, kShift, kCtrl, kAlt, kUnknown };
 
 // A function key as the PC knows it: F1-F12 (index 0-11) with one modifier.
@@ -79,9 +82,7 @@ void PushExtended(DecodedKeys& out, std::uint8_t scan) { Push(out, KeyCode{0, sc
 }  // namespace
 
 FunctionKeyLayout LayoutOfTerminal(const char* kf13) {
-  // without an F13 the layouts do not differ in anything the terminal can send
-  if (kf13 == nullptr || std::strstr(kf13, ";2") != nullptr) return FunctionKeyLayout::kXterm;
-  return FunctionKeyLayout::kVt220;
+  return kf13 != nullptr && std::strcmp(kf13, kVt220F13) == 0 ? FunctionKeyLayout::kVt220 : FunctionKeyLayout::kXterm;
 }
 
 DecodedKeys KeyDecoder::Take(CursesKey key) {

@@ -16,7 +16,7 @@ namespace host {
 
 // How a terminal's description numbers the function keys beyond F12.
 enum class FunctionKeyLayout {
-  // xterm, tmux and the terminals that follow xterm: sets of twelve, F13-F24 are
+  // xterm, tmux and the terminals that follow xterm (and FreeBSD's console): sets of twelve, F13-F24 are
   // Shift+F1-F12, F25-F36 Ctrl, F37-F48 Ctrl+Shift, F49-F60 Alt, F61-F63 Alt+Shift.
   kXterm,
   // The Linux console and rxvt, after the VT220: F11-F20 are Shift+F1-F10, where Shift+F1
@@ -26,8 +26,8 @@ enum class FunctionKeyLayout {
 };
 
 // The layout of a terminal whose description sends `kf13` for F13 (nullptr when it has no
-// F13): xterm's when F13 is F1 with a modifier parameter (ESC [ 1 ; 2 P), the VT220's
-// otherwise.
+// F13): the VT220's when F13 is the VT220's own (ESC [ 2 5 ~), xterm's otherwise (F1 with a
+// modifier, ESC [ 1 ; 2 P or ESC O 2 P, and the BSD consoles' sets of twelve).
 FunctionKeyLayout LayoutOfTerminal(const char* kf13);
 
 // One result of ncurses' wget_wch: a function key (KEY_CODE_YES, with a KEY_ code) or a
