@@ -2,8 +2,10 @@
 # Installs what Wallnote needs to build and test from Debian's packages.
 set -euo pipefail
 
+# ncurses-base: the terminal descriptions (xterm, linux, rxvt, tmux) the host's key tests use;
+# faketime and tzdata: the end-to-end check of a daylight-saving change during a session.
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libncurses-dev tmux time)
+          libncurses-dev ncurses-base tmux time faketime tzdata)
 
 missing=()
 for package in "${packages[@]}"; do
