@@ -30,4 +30,13 @@ std::int64_t SystemClockReadings::LocalWallClockUs() {
   return Microseconds(now) + static_cast<std::int64_t>(local.tm_gmtoff) * kUsPerSecond;
 }
 
+RunClock::RunClock(ClockReadings& readings)
+    : readings_(readings),
+      monotonic_at_start_us_(readings.MonotonicUs()),
+      local_at_start_us_(readings.LocalWallClockUs()) {}
+
+std::int64_t RunClock::LocalTimeUs() {
+  return local_at_start_us_ + (readings_.MonotonicUs() - monotonic_at_start_us_);
+}
+
 }  // namespace host

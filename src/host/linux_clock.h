@@ -1,4 +1,5 @@
-// The host's clocks: a monotonic clock for delays and waits, and the local wall clock.
+// The host's clocks: a monotonic clock for delays and waits, and the local time of day,
+// which is the wall clock read once at start-up and carried on by the monotonic clock.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,26 @@ class SystemClockReadings : public ClockReadings {
  public:
   std::int64_t MonotonicUs() override;
   std::int64_t LocalWallClockUs() override;
+};
+
+// The door's time for one run. The local time is the wall clock's reading taken when the
+// clock is made, moved on by the monotonic clock since then: a daylight-saving change or a
+// step of the system clock during the run moves neither the time of day nor the minutes
+// the caller has used. Midnight still comes as the time passes it (the time of day is the
+// local time modulo one day), and the date with it.
+class RunClock {
+ public:
+  // Takes the start readings now; `readings` must outlive the clock.
+  explicit RunClock(ClockReadings& readings);
+
+  std::int64_t MonotonicUs() { return readings_.MonotonicUs(); }
+  // Microseconds since 1970-01-01 00:00 local time, as the run sees it.
+  std::int64_t LocalTimeUs();
+
+ private:
+  ClockReadings& readings_;
+  std::int64_t monotonic_at_start_us_;
+  std::int64_t local_at_start_us_;
 };
 
 }  // namespace host

@@ -22,7 +22,8 @@ class LinuxHost : public Host {
  public:
   // Drives the terminal on input_fd / output_fd when both are terminals and use_terminal is
   // set, as the terminal type `terminal_type` (nullptr: the one TERM names); otherwise the
-  // door runs without a sysop's screen (no keys, nothing drawn). InstallSignalHandlers must
+  // door runs without a sysop's screen (no keys, nothing drawn). The local time is read
+  // here, once: from then on it moves with the monotonic clock. InstallSignalHandlers must
   // have run before.
   explicit LinuxHost(int input_fd = 0, int output_fd = 1, bool use_terminal = true,
                      const char* terminal_type = nullptr);
@@ -32,7 +33,7 @@ class LinuxHost : public Host {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   std::int64_t MonotonicUs() override { return clock_.MonotonicUs(); }
-  std::int64_t LocalTimeUs() override { return clock_.LocalWallClockUs(); }
+  std::int64_t LocalTimeUs() override { return clock_.LocalTimeUs(); }
 
   bool HasTerminal() const override { return terminal_ != nullptr && terminal_->Open(); }
   bool PollKey(KeyCode& key) override;
@@ -59,7 +60,8 @@ class LinuxHost : public Host {
   ScreenImage LastPresented() const;
 
  private:
-  SystemClockReadings clock_;
+  SystemClockReadings clock_readings_;
+  RunClock clock_{clock_readings_};
   std::unique_ptr<SysopTerminal> terminal_;  // nullptr: no terminal
   bool finished_ = false;
   InputWait wait_;

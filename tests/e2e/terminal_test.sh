@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The door on a real terminal (tmux panes): the local logon, the door's output above the
 # status line, the sysop's keys, the ends by signal that give the terminal back as it was,
-# and the notice on a terminal that is too small.
+# the notice on a terminal that is too small, and a daylight-saving change during the
+# session.
 #
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of run, keys, signals and small
+# CHECKS is a comma-separated choice of run, keys, signals, small and clock
 # (default: all). Exit status 0 when every check passes, 1 on the first failure (with a
 # one-line reason), 77 when tmux is missing.
 set -u
@@ -13,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-all_checks="run keys signals small"
+all_checks="run keys signals small clock"
 checks=",${3:-${all_checks// /,}},"
 timeout_s=10
 
@@ -40,7 +41,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # A pane that runs the door in its own folder with the example configuration, and notes
 # the door's process id, its standard error, its exit code and the terminal settings
-# before and after.
+# before and after, and when it started. DOOR_PREFIX comes before the door's command.
 start_door() {  # name columns rows
   local name=$1 dir="$work/$1"
   mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
@@ -48,7 +49,8 @@ start_door() {  # name columns rows
 #!/bin/sh
 cd "$dir"
 stty -g > "$dir/stty.before"
-sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door "$binary" wallnote.cfg /L 2> "$dir/stderr"
+date +%s%N > "$dir/started"
+sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg /L 2> "$dir/stderr"
 echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
 stty -g > "$dir/stty.after"
 RUN
@@ -239,6 +241,41 @@ check_small() {
   check_exit_code small 143 "after SIGTERM"
   check_terminal_restored small
   t kill-session -t small
+}
+
+# 5. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
+# Berlin) a few seconds into the session: the session goes on, its minutes unchanged.
+check_clock() {
+  command -v faketime >/dev/null 2>&1 || { echo "SKIP: clock (faketime is not installed)"; return 0; }
+  [ -f /usr/share/zoneinfo/Europe/Berlin ] || { echo "SKIP: clock (no zone Europe/Berlin)"; return 0; }
+  local change_after_s=6 watch_s=4
+  # faketime's library cannot come after the sanitizer's in the load order; tell it so
+  DOOR_PREFIX="env ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC faketime 2026-10-25T00:59:$((60 - change_after_s)) env TZ=Europe/Berlin" \
+    start_door clock 80 25
+  log_on clock "Clock Sysop"
+  local started_ns logged_on_ns
+  started_ns=$(cat "$work/clock/started")
+  logged_on_ns=$(date +%s%N)
+  [ $(((logged_on_ns - started_ns) / 1000000000)) -lt $((change_after_s - 1)) ] ||
+    fail "clock: the logon took too long to start the session before the clock change"
+  local left
+  left=$(time_left_of clock)
+  # wait until well past the change, then the door must still be at its prompt
+  while [ $((($(date +%s%N) - started_ns) / 1000000000)) -lt $((change_after_s + watch_s)) ]; do
+    [ -f "$work/clock/rc" ] && break
+    sleep 0.1
+  done
+  [ -f "$work/clock/rc" ] && fail "clock: the door ended at the clock change: $(history_of clock | grep -F 'expired')"
+  history_of clock | grep -qF "expired" && fail "clock: the door says the time has expired"
+  t send-keys -t clock Home
+  wait_for_text clock "[F6] Take 5 Minutes" "the status line's key page"
+  t send-keys -t clock Home
+  wait_for_text clock "[HOME] For Help" "the status line's information page"
+  [ "$(time_left_of clock)" = "$left" ] || fail "clock: \"Time Left\" went from $left to $(time_left_of clock)"
+  t send-keys -t clock F9
+  wait_for_end clock
+  check_exit_code clock 0 "after F9"
+  t kill-session -t clock
 }
 
 ran=""
