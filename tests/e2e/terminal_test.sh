@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The door on a real terminal (tmux panes): the local logon, the door's output above the
 # status line, the sysop's keys, the ends by signal that give the terminal back as it was,
-# the notice on a terminal that is too small, and a daylight-saving change during the
-# session.
+# the notice on a terminal that is too small, a door error told once, and a daylight-saving
+# change during the session.
 #
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of run, keys, signals, small and clock
+# CHECKS is a comma-separated choice of run, keys, signals, small, error and clock
 # (default: all). Exit status 0 when every check passes, 1 on the first failure (with a
 # one-line reason), 77 when tmux is missing.
 set -u
@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-all_checks="run keys signals small clock"
+all_checks="run keys signals small error clock"
 checks=",${3:-${all_checks// /,}},"
 timeout_s=10
 
@@ -41,7 +41,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # A pane that runs the door in its own folder with the example configuration, and notes
 # the door's process id, its standard error, its exit code and the terminal settings
-# before and after, and when it started. DOOR_PREFIX comes before the door's command.
+# before and after, and when it started. The door's command line is /L unless DOOR_ARGS
+# says otherwise; DOOR_PREFIX comes before the door's command.
 start_door() {  # name columns rows
   local name=$1 dir="$work/$1"
   mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
@@ -50,7 +51,7 @@ start_door() {  # name columns rows
 cd "$dir"
 stty -g > "$dir/stty.before"
 date +%s%N > "$dir/started"
-sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg /L 2> "$dir/stderr"
+sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L} 2> "$dir/stderr"
 echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
 stty -g > "$dir/stty.after"
 RUN
@@ -243,7 +244,24 @@ check_small() {
   t kill-session -t small
 }
 
-# 5. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
+# 5. A door error (no drop file) stands on the sysop's screen and is not told again on
+# standard error; without a terminal it goes to standard error.
+check_error() {
+  local message="■ ERROR: .\\DOOR.SYS not found!"
+  DOOR_ARGS="" start_door error 80 25
+  wait_for_end error
+  check_exit_code error 0 "after a door error"
+  check_terminal_restored error
+  history_of error | grep -qF -- "$message" || fail "error: \"$message\" is not on the screen"
+  grep -qF "DOOR.SYS" "$work/error/stderr" &&
+    fail "error: the door error went to standard error too: \"$(cat "$work/error/stderr")\""
+  (cd "$work/error" && "$binary" wallnote.cfg < /dev/null > /dev/null 2> "$work/error/stderr.plain")
+  grep -qF -- "wallnote: $message" "$work/error/stderr.plain" ||
+    fail "error: without a terminal the message is not on standard error: \"$(cat "$work/error/stderr.plain")\""
+  t kill-session -t error
+}
+
+# 6. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
 # Berlin) a few seconds into the session: the session goes on, its minutes unchanged.
 check_clock() {
   command -v faketime >/dev/null 2>&1 || { echo "SKIP: clock (faketime is not installed)"; return 0; }
