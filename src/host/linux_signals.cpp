@@ -34,7 +34,7 @@ constexpr std::size_t kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSi
 struct sigaction crash_previous[kCrashSignalCount];
 bool crash_handlers_installed = false;
 
-constexpr int kIgnoredSignals[] = {SIGPIPE};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 
 // Read only by the crash handler, which can use nothing but async-signal-safe calls.
 struct CrashRestore {

@@ -14,7 +14,8 @@ namespace host {
 // Installs the process-wide signal handlers: SIGTERM, SIGINT and SIGHUP are remembered for
 // TakeTerminationSignal, so that the door ends through its end path with 128 + its number;
 // SIGWINCH marks the terminal as resized; each of them wakes a wait through SignalWakeFd.
-// SIGPIPE is ignored, so that a closed line shows as a write error. Call once, before the terminal is opened, so that ncurses
+// SIGPIPE and SIGXFSZ are ignored, so that a closed line or a file past its size limit shows
+// as a write error (EPIPE, EFBIG). Call once, before the terminal is opened, so that ncurses
 // leaves these signals to us. Calling it again does no harm.
 void InstallSignalHandlers();
 

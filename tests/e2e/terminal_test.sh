@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The door on a real terminal (tmux panes): the local logon, the door's output above the
 # status line, the sysop's keys, the ends by signal that give the terminal back as it was,
-# the notice on a terminal that is too small, a door error told once, and a daylight-saving
-# change during the session.
+# the notice on a terminal that is too small, a door error told once, a file past the size
+# limit, and a daylight-saving change during the session.
 #
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of run, keys, signals, small, error and clock
+# CHECKS is a comma-separated choice of run, keys, signals, small, error, fsize and clock
 # (default: all). Exit status 0 when every check passes, 1 on the first failure (with a
 # one-line reason), 77 when tmux is missing.
 set -u
@@ -14,7 +14,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-all_checks="run keys signals small error clock"
+all_checks="run keys signals small error fsize clock"
 checks=",${3:-${all_checks// /,}},"
 timeout_s=10
 
@@ -41,8 +41,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 # A pane that runs the door in its own folder with the example configuration, and notes
 # the door's process id, its standard error, its exit code and the terminal settings
-# before and after, and when it started. The door's command line is /L unless DOOR_ARGS
-# says otherwise; DOOR_PREFIX comes before the door's command.
+# before and after. The door's command line is /L unless DOOR_ARGS says otherwise; the
+# shell commands in DOOR_SETUP run just before it starts, DOOR_PREFIX comes before it.
 start_door() {  # name columns rows
   local name=$1 dir="$work/$1"
   mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
@@ -51,8 +51,13 @@ start_door() {  # name columns rows
 cd "$dir"
 stty -g > "$dir/stty.before"
 date +%s%N > "$dir/started"
-sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L} 2> "$dir/stderr"
-echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
+# standard error through a pipe, which a file size limit on the door does not cover
+mkfifo "$dir/stderr.pipe"
+cat "$dir/stderr.pipe" > "$dir/stderr" &
+sh -c 'echo \$\$ > "$dir/pid"; ${DOOR_SETUP:-:}; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L} 2> "$dir/stderr.pipe"
+code=\$?
+wait
+echo \$code > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
 stty -g > "$dir/stty.after"
 RUN
   chmod +x "$dir/run.sh"
@@ -261,7 +266,28 @@ check_error() {
   t kill-session -t error
 }
 
-# 6. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
+# 6. Under "ulimit -f 0" saving a post fails with a write error (EFBIG, run-time error 101)
+# instead of SIGXFSZ ending the door with the terminal left raw.
+check_fsize() {
+  DOOR_SETUP="ulimit -f 0" start_door fsize 80 25
+  log_on fsize "Size Sysop"
+  continue_until fsize "Enter a message?"
+  t send-keys -t fsize y
+  wait_for_text fsize "Post using a handle?" "the question for a handle"
+  t send-keys -t fsize n
+  wait_for_text fsize "You have 2 lines" "the post's lines"
+  t send-keys -t fsize "A line too many" Enter "for the disk" Enter
+  wait_for_text fsize "Do you wish to save this Wallnote?" "the question to save"
+  t send-keys -t fsize y
+  wait_for_end fsize
+  check_exit_code fsize 101 "after a write past the file size limit"
+  check_terminal_restored fsize
+  grep -qF "run-time error 101" "$work/fsize/stderr" ||
+    fail "fsize: no run-time error on standard error: \"$(cat "$work/fsize/stderr")\""
+  t kill-session -t fsize
+}
+
+# 7. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
 # Berlin) a few seconds into the session: the session goes on, its minutes unchanged.
 check_clock() {
   command -v faketime >/dev/null 2>&1 || { echo "SKIP: clock (faketime is not installed)"; return 0; }
