@@ -43,6 +43,7 @@ class LinuxHost : public Host {
   CallerLine* Line() override { return line_; }
 
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
+  // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }
 
   int RunProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -24,12 +24,14 @@ std::atomic<bool> resized{false};
 int wake_pipe[2] = {-1, -1};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-constexpr int kFixedTerminationSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int kFixedTerminationSignals[] = {SIGHUP,  SIGINT,    SIGQUIT,   SIGTERM,  SIGUSR1,
+                                            SIGUSR2, SIGALRM,   SIGXCPU,   SIGVTALRM, SIGPROF,
+                                            SIGIO,   SIGPWR,    SIGSTKFLT};
 constexpr std::size_t kMostSignals = 64;
 std::array<int, kMostSignals> termination_signals{};
 std::size_t termination_signal_count = 0;
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr std::size_t kCrashSignalCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 struct sigaction crash_previous[kCrashSignalCount];
 bool crash_handlers_installed = false;
@@ -85,6 +87,9 @@ void OnCrash(int number) {
 void ListTerminationSignals() {
   termination_signal_count = 0;
   for (const int number : kFixedTerminationSignals) termination_signals[termination_signal_count++] = number;
+  for (int number = SIGRTMIN; number <= SIGRTMAX && termination_signal_count < kMostSignals; ++number) {
+    termination_signals[termination_signal_count++] = number;
+  }
 }
 
 struct sigaction ActionOf(void (*handler)(int), int flags) {

@@ -11,7 +11,9 @@
 
 namespace host {
 
-// Installs the process-wide signal handlers: SIGTERM, SIGINT and SIGHUP are remembered for
+// Installs the process-wide signal handlers. Every signal whose default action ends the
+// process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+// SIGPROF, SIGIO, SIGPWR, SIGSTKFLT and the real-time signals) is remembered for
 // TakeTerminationSignal, so that the door ends through its end path with 128 + its number;
 // SIGWINCH marks the terminal as resized; each of them wakes a wait through SignalWakeFd.
 // SIGPIPE and SIGXFSZ are ignored, so that a closed line or a file past its size limit shows
@@ -40,7 +42,7 @@ std::span<const int> CrashSignals();
 std::span<const int> IgnoredSignals();
 
 // Arms the crash handler for a terminal: a crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT) first puts the terminal modes `saved` back on input_fd (when
+// SIGABRT, SIGTRAP, SIGSYS) first puts the terminal modes `saved` back on input_fd (when
 // given) and writes `reset_text` (the terminal's reset sequences) to output_fd, then hands
 // the signal on to the action that was there before (the default one, which ends the
 // process, or a sanitizer's report). reset_text longer than 255 bytes is cut.

@@ -201,8 +201,8 @@ check_keys() {
 # 3. Signals. Every signal whose default action ends the process ends the door through its
 # end path: exit code 128 + the signal's number, the terminal as it was, the last screen
 # kept. A crash signal gives the terminal back and then ends the process by the signal.
-termination_signals="HUP INT TERM"
-crash_signals="SEGV BUS FPE ILL ABRT"
+termination_signals="HUP INT QUIT TERM USR1 USR2 ALRM XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMIN+1 RTMAX-1 RTMAX"
+crash_signals="SEGV BUS FPE ILL ABRT TRAP SYS"
 check_signals() {
   local signal name number
   for signal in $termination_signals $crash_signals; do
