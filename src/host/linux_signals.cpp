@@ -13,12 +13,13 @@ namespace host {
 
 namespace {
 
-// All the process-wide state of the host is in this block. A signal handler reaches only
-// what lives at namespace scope, so the flags it leaves for the door, the pipe that wakes a
-// wait and what a crash needs to give the terminal back live here and nowhere else in the
-// host; the list of termination signals is filled once, because the real-time signals'
-// numbers are known only at run time. (ncurses keeps process-wide state of its own, its
-// current screen, which the terminal selects with set_term before it uses it.)
+// The host's mutable state at namespace scope, all of it, is in this file. A signal handler
+// reaches nothing else, so the flags it leaves for the door, the pipe that wakes a wait and
+// what a crash needs to give the terminal back live here; the list of termination signals
+// is filled once by InstallSignalHandlers, as the real-time signals' numbers are known only
+// at run time. Beyond its own variables the host changes three things that belong to the
+// whole process: the signal dispositions (here), the locale's character type (when the
+// terminal opens) and ncurses' current screen (which the terminal selects before use).
 std::atomic<int> pending_signal{0};
 std::atomic<bool> resized{false};
 int wake_pipe[2] = {-1, -1};
