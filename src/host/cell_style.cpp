@@ -78,35 +78,45 @@ std::vector<ColourPair> PairsOf(const Palette& palette) {
   return pairs;
 }
 
-CursesCell CellOnTerminal(const Palette& palette, std::uint8_t character, std::uint8_t attribute) {
-  CursesCell cell;
-  cell.glyph = Cp437ToUnicode(character);
-  cell.style.blink = (attribute & kBlinkBit) != 0;
+AttributeLook LookOfAttribute(const Palette& palette, std::uint8_t attribute) {
+  AttributeLook look;
+  look.style.blink = (attribute & kBlinkBit) != 0;
   int foreground = ForegroundOf(attribute);
   const int background = BackgroundOf(attribute);
   if (palette.depth == ColourDepth::kMonochrome) {
-    cell.style.bold = (foreground & kBrightBit) != 0;
+    look.style.bold = (foreground & kBrightBit) != 0;
     if (background != 0) {
-      cell.style.reverse = true;
+      look.style.reverse = true;
     } else if (foreground == 0) {
-      cell.glyph = U' ';  // black on black shows nothing
+      look.blank = true;  // black on black shows nothing
     }
-    return cell;
+    return look;
   }
   if (palette.depth == ColourDepth::kEight && (foreground & kBrightBit) != 0) {
-    cell.style.bold = true;
+    look.style.bold = true;
     foreground &= kForegroundBits;
   }
   if (!palette.black_on_black_pair && foreground == 0 && background == 0) {
-    if (cell.style.bold) {
-      cell.style.bold = false;
-      cell.style.dim = true;
+    if (look.style.bold) {
+      look.style.bold = false;
+      look.style.dim = true;
     } else {
-      cell.glyph = U' ';
+      look.blank = true;
     }
     foreground = kLightGrey;
   }
-  cell.pair = PairNumber(palette, foreground, background);
+  look.pair = PairNumber(palette, foreground, background);
+  return look;
+}
+
+char32_t GlyphOf(const AttributeLook& look, std::uint8_t character) {
+  return look.blank ? U' ' : Cp437ToUnicode(character);
+}
+
+CursesCell CellOnTerminal(const Palette& palette, std::uint8_t character, std::uint8_t attribute) {
+  CursesCell cell;
+  cell.look = LookOfAttribute(palette, attribute);
+  cell.glyph = GlyphOf(cell.look, character);
   return cell;
 }
 

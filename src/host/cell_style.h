@@ -52,16 +52,27 @@ struct TextStyle {
   bool blink = false;
 };
 
+// How every cell in one PC text attribute looks, whatever its character. Without colours,
+// a bright foreground is bold, any background but black is reverse video and black on black
+// is a blank; blink is blink on every terminal.
+struct AttributeLook {
+  TextStyle style;
+  int pair = 0;        // 0: the terminal's default colours (the monochrome palette)
+  bool blank = false;  // the character is not shown (black on black where it has no pair)
+};
+
+AttributeLook LookOfAttribute(const Palette& palette, std::uint8_t attribute);
+
+// The glyph of a code page 437 character in a cell of that look.
+char32_t GlyphOf(const AttributeLook& look, std::uint8_t character);
+
 // One cell as curses draws it.
 struct CursesCell {
   char32_t glyph = U' ';
-  TextStyle style;
-  short pair = 0;  // 0: the terminal's default colours (the monochrome palette)
+  AttributeLook look;
 };
 
-// The look of a code page 437 character in a PC text attribute. Without colours, a bright
-// foreground is bold, any background but black is reverse video and black on black is a
-// blank; blink is blink on every terminal.
+// The look of a code page 437 character in a PC text attribute: LookOfAttribute and GlyphOf.
 CursesCell CellOnTerminal(const Palette& palette, std::uint8_t character, std::uint8_t attribute);
 
 // An 80 x 25 screen of (character, attribute) cells as UTF-8 text, up to its last row that

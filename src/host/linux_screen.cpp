@@ -35,6 +35,11 @@ void ScreenDrawing::SetUp() {
   }
   palette_ = ChoosePalette(terminal);
   for (const ColourPair& pair : PairsOf(palette_)) init_pair(pair.number, pair.foreground, pair.background);
+  for (std::size_t attribute = 0; attribute < kAttributes; ++attribute) {
+    CursesLook& entry = looks_[attribute];
+    entry.look = LookOfAttribute(palette_, static_cast<std::uint8_t>(attribute));
+    entry.attributes = static_cast<std::uint32_t>(CursesAttributes(entry.look.style));
+  }
 }
 
 void ScreenDrawing::Take(const ScreenImage& screen) {
@@ -66,10 +71,10 @@ bool ScreenDrawing::TerminalLargeEnough() const {
 }
 
 void ScreenDrawing::DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute) {
-  const CursesCell look = CellOnTerminal(palette_, character, attribute);
-  const wchar_t text[2] = {static_cast<wchar_t>(look.glyph), L'\0'};
+  const CursesLook& entry = looks_[attribute];
+  const wchar_t text[2] = {static_cast<wchar_t>(GlyphOf(entry.look, character)), L'\0'};
   cchar_t cell{};
-  setcchar(&cell, text, CursesAttributes(look.style), look.pair, nullptr);
+  setcchar(&cell, text, static_cast<attr_t>(entry.attributes), static_cast<short>(entry.look.pair), nullptr);
   mvwadd_wch(stdscr, row, column, &cell);  // the bottom-right cell reports ERR yet is drawn
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "host/cell_style.h"
@@ -35,7 +36,15 @@ class ScreenDrawing {
   void DrawCell(int row, int column, std::uint8_t character, std::uint8_t attribute);
   void DrawSizeNotice();
 
+  // The curses attributes and pair of each PC attribute, worked out once for the palette.
+  struct CursesLook {
+    AttributeLook look;
+    std::uint32_t attributes = 0;  // attr_t
+  };
+  static constexpr std::size_t kAttributes = 256;
+
   Palette palette_;
+  std::array<CursesLook, kAttributes> looks_{};
   Cells wanted_cells_{};  // the screen to show
   int wanted_cursor_column_ = 0;
   int wanted_cursor_row_ = 0;

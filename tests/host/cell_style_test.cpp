@@ -72,7 +72,7 @@ Look Blink(Look look) {
 }
 
 // The colours a pair number stands for, from the pairs the palette defines.
-std::pair<short, short> ColoursOfPair(const host::Palette& palette, short pair) {
+std::pair<short, short> ColoursOfPair(const host::Palette& palette, int pair) {
   if (pair == 0) return {-1, -1};
   for (const host::ColourPair& defined : host::PairsOf(palette)) {
     if (defined.number == pair) return {defined.foreground, defined.background};
@@ -88,14 +88,14 @@ TEST_P(CellStyleTest, LooksAsThePcShowsIt) {
   const host::Palette palette = host::ChoosePalette(c.terminal);
   const host::CursesCell cell = host::CellOnTerminal(palette, c.character, c.attribute);
   EXPECT_EQ(static_cast<std::uint32_t>(cell.glyph), static_cast<std::uint32_t>(c.expected.glyph));
-  EXPECT_EQ(cell.style.bold, c.expected.bold);
-  EXPECT_EQ(cell.style.dim, c.expected.dim);
-  EXPECT_EQ(cell.style.reverse, c.expected.reverse);
-  EXPECT_EQ(cell.style.blink, c.expected.blink);
-  const auto [foreground, background] = ColoursOfPair(palette, cell.pair);
+  EXPECT_EQ(cell.look.style.bold, c.expected.bold);
+  EXPECT_EQ(cell.look.style.dim, c.expected.dim);
+  EXPECT_EQ(cell.look.style.reverse, c.expected.reverse);
+  EXPECT_EQ(cell.look.style.blink, c.expected.blink);
+  const auto [foreground, background] = ColoursOfPair(palette, cell.look.pair);
   EXPECT_EQ(foreground, c.expected.foreground);
   EXPECT_EQ(background, c.expected.background);
-  EXPECT_LT(cell.pair, c.terminal.colour_pairs > 0 ? c.terminal.colour_pairs : 1);
+  EXPECT_LT(cell.look.pair, c.terminal.colour_pairs > 0 ? c.terminal.colour_pairs : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,9 +150,9 @@ TEST_P(PaletteTest, TellsTheColoursApart) {
   std::set<std::array<int, 4>> looks;
   for (int attribute = 0; attribute < 128; ++attribute) {
     const host::CursesCell cell = host::CellOnTerminal(palette, 'A', static_cast<std::uint8_t>(attribute));
-    looks.insert({cell.pair, cell.style.bold, cell.style.dim, cell.style.reverse});
+    looks.insert({cell.look.pair, cell.look.style.bold, cell.look.style.dim, cell.look.style.reverse});
     if (c.terminal.colour_pairs > 0) {
-      EXPECT_LT(cell.pair, c.terminal.colour_pairs) << attribute;
+      EXPECT_LT(cell.look.pair, c.terminal.colour_pairs) << attribute;
     }
   }
   EXPECT_EQ(looks.size(), c.looks);
