@@ -37,6 +37,17 @@ constexpr Modifier kXtermSets[] = {Modifier::kNone, Modifier::kShift,   Modifier
                                    Modifier::kUnknown /* Ctrl+Shift */, Modifier::kAlt,
                                    Modifier::kUnknown /* Alt+Shift */};
 
+// The VT220's numbering, as the Linux console and rxvt use it: runs of terminal keys and the
+// PC keys they stand for (F13 is Shift+F3, F21 Shift+F11, F23 Ctrl+F1).
+struct Vt220Range {
+  int first;
+  int last;
+  Modifier modifier;
+  int first_index;  // the PC key of `first`: 0 is F1
+};
+constexpr Vt220Range kVt220Ranges[] = {
+    {1, 12, Modifier::kNone, 0}, {13, 22, Modifier::kShift, 2}, {23, 34, Modifier::kCtrl, 0}};
+
 // The PC key of the terminal's F<number> (1-based).
 PcFunctionKey PcKeyOfTerminalKey(FunctionKeyLayout layout, int number) {
   if (layout == FunctionKeyLayout::kXterm) {
@@ -44,9 +55,9 @@ PcFunctionKey PcKeyOfTerminalKey(FunctionKeyLayout layout, int number) {
     if (set >= static_cast<int>(sizeof kXtermSets / sizeof kXtermSets[0])) return {};
     return {kXtermSets[set], (number - 1) % kKeysPerXtermSet};
   }
-  if (number <= 12) return {Modifier::kNone, number - 1};
-  if (number <= 22) return {Modifier::kShift, number - 11};  // F13 is Shift+F3, F21 Shift+F11
-  if (number <= 34) return {Modifier::kCtrl, number - 23};
+  for (const Vt220Range& range : kVt220Ranges) {
+    if (number >= range.first && number <= range.last) return {range.modifier, range.first_index + number - range.first};
+  }
   return {};
 }
 
