@@ -14,13 +14,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/linux_host.h"
+#include "host/pc_keys.h"
 
 namespace {
 
@@ -29,6 +29,8 @@ using Clock = std::chrono::steady_clock;
 // Time the door gets to fall asleep in WaitForInput before the key is typed.
 constexpr auto kSettleTime = std::chrono::microseconds(1000);
 constexpr std::int64_t kFarDeadlineUs = 10'000'000;
+// One terminal description for every run, whatever terminal starts the benchmark.
+constexpr const char* kTerminalType = "xterm-256color";
 
 // A pseudo-terminal of 80 x 25 whose master side is read and thrown away, as a terminal
 // emulator would draw it, so that output never blocks.
@@ -180,7 +182,7 @@ void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode exp
     state.SkipWithError("no pseudo-terminal");
     return;
   }
-  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  host::LinuxHost door(terminal.Slave(), terminal.Slave(), true, kTerminalType);
   if (!door.HasTerminal()) {
     state.SkipWithError("ncurses did not take the pseudo-terminal");
     return;
@@ -208,12 +210,12 @@ void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode exp
   door.Finish(host::ScreenImage{});
 }
 
-// xterm's byte sequences, as TERM is set in main.
+// xterm's byte sequences, as kTerminalType says.
 BENCHMARK_CAPTURE(BM_KeyLatency, letter, std::string("a"), host::KeyCode{'a', 0})
     ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeyLatency, f9, std::string("\x1b[20~"), host::KeyCode{0, 0x43})
+BENCHMARK_CAPTURE(BM_KeyLatency, f9, std::string("\x1b[20~"), host::KeyCode{0, host::scan::kF9})
     ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_KeyLatency, alt_d, std::string("\x1b" "d"), host::KeyCode{0, 0x20})
+BENCHMARK_CAPTURE(BM_KeyLatency, alt_d, std::string("\x1b" "d"), host::KeyCode{0, host::scan::kAltD})
     ->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 // A lone Esc waits out the escape delay by design: it could be the start of a sequence.
 BENCHMARK_CAPTURE(BM_KeyLatency, esc_alone, std::string("\x1b"), host::KeyCode{27, 0})
@@ -234,7 +236,7 @@ void FillScreen(std::array<std::uint8_t, host::kScreenBytes>& cells, int step) {
 // Present of a screen that scrolls by one row each time: every cell changes.
 void BM_PresentScroll(benchmark::State& state) {
   Terminal terminal;
-  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  host::LinuxHost door(terminal.Slave(), terminal.Slave(), true, kTerminalType);
   if (!door.HasTerminal()) {
     state.SkipWithError("ncurses did not take the pseudo-terminal");
     return;
@@ -253,7 +255,7 @@ BENCHMARK(BM_PresentScroll)->Unit(benchmark::kMicrosecond);
 // Present after one typed character: one cell and the cursor change.
 void BM_PresentOneCell(benchmark::State& state) {
   Terminal terminal;
-  host::LinuxHost door(terminal.Slave(), terminal.Slave());
+  host::LinuxHost door(terminal.Slave(), terminal.Slave(), true, kTerminalType);
   if (!door.HasTerminal()) {
     state.SkipWithError("ncurses did not take the pseudo-terminal");
     return;
@@ -277,8 +279,6 @@ BENCHMARK(BM_PresentOneCell)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  // one terminal description for every run, whatever terminal starts the benchmark
-  setenv("TERM", "xterm-256color", 1);
   host::InstallSignalHandlers();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what Wallnote needs to build and test from Debian's packages: what the program
 # needs, then GoogleTest, Google Benchmark, tmux and time for the end-to-end and load
-# scripts, and clang 14 for the clang release build and the fuzz targets.
+# scripts, clang 14 for the clang release build and the fuzz targets, and the terminal
+# descriptions, faketime and time zones that the host and end-to-end tests use.
 set -euo pipefail
 here="$(dirname "$0")"
 bash "$here/setup_program.sh"
-bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev
+bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev \
+  ncurses-base faketime tzdata

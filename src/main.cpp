@@ -75,10 +75,12 @@ int main(int argc, char** argv) {
     error_line = "wallnote: internal error";
     code = pc::runtime_error::kInternalError;
   }
+  // asked before Finish, which gives the terminal back and so leaves none
+  const bool sysop_saw_the_screen = host.HasTerminal();
   host.Finish(host.LastPresented());
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   // Without a terminal nobody saw the door's last message on the local screen.
-  if (!host.HasTerminal() && !notice.empty()) {
+  if (!sysop_saw_the_screen && !notice.empty()) {
     std::string text;
     for (const char c : notice) {
       if (c != '\x07') text.push_back(c);

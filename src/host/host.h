@@ -69,7 +69,8 @@ class Host {
   // is waiting or a termination signal has arrived.
   virtual void WaitForInput(std::int64_t deadline_monotonic_us) = 0;
 
-  // The termination signal (SIGTERM, SIGINT, SIGHUP) that arrived, once; 0 when none.
+  // The termination signal (one whose default action ends the process: SIGTERM, SIGINT,
+  // SIGHUP, SIGQUIT, ...) that arrived, once; 0 when none.
   virtual int TakeSignal() = 0;
 
   // Runs a program with the terminal handed over to it and taken back afterwards.

@@ -1,24 +1,30 @@
 #!/usr/bin/env bash
-# The door on a real terminal (a tmux pane): the local logon, the door's output above the
-# status line, an end by SIGTERM that gives the terminal back as it was, and the notice on
-# a terminal that is too small.
+# The door on a real terminal (tmux panes): the local logon, the door's output above the
+# status line, the sysop's keys, the ends by signal that give the terminal back as it was,
+# the notice on a terminal that is too small, a door error told once, a file past the size
+# limit, and a daylight-saving change during the session.
 #
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of run, term, small and crash (default: all four).
-# Exit status 0 when every check passes, 1 on the first failure (with a one-line reason),
-# 77 when tmux is missing.
+# CHECKS is a comma-separated choice of run, keys, signals, small, error, fsize and clock
+# (default: all). Exit status 0 when every check passes, 1 on the first failure (with a
+# one-line reason), 77 when tmux is missing.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-checks=",${3:-run,term,small,crash},"
+all_checks="run keys signals small error fsize clock"
+checks=",${3:-${all_checks// /,}},"
 timeout_s=10
 
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
 [ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
 [ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
+
+# a sanitizer build reports some crash signals itself and exits with its own code
+sanitized=no
+ldd "$binary" 2>/dev/null | grep -q 'libasan' && sanitized=yes
 
 work=$(mktemp -d)
 socket="wallnote-e2e-$$"
@@ -33,8 +39,10 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A pane that runs the door in its own folder with the example configuration and /L, and
-# notes the door's process id, its exit code and the terminal settings before and after.
+# A pane that runs the door in its own folder with the example configuration, and notes
+# the door's process id, its standard error, its exit code and the terminal settings
+# before and after. The door's command line is /L unless DOOR_ARGS says otherwise; the
+# shell commands in DOOR_SETUP run just before it starts, DOOR_PREFIX comes before it.
 start_door() {  # name columns rows
   local name=$1 dir="$work/$1"
   mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
@@ -42,8 +50,14 @@ start_door() {  # name columns rows
 #!/bin/sh
 cd "$dir"
 stty -g > "$dir/stty.before"
-sh -c 'echo \$\$ > "$dir/pid"; exec "\$0" "\$@"' "$binary" wallnote.cfg /L
-echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
+date +%s%N > "$dir/started"
+# standard error through a pipe, which a file size limit on the door does not cover
+mkfifo "$dir/stderr.pipe"
+cat "$dir/stderr.pipe" > "$dir/stderr" &
+sh -c 'echo \$\$ > "$dir/pid"; ${DOOR_SETUP:-:}; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L} 2> "$dir/stderr.pipe"
+code=\$?
+wait
+echo \$code > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
 stty -g > "$dir/stty.after"
 RUN
   chmod +x "$dir/run.sh"
@@ -52,6 +66,8 @@ RUN
 
 screen_of() { t capture-pane -p -t "$1"; }
 row_of() { screen_of "$1" | sed -n "${2}p"; }
+# tmux's own "Pane is dead" line scrolls the pane by one row, so look in the history too
+history_of() { t capture-pane -p -S -50 -t "$1"; }
 
 # Waits until the pane shows the text (fixed string), at most timeout_s seconds.
 wait_for_text() {  # name text what
@@ -84,18 +100,54 @@ wait_for_change() {  # name picture
   fail "$1: the screen did not change within ${timeout_s}s after a key"
 }
 
+exit_code_of() { cat "$work/$1/rc"; }
+
+check_exit_code() {  # name wanted why
+  [ "$(exit_code_of "$1")" = "$2" ] || fail "$1: exit code $(exit_code_of "$1") $3, wanted $2"
+}
+
 check_terminal_restored() {  # name
   cmp -s "$work/$1/stty.before" "$work/$1/stty.after" ||
     fail "$1: terminal settings differ after the door: $(cat "$work/$1/stty.before") -> $(cat "$work/$1/stty.after")"
+}
+
+# Logs on locally as the given name and waits for the status line.
+log_on() {  # name user
+  wait_for_text "$1" "■ Please enter your name:" "the name prompt"
+  t send-keys -t "$1" "$2" Enter
+  wait_for_text "$1" "[HOME] For Help" "the status line"
+}
+
+# Answers the door's pauses with Enter until the text shows.
+continue_until() {  # name text
+  for _ in $(seq 1 15); do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    [ -f "$work/$1/rc" ] && fail "$1: the door ended before \"$2\""
+    local picture
+    picture=$(screen_of "$1")
+    t send-keys -t "$1" Enter
+    wait_for_change "$1" "$picture"
+  done
+  wait_for_text "$1" "$2" "\"$2\""
+}
+
+# The number after "Time Left :" on the status line.
+time_left_of() { row_of "$1" 25 | sed -n 's/.*Time Left :[ ]*\(-\{0,1\}[0-9][0-9]*\).*/\1/p'; }
+
+wait_for_time_left() {  # name minutes why
+  local end=$((SECONDS + timeout_s))
+  while [ $SECONDS -lt $end ]; do
+    [ "$(time_left_of "$1")" = "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "$1: \"Time Left\" is $(time_left_of "$1") $3, wanted $2"
 }
 
 # 1. Local logon, then the door's output on rows 1-23 and the status line on rows 24-25.
 check_run() {
   start_door run 80 25
   wait_for_text run "■ Local Logon" "the local logon line"
-  wait_for_text run "■ Please enter your name:" "the name prompt"
-  t send-keys -t run "Terminal Sysop" Enter
-  wait_for_text run "[HOME] For Help" "the status line"
+  log_on run "Terminal Sysop"
   status1=$(row_of run 24)
   status2=$(row_of run 25)
   case "$status1" in *"Terminal Sysop"*"Time On"*) ;; *) fail "run: row 24 is not the status line: \"$status1\"" ;; esac
@@ -104,39 +156,86 @@ check_run() {
   door_rows=$(screen_of run | sed -n '1,23p')
   [ -n "$(printf '%s' "$door_rows" | tr -d ' \n')" ] || fail "run: rows 1-23 are blank"
   printf '%s' "$door_rows" | grep -qF "[HOME] For Help" && fail "run: the status line shows in rows 1-23"
-  # the sysop's Home key switches the status line's page and back
-  t send-keys -t run Home
-  wait_for_text run "[F6] Take 5 Minutes" "the status line's key page"
-  case "$(row_of run 24)" in *"[F9] Quit Door"*) ;; *) fail "run: the key page is not on row 24" ;; esac
-  t send-keys -t run Home
-  wait_for_text run "[HOME] For Help" "the status line's information page"
   # through the run: any key at pauses, N at the question to post; the door then ends
-  for _ in $(seq 1 15); do
-    [ -f "$work/run/rc" ] && break
-    picture=$(screen_of run)
-    if printf '%s' "$picture" | grep -qF "Enter a message?"; then t send-keys -t run n; else t send-keys -t run Enter; fi
-    wait_for_change run "$picture"
-  done
+  continue_until run "Enter a message?"
+  t send-keys -t run n
   wait_for_end run
-  [ "$(cat "$work/run/rc")" = 0 ] || fail "run: exit code $(cat "$work/run/rc"), wanted 0"
+  check_exit_code run 0 "after the whole run"
   check_terminal_restored run
   t kill-session -t run
 }
 
-# 2. SIGTERM at the name prompt: exit code 143, the terminal as it was, the last screen kept.
-check_term() {
-  start_door term 80 25
-  wait_for_text term "■ Please enter your name:" "the name prompt"
-  kill -TERM "$(cat "$work/term/pid")"
-  wait_for_end term
-  [ "$(cat "$work/term/rc")" = 143 ] || fail "term: exit code $(cat "$work/term/rc") after SIGTERM, wanted 143"
-  check_terminal_restored term
-  # tmux's own "Pane is dead" line scrolls the pane by one row, so look in the history too
-  t capture-pane -p -S -50 -t term | grep -qF "■ Local Logon" || fail "term: the last screen did not stay on the terminal"
-  t kill-session -t term
+# 2. The sysop's keys: F6 and F7 take and give five minutes, HOME switches the status
+# line's page and back, F9 ends the door at once with exit code 0.
+check_keys() {
+  start_door keys 80 25
+  log_on keys "Key Sysop"
+  local left
+  left=$(time_left_of keys)
+  [ -n "$left" ] || fail "keys: no \"Time Left\" on row 25: \"$(row_of keys 25)\""
+  t send-keys -t keys F6
+  wait_for_time_left keys $((left - 5)) "after F6"
+  t send-keys -t keys F7
+  t send-keys -t keys F7
+  wait_for_time_left keys $((left + 5)) "after F6, F7, F7"
+  t send-keys -t keys Home
+  wait_for_text keys "[F6] Take 5 Minutes" "the status line's key page"
+  case "$(row_of keys 24)" in *"[F9] Quit Door"*) ;; *) fail "keys: the key page is not on row 24" ;; esac
+  case "$(row_of keys 25)" in *"[F7] Give 5 Minutes"*"[F10] Chat Mode"*) ;; *) fail "keys: the key page is not on row 25" ;; esac
+  t send-keys -t keys Home
+  wait_for_text keys "[HOME] For Help" "the status line's information page"
+  [ "$(time_left_of keys)" = $((left + 5)) ] || fail "keys: \"Time Left\" changed with the page"
+  local before
+  before=$(screen_of keys | sed -n '1,23p')
+  t send-keys -t keys F9
+  wait_for_end keys
+  check_exit_code keys 0 "after F9"
+  check_terminal_restored keys
+  # nothing more was written: F9 ends without a message
+  history_of keys | grep -qF "expired" && fail "keys: F9 ended the door with a message"
+  history_of keys | grep -qF -- "$(printf '%s\n' "$before" | grep -v '^ *$' | tail -n 1)" ||
+    fail "keys: the screen before F9 did not stay on the terminal"
+  t kill-session -t keys
 }
 
-# 3. A terminal of 60 x 20 gets the size notice; grown to 80 x 25 it shows the door.
+# 3. Signals. Every signal whose default action ends the process ends the door through its
+# end path: exit code 128 + the signal's number, the terminal as it was, the last screen
+# kept. A crash signal gives the terminal back and then ends the process by the signal.
+termination_signals="HUP INT QUIT TERM USR1 USR2 ALRM XCPU VTALRM PROF IO PWR STKFLT RTMIN RTMIN+1 RTMAX-1 RTMAX"
+crash_signals="SEGV BUS FPE ILL ABRT TRAP SYS"
+check_signals() {
+  local signal name number
+  for signal in $termination_signals $crash_signals; do
+    start_door "sig_${signal//+/p}" 80 25
+  done
+  for signal in $termination_signals $crash_signals; do
+    name="sig_${signal//+/p}"
+    wait_for_text "$name" "■ Please enter your name:" "the name prompt"
+    kill -s "$signal" "$(cat "$work/$name/pid")" || fail "$name: kill -s $signal failed"
+  done
+  for signal in $termination_signals; do
+    name="sig_${signal//+/p}"
+    number=$(kill -l "$signal")
+    wait_for_end "$name"
+    check_exit_code "$name" $((128 + number)) "after SIG$signal"
+    check_terminal_restored "$name"
+    history_of "$name" | grep -qF "■ Local Logon" || fail "$name: the last screen did not stay on the terminal"
+  done
+  for signal in $crash_signals; do
+    name="sig_${signal//+/p}"
+    number=$(kill -l "$signal")
+    wait_for_end "$name"
+    if [ "$sanitized" = yes ]; then
+      [ "$(exit_code_of "$name")" != 0 ] || fail "$name: exit code 0 after SIG$signal"
+    else
+      check_exit_code "$name" $((128 + number)) "after SIG$signal"
+    fi
+    check_terminal_restored "$name"
+  done
+  for signal in $termination_signals $crash_signals; do t kill-session -t "sig_${signal//+/p}"; done
+}
+
+# 4. A terminal of 60 x 20 gets the size notice; grown to 80 x 25 it shows the door.
 check_small() {
   start_door small 60 20
   wait_for_text small "needs a terminal of at least 80 x 25" "the size notice"
@@ -145,26 +244,88 @@ check_small() {
   wait_for_text small "■ Please enter your name:" "the door after the terminal grew"
   kill -TERM "$(cat "$work/small/pid")"
   wait_for_end small
-  [ "$(cat "$work/small/rc")" = 143 ] || fail "small: exit code $(cat "$work/small/rc") after SIGTERM, wanted 143"
+  check_exit_code small 143 "after SIGTERM"
   check_terminal_restored small
   t kill-session -t small
 }
 
-# 4. A crash (SIGSEGV) still gives the terminal back before the program dies.
-check_crash() {
-  start_door crash 80 25
-  wait_for_text crash "■ Please enter your name:" "the name prompt"
-  kill -SEGV "$(cat "$work/crash/pid")"
-  wait_for_end crash
-  [ "$(cat "$work/crash/rc")" != 0 ] || fail "crash: exit code 0 after SIGSEGV"
-  check_terminal_restored crash
-  t kill-session -t crash
+# 5. A door error (no drop file) stands on the sysop's screen and is not told again on
+# standard error; without a terminal it goes to standard error.
+check_error() {
+  local message="■ ERROR: .\\DOOR.SYS not found!"
+  DOOR_ARGS="" start_door error 80 25
+  wait_for_end error
+  check_exit_code error 0 "after a door error"
+  check_terminal_restored error
+  history_of error | grep -qF -- "$message" || fail "error: \"$message\" is not on the screen"
+  grep -qF "DOOR.SYS" "$work/error/stderr" &&
+    fail "error: the door error went to standard error too: \"$(cat "$work/error/stderr")\""
+  (cd "$work/error" && "$binary" wallnote.cfg < /dev/null > /dev/null 2> "$work/error/stderr.plain")
+  grep -qF -- "wallnote: $message" "$work/error/stderr.plain" ||
+    fail "error: without a terminal the message is not on standard error: \"$(cat "$work/error/stderr.plain")\""
+  t kill-session -t error
+}
+
+# 6. Under "ulimit -f 0" saving a post fails with a write error (EFBIG, run-time error 101)
+# instead of SIGXFSZ ending the door with the terminal left raw.
+check_fsize() {
+  DOOR_SETUP="ulimit -f 0" start_door fsize 80 25
+  log_on fsize "Size Sysop"
+  continue_until fsize "Enter a message?"
+  t send-keys -t fsize y
+  wait_for_text fsize "Post using a handle?" "the question for a handle"
+  t send-keys -t fsize n
+  wait_for_text fsize "You have 2 lines" "the post's lines"
+  t send-keys -t fsize "A line too many" Enter "for the disk" Enter
+  wait_for_text fsize "Do you wish to save this Wallnote?" "the question to save"
+  t send-keys -t fsize y
+  wait_for_end fsize
+  check_exit_code fsize 101 "after a write past the file size limit"
+  check_terminal_restored fsize
+  grep -qF "run-time error 101" "$work/fsize/stderr" ||
+    fail "fsize: no run-time error on standard error: \"$(cat "$work/fsize/stderr")\""
+  t kill-session -t fsize
+}
+
+# 7. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
+# Berlin) a few seconds into the session: the session goes on, its minutes unchanged.
+check_clock() {
+  command -v faketime >/dev/null 2>&1 || { echo "SKIP: clock (faketime is not installed)"; return 0; }
+  [ -f /usr/share/zoneinfo/Europe/Berlin ] || { echo "SKIP: clock (no zone Europe/Berlin)"; return 0; }
+  local change_after_s=6 watch_s=4
+  # faketime's library cannot come after the sanitizer's in the load order; tell it so
+  DOOR_PREFIX="env ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC faketime 2026-10-25T00:59:$((60 - change_after_s)) env TZ=Europe/Berlin" \
+    start_door clock 80 25
+  log_on clock "Clock Sysop"
+  local started_ns logged_on_ns
+  started_ns=$(cat "$work/clock/started")
+  logged_on_ns=$(date +%s%N)
+  [ $(((logged_on_ns - started_ns) / 1000000000)) -lt $((change_after_s - 1)) ] ||
+    fail "clock: the logon took too long to start the session before the clock change"
+  local left
+  left=$(time_left_of clock)
+  # wait until well past the change, then the door must still be at its prompt
+  while [ $((($(date +%s%N) - started_ns) / 1000000000)) -lt $((change_after_s + watch_s)) ]; do
+    [ -f "$work/clock/rc" ] && break
+    sleep 0.1
+  done
+  [ -f "$work/clock/rc" ] && fail "clock: the door ended at the clock change: $(history_of clock | grep -F 'expired')"
+  history_of clock | grep -qF "expired" && fail "clock: the door says the time has expired"
+  t send-keys -t clock Home
+  wait_for_text clock "[F6] Take 5 Minutes" "the status line's key page"
+  t send-keys -t clock Home
+  wait_for_text clock "[HOME] For Help" "the status line's information page"
+  [ "$(time_left_of clock)" = "$left" ] || fail "clock: \"Time Left\" went from $left to $(time_left_of clock)"
+  t send-keys -t clock F9
+  wait_for_end clock
+  check_exit_code clock 0 "after F9"
+  t kill-session -t clock
 }
 
 ran=""
-for check in run term small crash; do
+for check in $all_checks; do
   case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
 done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" (run, term, small, crash)"
+[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($all_checks)"
 echo "PASS:$ran"
 exit 0

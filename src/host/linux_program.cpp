@@ -1,0 +1,74 @@
+#include "host/linux_program.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "host/linux_signals.h"
+
+namespace host {
+
+namespace {
+constexpr int kSignalStatusBase = 128;  // a shell's exit status for "ended by a signal"
+constexpr int kCannotRun = 127;
+}  // namespace
+
+int RunForegroundProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& working_directory, int& error_number) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  // the child reports a failed chdir or exec through this pipe; a successful exec closes it
+  int status_pipe[2];
+  if (pipe2(status_pipe, O_CLOEXEC) != 0) {
+    error_number = errno;
+    return -1;
+  }
+  const ForegroundProgramSignals keyboard_signals_to_program;
+  std::fflush(nullptr);  // nothing buffered may come out twice or after the program's output
+  const pid_t child = fork();
+  if (child == 0) {
+    ForegroundProgramSignals::ResetInChild();
+    int failure = 0;
+    if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) {
+      failure = errno;
+    } else {
+      execvp(program.c_str(), argv.data());
+      failure = errno;
+    }
+    [[maybe_unused]] const ssize_t written = write(status_pipe[1], &failure, sizeof failure);
+    _exit(kCannotRun);
+  }
+  int result = -1;
+  if (child < 0) {
+    error_number = errno;
+  } else {
+    close(status_pipe[1]);
+    status_pipe[1] = -1;
+    int failure = 0;
+    ssize_t got = 0;
+    do {
+      got = read(status_pipe[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+      error_number = failure;
+    } else if (WIFEXITED(status)) {
+      result = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      result = kSignalStatusBase + WTERMSIG(status);
+    }
+  }
+  close(status_pipe[0]);
+  if (status_pipe[1] >= 0) close(status_pipe[1]);
+  return result;
+}
+
+}  // namespace host
