@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
 
 namespace host {
 
@@ -151,6 +152,15 @@ void FakeHost::WaitForInput(std::int64_t deadline_monotonic_us) {
     if (at_us < wake) wake = at_us;
   }
   Advance(std::max(wake, now_us_));
+}
+
+CallerLine* FakeHost::OpenLine(int com_number, std::string& failure) {
+  opened_ports_.push_back(com_number);
+  if (!line_attached_) {
+    failure = "no caller line behind COM" + std::to_string(com_number);
+    return nullptr;
+  }
+  return &line_;
 }
 
 void FakeHost::SignalAt(std::int64_t at_us, int signal_number) { signals_.emplace_back(at_us, signal_number); }

@@ -50,6 +50,15 @@ class ScriptedLine : public CallerLine {
   void Flush() override {}
   bool Carrier() override;
   bool ClearToSend() override;
+  void SetSpeed(std::int32_t bits_per_second) override { speed_bps_ = bits_per_second; }
+  void SetModemControl(bool dtr, bool rts) override {
+    dtr_ = dtr;
+    rts_ = rts;
+  }
+  // What the UART last set: 0 before any speed, and the modem control outputs.
+  std::int32_t SpeedBps() const { return speed_bps_; }
+  bool Dtr() const { return dtr_; }
+  bool Rts() const { return rts_; }
 
  private:
   struct Arrival {
@@ -66,6 +75,9 @@ class ScriptedLine : public CallerLine {
   std::vector<Switch> carrier_{{0, true}};
   std::vector<Switch> cts_{{0, true}};
   std::vector<SentByte> sent_;
+  std::int32_t speed_bps_ = 0;
+  bool dtr_ = false;
+  bool rts_ = false;
 };
 
 class FakeHost : public Host {
@@ -87,9 +99,11 @@ class FakeHost : public Host {
   bool KeysLeft() const { return !keys_.empty(); }
   void SetHasTerminal(bool has) { has_terminal_ = has; }
 
-  // --- the caller's line
+  // --- the caller's line: when attached, it stands behind whichever COM port is opened
   ScriptedLine& line() { return line_; }
   void AttachLine(bool attached) { line_attached_ = attached; }
+  // The COM port numbers the program opened, in order.
+  const std::vector<int>& OpenedPorts() const { return opened_ports_; }
 
   // --- a termination signal that arrives at a virtual time
   void SignalAt(std::int64_t at_us, int signal_number);
@@ -121,7 +135,7 @@ class FakeHost : public Host {
   bool PollKey(KeyCode& key) override;
   void Present(const ScreenImage& screen) override;
   void Bell() override { ++bells_; }
-  CallerLine* Line() override { return line_attached_ ? &line_ : nullptr; }
+  CallerLine* OpenLine(int com_number, std::string& failure) override;
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   int TakeSignal() override;
   int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -144,6 +158,7 @@ class FakeHost : public Host {
   std::deque<ScriptedKey> keys_;
   bool has_terminal_ = true;
   bool line_attached_ = false;
+  std::vector<int> opened_ports_;
   ScriptedLine line_;
   std::vector<std::pair<std::int64_t, int>> signals_;
   std::array<std::uint8_t, kScreenBytes> screen_{};

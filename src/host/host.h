@@ -30,18 +30,29 @@ struct ScreenImage {
   bool cursor_visible = true;
 };
 
-// The far end of the serial port: a serial tty, a telnet socket, stdio or a test script.
+// The far end of a serial port: a serial tty, a telnet socket, stdio or a test script. The
+// UART model pulls received bytes from it and pushes transmitted bytes into it; carrier and
+// CTS come from it, DTR, RTS and the speed go to it. Nothing here ever waits.
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
-  // Takes up to max_bytes received bytes without waiting; returns how many.
+  // Takes up to max_bytes received bytes; returns how many. Bytes not taken stay in the line.
   virtual std::size_t Receive(std::uint8_t* buffer, std::size_t max_bytes) = 0;
-  // Offers bytes for sending; returns how many were taken (fewer when the line is busy).
+  // Offers bytes for sending; returns how many were taken: fewer while the line's output
+  // buffer is full because the caller's side takes them more slowly.
   virtual std::size_t Send(const std::uint8_t* data, std::size_t length) = 0;
-  // Pushes out whatever Send has buffered.
+  // Pushes out what Send has buffered, as far as the line takes it now.
   virtual void Flush() = 0;
+  // Carrier detect: false once the caller has gone (hung up, end of input, connection reset).
   virtual bool Carrier() = 0;
+  // Clear to send: false while the line can take no more output.
   virtual bool ClearToSend() = 0;
+  // The speed the port is programmed for, in bits per second; a serial device follows it,
+  // other lines ignore it.
+  virtual void SetSpeed(std::int32_t bits_per_second) = 0;
+  // The modem control outputs as the UART drives them; a serial device sets its DTR and RTS
+  // lines, other lines ignore them.
+  virtual void SetModemControl(bool dtr, bool rts) = 0;
 };
 
 class Host {
@@ -62,8 +73,10 @@ class Host {
   // Sounds the terminal's bell.
   virtual void Bell() = 0;
 
-  // The caller's line, or nullptr when the door has none.
-  virtual CallerLine* Line() = 0;
+  // The line behind serial port COM1-COM4 (com_number 1-4), opened on the first call and
+  // the same object on later calls. nullptr when it cannot be opened, with a plain one-line
+  // reason in `failure`.
+  virtual CallerLine* OpenLine(int com_number, std::string& failure) = 0;
 
   // Sleeps until the monotonic deadline, or less: returns early when a key or a line byte
   // is waiting or a termination signal has arrived.

@@ -42,6 +42,12 @@ void LinuxHost::Bell() {
 
 bool LinuxHost::PollKey(KeyCode& key) { return HasTerminal() && terminal_->PollKey(key, clock_.MonotonicUs()); }
 
+CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
+  if (line_ != nullptr) return line_;
+  failure = "no caller line behind COM" + std::to_string(com_number);
+  return nullptr;
+}
+
 void LinuxHost::SetLine(CallerLine* line, std::vector<int> wait_fds) {
   line_ = line;
   line_wait_fds_ = std::move(wait_fds);

@@ -40,7 +40,7 @@ class LinuxHost : public Host {
   void Present(const ScreenImage& screen) override;
   void Bell() override;
 
-  CallerLine* Line() override { return line_; }
+  CallerLine* OpenLine(int com_number, std::string& failure) override;
 
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
