@@ -95,10 +95,15 @@ class LineKeyFilter {
     if (filter_ == LineFilter::kAnyByte) return Editing(c, LineKey::kCharacter);
     switch (state_) {
       case State::kEscape:
-        // a second ESC starts the sequence afresh; any other byte ends it
+        // a second ESC starts the sequence afresh; "[" or "O" makes it a key's sequence, to
+        // be swallowed whole; anything else was typed after a lone Esc and counts
         if (c == kEscapeByte) return LineKey::kDropped;
-        state_ = (c == kSequenceIntroducer || c == kSingleShift3) ? State::kSequence : State::kText;
-        return LineKey::kDropped;
+        if (c == kSequenceIntroducer || c == kSingleShift3) {
+          state_ = State::kSequence;
+          return LineKey::kDropped;
+        }
+        state_ = State::kText;
+        return Text(c);
       case State::kSequence:
         if (c >= kFirstParameterByte && c <= kLastParameterByte) return LineKey::kDropped;
         state_ = State::kText;
