@@ -74,8 +74,10 @@ std::size_t ScriptedLine::Receive(std::uint8_t* buffer, std::size_t max_bytes) {
   return n;
 }
 
-void ScriptedLine::LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second) {
+void ScriptedLine::LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second,
+                               bool cts_off_while_full) {
   output_limited_ = true;
+  cts_off_while_full_ = cts_off_while_full;
   output_capacity_ = buffer_bytes;
   drain_bytes_per_second_ = drain_bytes_per_second;
   output_buffered_ = 0;
@@ -115,7 +117,8 @@ std::size_t ScriptedLine::Send(const std::uint8_t* data, std::size_t length) {
 
 bool ScriptedLine::Carrier() { return StateAt(carrier_, now_us_()); }
 bool ScriptedLine::ClearToSend() {
-  return StateAt(cts_, now_us_()) && (!output_limited_ || OutputBuffered() < output_capacity_);
+  const bool full = output_limited_ && cts_off_while_full_ && OutputBuffered() >= output_capacity_;
+  return StateAt(cts_, now_us_()) && !full;
 }
 
 // --- FakeHost

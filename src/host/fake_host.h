@@ -37,8 +37,9 @@ class ScriptedLine : public CallerLine {
   // A line slower than the program: Send takes bytes only while fewer than `buffer_bytes`
   // wait in the line's output buffer, which the caller's side empties at
   // `drain_bytes_per_second` of virtual time (0: never, a caller who stopped reading). CTS is
-  // off while the buffer is full. Without this the line takes everything at once.
-  void LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second);
+  // off while the buffer is full, unless `cts_off_while_full` is false. Without this the
+  // line takes everything at once.
+  void LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second, bool cts_off_while_full = true);
   // How often the program's side asked the line to push out its buffer.
   int FlushCount() const { return flush_count_; }
   // How many received bytes the line still holds (arrived or not).
@@ -90,6 +91,7 @@ class ScriptedLine : public CallerLine {
   bool dtr_ = false;
   bool rts_ = false;
   bool output_limited_ = false;
+  bool cts_off_while_full_ = true;
   std::size_t output_capacity_ = 0;
   std::int64_t drain_bytes_per_second_ = 0;
   std::size_t output_buffered_ = 0;
