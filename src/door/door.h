@@ -16,7 +16,7 @@ struct Door {
   DoorConfig config;
   AnsiState ansi;
   // A watchdog is ending the session: its message is being written.
-  bool SessionEnding = false;
+  bool session_ending = false;
 };
 
 }  // namespace door

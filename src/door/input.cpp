@@ -56,7 +56,7 @@ std::int32_t NowSeconds(Door& door) {
 
 // Ends the session with the message on row 23 in yellow, on both screens.
 [[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
-  door.SessionEnding = true;
+  door.session_ending = true;
   DoorGotoXY(door, 1, kMessageRow);
   DoorSetColor(door, kMessageColour, 0);
   DoorWriteLine(door, "");
@@ -155,7 +155,7 @@ std::int16_t TimeLeft(Door& door) {
 }
 
 bool HeldOutputMustEnd(Door& door) {
-  if (door.SessionEnding || door.pc.runtime.Ending()) return true;
+  if (door.session_ending || door.pc.runtime.Ending()) return true;
   if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
   return false;
 }

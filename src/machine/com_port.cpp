@@ -114,7 +114,7 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
   SetVector(pc, com.vector, com.handler_address);
   com.RxHead = 0;
   com.RxTail = 0;
-  com.RxPaused = false;
+  com.rx_paused = false;
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
   WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
@@ -181,10 +181,10 @@ std::int16_t ComReadByte(Machine& machine) {
   if (com.RxTail == com.RxHead) return -1;
   const std::uint8_t byte = com.RxRing[com.RxTail];
   com.RxTail = NextRingIndex(com.RxTail);
-  if (com.RxPaused && com.PortOpen) {
+  if (com.rx_paused && com.PortOpen) {
     // there is room again: the bytes that waited in the UART raise the interrupt anew
     machine.pc.Cli();
-    com.RxPaused = false;
+    com.rx_paused = false;
     WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
     machine.pc.Sti();
   }
@@ -205,7 +205,7 @@ void ComClose(Machine& machine) {
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrOut2));
   SetVector(pc, com.vector, com.saved_vector);
-  com.RxPaused = false;
+  com.rx_paused = false;
   pc.Sti();
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrRts));
@@ -218,7 +218,7 @@ void ComReceiveInterrupt(Machine& machine) {
       if (RingFull(com)) {
         // The ring keeps its 1023 bytes; the rest waits in the UART and the line behind it.
         WriteRegister(machine, reg::kInterruptEnable, kNoInterrupts);
-        com.RxPaused = true;
+        com.rx_paused = true;
         break;
       }
       const std::uint8_t byte = ReadRegister(machine, reg::kReceiveBuffer);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -35,7 +36,7 @@ struct ComPortState {
   bool XoffReceived = false;
   // The handler found the ring full and switched the receive interrupt off; further bytes
   // wait in the UART and its line until ComReadByte has made room and switches it on again.
-  bool RxPaused = false;
+  bool rx_paused = false;
   // Where ComReceiveInterrupt is placed in the program's code.
   pc::FarPointer handler_address;
   // Run on every pass of a send held by the caller's XOFF, so that the session's own checks
