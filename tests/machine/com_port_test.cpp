@@ -315,14 +315,14 @@ TEST_F(ComPortTest, AFullRingLeavesTheNextByteInTheLine) {
   ArriveAndWait(first);
   EXPECT_EQ(RingCount(), 1023u);
   EXPECT_TRUE(machine::ComCharReady(*machine));
-  EXPECT_FALSE(machine->com.RxPaused);
+  EXPECT_FALSE(machine->com.rx_paused);
   ArriveAndWait("!");
   EXPECT_TRUE(machine::ComCharReady(*machine));
   EXPECT_EQ(RingCount(), 1023u);
-  EXPECT_TRUE(machine->com.RxPaused);
+  EXPECT_TRUE(machine->com.rx_paused);
   EXPECT_EQ(Uart(1).ReceivedBytesHeld() + line().BytesNotReceived(), 1u);
   EXPECT_EQ(ReadRing(), first + "!");
-  EXPECT_FALSE(machine->com.RxPaused);
+  EXPECT_FALSE(machine->com.rx_paused);
 }
 
 TEST_F(ComPortTest, ReadingAnEmptyRingGivesMinusOneAndChangesNothing) {
