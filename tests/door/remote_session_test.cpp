@@ -88,6 +88,19 @@ INSTANTIATE_TEST_SUITE_P(Speeds, RemoteSpeed,
                          ::testing::Values(SpeedCase{"CallersSpeed", "0", 38400}, SpeedCase{"Locked", "19200", 19200}),
                          [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
 
+// No line behind the caller's port: the start ends at once through the end path, with the
+// reason on the error line.
+TEST_F(RemoteSession, APortWithoutALineEndsTheStartWithTheReason) {
+  host.AttachLine(false);
+  folder.Write("door.cfg", DosLines({"GAP", "bbs", "Test BBS", "unused", "0"}));
+  folder.Write("bbs/DOOR.SYS", JoinLines(DoorSysLines(), LineEnds::kCrLf));
+  Start({"door.cfg"});
+  EXPECT_EQ(RunToEnd([&] { door::DoorStartup(*door); }), pc::runtime_error::kHardwareFailure);
+  EXPECT_EQ(pc->runtime.ErrorLine(), "wallnote: run-time error 162 (hardware failure): no caller line behind COM2");
+  EXPECT_FALSE(machine->com.PortOpen);
+  EXPECT_LT(host.ElapsedUs(), kUsPerSecond);
+}
+
 TEST_F(RemoteSession, OutputGoesToBothScreensByteForByte) {
   StartRemote();
   door::DoorSetColor(*door, 12, 0);
