@@ -15,6 +15,8 @@ struct Door {
   DoorSession session;
   DoorConfig config;
   AnsiState ansi;
+  // A watchdog is ending the session: its message is being written.
+  bool session_ending = false;
 };
 
 }  // namespace door

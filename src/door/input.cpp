@@ -56,6 +56,7 @@ std::int32_t NowSeconds(Door& door) {
 
 // Ends the session with the message on row 23 in yellow, on both screens.
 [[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
+  door.session_ending = true;
   DoorGotoXY(door, 1, kMessageRow);
   DoorSetColor(door, kMessageColour, 0);
   DoorWriteLine(door, "");
@@ -158,6 +159,12 @@ std::int16_t TimeLeft(Door& door) {
   return static_cast<std::int16_t>(door.session.TimeAllowed - MinutesUsed(door));
 }
 
+bool HeldOutputMustEnd(Door& door) {
+  if (door.session_ending || door.pc.runtime.Ending()) return true;
+  if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
+  return false;
+}
+
 std::uint8_t DoorGetKey(Door& door) {
   const bool remote = door.session.BaudRate != 0;
   pc::Console& console = door.pc.console;
@@ -167,7 +174,10 @@ std::uint8_t DoorGetKey(Door& door) {
     DrawStatusLine(door, false);
     if (remote && !machine::ComCarrier(door.machine)) EndSession(door, kCarrierLostMessage, false);
     while (true) {
-      if (console.KeyPressed()) {
+      // The keyboard comes first; its test sleeps until input or the next tick only while
+      // the caller has no byte waiting either.
+      const bool byte_waiting = remote && machine::ComCharReady(door.machine);
+      if (byte_waiting ? console.KeyWaiting() : console.KeyPressed()) {
         const std::uint8_t key = ReadLocalKey(door);
         if (key != 0) return key;
         break;  // a sysop key or another extended key: the wait starts again

@@ -29,6 +29,12 @@ void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length);
 // The same, taking only the bytes that the filter lets through.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFilter filter);
 
+// Run by the serial driver while the caller holds the door's output with XOFF: ends the
+// session with the time message when the caller's time is used up, and returns true when
+// the output must wait no longer because the session or the program is ending, so that
+// neither the last message nor the shutdown can be held for ever.
+bool HeldOutputMustEnd(Door& door);
+
 // Whole minutes since the door started.
 std::int16_t MinutesUsed(Door& door);
 // TimeAllowed minus MinutesUsed; may be zero or negative.

@@ -6,6 +6,7 @@
 
 #include "door/door_error.h"
 #include "door/drop_files.h"
+#include "door/input.h"
 #include "door/output.h"
 #include "door/status_line.h"
 #include "host/pc_text_attribute.h"
@@ -62,8 +63,13 @@ void DoorStartup(Door& door) {
     door.config.IrqOverride = static_cast<std::int16_t>(irq);
   }
 
-  machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
-  machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+  // A local session leaves the port alone: on this machine a port needs a line behind it,
+  // which a sysop at the console does not have.
+  if (door.session.BaudRate != 0) {
+    door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
+    machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
+    machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+  }
 
   const pc::DosTime now = door.pc.dos.GetTime();
   door.session.StartTime = TimeOfDay{static_cast<std::int16_t>(now.hour), static_cast<std::int16_t>(now.minute),

@@ -53,7 +53,10 @@ std::int64_t ScriptedLine::NextEventAfter(std::int64_t now_us) const {
   auto consider = [&](std::int64_t t) {
     if (t > now_us && (next < 0 || t < next)) next = t;
   };
-  for (const Arrival& a : arrivals_) consider(a.at_us);
+  // arrivals are kept in time order
+  const auto first_later = std::upper_bound(arrivals_.begin(), arrivals_.end(), now_us,
+                                            [](std::int64_t t, const Arrival& a) { return t < a.at_us; });
+  if (first_later != arrivals_.end()) consider(first_later->at_us);
   for (const Switch& s : carrier_) consider(s.at_us);
   for (const Switch& s : cts_) consider(s.at_us);
   return next;
@@ -71,14 +74,52 @@ std::size_t ScriptedLine::Receive(std::uint8_t* buffer, std::size_t max_bytes) {
   return n;
 }
 
+void ScriptedLine::LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second,
+                               bool cts_off_while_full) {
+  output_limited_ = true;
+  cts_off_while_full_ = cts_off_while_full;
+  output_capacity_ = buffer_bytes;
+  drain_bytes_per_second_ = drain_bytes_per_second;
+  output_buffered_ = 0;
+  drained_until_us_ = now_us_();
+}
+
+std::size_t ScriptedLine::OutputBuffered() {
+  const std::int64_t now = now_us_();
+  if (output_buffered_ == 0 || drain_bytes_per_second_ <= 0) {
+    drained_until_us_ = now;
+    return output_buffered_;
+  }
+  constexpr std::int64_t kUsPerSecond = 1'000'000;
+  const std::int64_t drained = (now - drained_until_us_) * drain_bytes_per_second_ / kUsPerSecond;
+  if (drained <= 0) return output_buffered_;
+  if (static_cast<std::size_t>(drained) >= output_buffered_) {
+    output_buffered_ = 0;
+    drained_until_us_ = now;
+  } else {
+    output_buffered_ -= static_cast<std::size_t>(drained);
+    drained_until_us_ += drained * kUsPerSecond / drain_bytes_per_second_;
+  }
+  return output_buffered_;
+}
+
 std::size_t ScriptedLine::Send(const std::uint8_t* data, std::size_t length) {
   const std::int64_t now = now_us_();
-  for (std::size_t i = 0; i < length; ++i) sent_.push_back(SentByte{now, data[i]});
-  return length;
+  std::size_t taken = length;
+  if (output_limited_) {
+    const std::size_t buffered = OutputBuffered();
+    taken = std::min(length, buffered < output_capacity_ ? output_capacity_ - buffered : 0);
+    output_buffered_ += taken;
+  }
+  for (std::size_t i = 0; i < taken; ++i) sent_.push_back(SentByte{now, data[i]});
+  return taken;
 }
 
 bool ScriptedLine::Carrier() { return StateAt(carrier_, now_us_()); }
-bool ScriptedLine::ClearToSend() { return StateAt(cts_, now_us_()); }
+bool ScriptedLine::ClearToSend() {
+  const bool full = output_limited_ && cts_off_while_full_ && OutputBuffered() >= output_capacity_;
+  return StateAt(cts_, now_us_()) && !full;
+}
 
 // --- FakeHost
 

@@ -34,6 +34,16 @@ class ScriptedLine : public CallerLine {
   void ArriveAt(std::int64_t at_us, const std::string& bytes);
   void CarrierAt(std::int64_t at_us, bool carrier);
   void ClearToSendAt(std::int64_t at_us, bool cts);
+  // A line slower than the program: Send takes bytes only while fewer than `buffer_bytes`
+  // wait in the line's output buffer, which the caller's side empties at
+  // `drain_bytes_per_second` of virtual time (0: never, a caller who stopped reading). CTS is
+  // off while the buffer is full, unless `cts_off_while_full` is false. Without this the
+  // line takes everything at once.
+  void LimitOutput(std::size_t buffer_bytes, std::int64_t drain_bytes_per_second, bool cts_off_while_full = true);
+  // How often the program's side asked the line to push out its buffer.
+  int FlushCount() const { return flush_count_; }
+  // How many received bytes the line still holds (arrived or not).
+  std::size_t BytesNotReceived() const { return arrivals_.size(); }
 
   struct SentByte {
     std::int64_t at_us;
@@ -47,7 +57,7 @@ class ScriptedLine : public CallerLine {
 
   std::size_t Receive(std::uint8_t* buffer, std::size_t max_bytes) override;
   std::size_t Send(const std::uint8_t* data, std::size_t length) override;
-  void Flush() override {}
+  void Flush() override { ++flush_count_; }
   bool Carrier() override;
   bool ClearToSend() override;
   void SetSpeed(std::int32_t bits_per_second) override { speed_bps_ = bits_per_second; }
@@ -70,6 +80,8 @@ class ScriptedLine : public CallerLine {
     bool on;
   };
   static bool StateAt(const std::vector<Switch>& switches, std::int64_t now_us);
+  // What the output buffer holds now, after the caller's side has taken its share.
+  std::size_t OutputBuffered();
   std::function<std::int64_t()> now_us_;
   std::deque<Arrival> arrivals_;
   std::vector<Switch> carrier_{{0, true}};
@@ -78,6 +90,13 @@ class ScriptedLine : public CallerLine {
   std::int32_t speed_bps_ = 0;
   bool dtr_ = false;
   bool rts_ = false;
+  bool output_limited_ = false;
+  bool cts_off_while_full_ = true;
+  std::size_t output_capacity_ = 0;
+  std::int64_t drain_bytes_per_second_ = 0;
+  std::size_t output_buffered_ = 0;
+  std::int64_t drained_until_us_ = 0;  // the caller's side has taken its share up to here
+  int flush_count_ = 0;
 };
 
 class FakeHost : public Host {

@@ -1,43 +1,242 @@
 #include "machine/com_port.h"
 
 #include "machine/machine.h"
+#include "pc/interrupt_controller.h"
+#include "pc/interrupts.h"
+#include "pc/uart.h"
 
 namespace machine {
 
+namespace {
+
+namespace reg = pc::uart;
+
+struct StandardPort {
+  std::uint16_t base_address;
+  int irq;
+};
+// COM1-COM4. On the standard lines the vector is the line + 0x08 and the mask bit 1 << line.
+constexpr std::array<StandardPort, 4> kStandardPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+constexpr std::int16_t kFirstPort = 1;
+constexpr std::int16_t kLastPort = 4;
+
+constexpr int kLinesPerController = 8;
+constexpr std::int16_t kLastFirstControllerIrq = 7;
+constexpr int kFirstControllerVectorBase = 0x08;   // lines 0-7: vectors 0x08-0x0F
+constexpr int kSecondControllerVectorBase = 0x68;  // lines 8-15: vectors 0x70-0x77
+constexpr std::uint16_t kMaskPortOffset = 1;       // from the controller's command port
+
+constexpr std::uint8_t kModemControlOn = reg::kMcrDtr | reg::kMcrRts | reg::kMcrOut2;
+constexpr std::uint8_t kFifosOnAt14Bytes = reg::kFcrEnable | reg::kFcrTrigger14;
+constexpr std::uint8_t kFifosOff = 0;
+constexpr std::uint8_t kEightDataBitsNoParityOneStop = reg::kLcrEightBits;
+constexpr std::uint8_t kNoInterrupts = 0;
+// The identification's pending bit and its two low source bits: received data (0x04), and
+// with the FIFOs on also the character time-out (0x0C), read as 0x04.
+constexpr std::uint8_t kIirLowBits = 0x07;
+
+std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
+  return machine.pc.In(static_cast<std::uint16_t>(machine.com.base_address + offset));
+}
+
+void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
+  machine.pc.Out(static_cast<std::uint16_t>(machine.com.base_address + offset), value);
+}
+
+std::uint16_t MaskPort(const ComPortState& com) { return static_cast<std::uint16_t>(com.controller + kMaskPortOffset); }
+
+// DOS get and set interrupt vector (INT 21h, AH 35h and 25h).
+pc::FarPointer GetVector(pc::Pc& pc, std::uint8_t vector) {
+  pc::Registers r;
+  r.set_ah(pc::dos_function::kGetVector);
+  r.set_al(vector);
+  pc.Intr(pc::interrupt::kDos, r);
+  return pc::FarPointer{r.es, r.bx};
+}
+
+void SetVector(pc::Pc& pc, std::uint8_t vector, pc::FarPointer handler) {
+  pc::Registers r;
+  r.set_ah(pc::dos_function::kSetVector);
+  r.set_al(vector);
+  r.ds = handler.segment;
+  r.dx = handler.offset;
+  pc.Intr(pc::interrupt::kDos, r);
+}
+
+std::uint16_t NextRingIndex(std::uint16_t index) { return static_cast<std::uint16_t>((index + 1) % kRxRingBytes); }
+
+bool RingFull(const ComPortState& com) { return NextRingIndex(com.RxHead) == com.RxTail; }
+
+bool CarrierPresent(Machine& machine) { return (ReadRegister(machine, reg::kModemStatus) & reg::kMsrDcd) != 0; }
+
+// The tick budget of one byte: tick changes seen while it waits for CTS and the transmitter.
+class SendBudget {
+ public:
+  explicit SendBudget(pc::Pc& pc) : pc_(pc), last_tick_(pc.TickCountLow()) {}
+  // Counts a change of the tick count since the last look; true once the budget is spent.
+  bool Spent() {
+    const std::uint16_t tick = pc_.TickCountLow();
+    if (tick != last_tick_) {
+      last_tick_ = tick;
+      --budget_ticks_;
+    }
+    return budget_ticks_ <= 0;
+  }
+
+ private:
+  pc::Pc& pc_;
+  std::uint16_t last_tick_;
+  int budget_ticks_ = kSendBudgetTicks;
+};
+
+}  // namespace
+
 void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
-  (void)irq_override;
-  if (machine.com.PortOpen || port < 1 || port > 4) return;
-  // Without a UART on this machine the port cannot be opened and stays closed.
+  ComPortState& com = machine.com;
+  pc::Pc& pc = machine.pc;
+  if (com.PortOpen || port < kFirstPort || port > kLastPort) return;
+
+  com.second_controller = irq_override > kLastFirstControllerIrq;
+  com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
+  const StandardPort& standard = kStandardPorts[static_cast<std::size_t>(port - kFirstPort)];
+  com.base_address = standard.base_address;
+  const int irq = irq_override == 0 ? standard.irq : irq_override;
+  const int vector_base = com.second_controller ? kSecondControllerVectorBase : kFirstControllerVectorBase;
+  com.vector = static_cast<std::uint8_t>(irq + vector_base);
+  com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % kLinesPerController));
+
+  // whatever the UART holds from before is read and thrown away
+  (void)ReadRegister(machine, reg::kReceiveBuffer);
+  (void)ReadRegister(machine, reg::kInterruptId);
+
+  pc.Cli();
+  com.saved_vector = GetVector(pc, com.vector);
+  SetVector(pc, com.vector, com.handler_address);
+  com.RxHead = 0;
+  com.RxTail = 0;
+  com.rx_paused = false;
+  WriteRegister(machine, reg::kModemControl,
+                static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
+  WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
+  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) & ~com.mask_bit));
+  pc.Sti();
+
+  // a UART without FIFOs ignores this
+  WriteRegister(machine, reg::kFifoControl, kFifosOnAt14Bytes);
+  com.PortOpen = true;
 }
 
 void ComSetLine(Machine& machine, std::int32_t speed_bps) {
-  (void)speed_bps;
+  pc::Pc& pc = machine.pc;
   if (!machine.com.PortOpen) return;
+  if (speed_bps != 0) {
+    const auto divisor = static_cast<std::uint16_t>(reg::kClockBps / speed_bps);  // the low 16 bits
+    pc.Cli();
+    const std::uint8_t line_control = ReadRegister(machine, reg::kLineControl);
+    WriteRegister(machine, reg::kLineControl, static_cast<std::uint8_t>(line_control | reg::kLcrDivisorLatch));
+    WriteRegister(machine, reg::kDivisorLow, static_cast<std::uint8_t>(divisor & 0xFF));
+    WriteRegister(machine, reg::kDivisorHigh, static_cast<std::uint8_t>(divisor >> 8));
+    WriteRegister(machine, reg::kLineControl, line_control);
+    pc.Sti();
+  }
+  pc.Cli();
+  WriteRegister(machine, reg::kLineControl, kEightDataBitsNoParityOneStop);
+  pc.Sti();
 }
 
 void ComSendByte(Machine& machine, std::uint8_t byte) {
-  (void)byte;
-  if (!machine.com.PortOpen) return;
+  ComPortState& com = machine.com;
+  pc::Pc& pc = machine.pc;
+  if (!com.PortOpen) return;
+  SendBudget budget(pc);
+  WriteRegister(machine, reg::kModemControl,
+                static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
+
+  // The waits sleep until the next interrupt or tick between looks, so a waiting door costs
+  // no processor time; the budget counts tick changes as ever. A caller gone while the byte
+  // waits for CTS or the transmitter ends the wait at once: nobody takes the byte.
+  while (true) {
+    const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
+    if ((modem_status & reg::kMsrCts) != 0) break;
+    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent()) return;
+    pc.WaitForInterrupt();
+  }
+  while (com.XoffReceived && CarrierPresent(machine)) {
+    if (com.held_output_check && com.held_output_check()) break;
+    pc.WaitForInterrupt();
+  }
+  while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0) {
+    if (!CarrierPresent(machine) || budget.Spent()) return;
+    pc.WaitForInterrupt();
+  }
+  pc.Cli();
+  WriteRegister(machine, reg::kTransmitHolding, byte);
+  pc.Sti();
 }
 
-bool ComCharReady(Machine& machine) {
-  (void)machine;
-  return false;  // nothing can arrive on a port that never opens
-}
+bool ComCharReady(Machine& machine) { return machine.com.RxHead != machine.com.RxTail; }
 
 std::int16_t ComReadByte(Machine& machine) {
-  (void)machine;
-  return -1;
+  ComPortState& com = machine.com;
+  if (com.RxTail == com.RxHead) return -1;
+  const std::uint8_t byte = com.RxRing[com.RxTail];
+  com.RxTail = NextRingIndex(com.RxTail);
+  if (com.rx_paused && com.PortOpen) {
+    // there is room again: the bytes that waited in the UART raise the interrupt anew
+    machine.pc.Cli();
+    com.rx_paused = false;
+    WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
+    machine.pc.Sti();
+  }
+  return byte;
 }
 
-bool ComCarrier(Machine& machine) {
-  (void)machine;
-  return false;  // a closed port reports no carrier
-}
+bool ComCarrier(Machine& machine) { return machine.com.PortOpen && CarrierPresent(machine); }
 
 void ComClose(Machine& machine) {
-  if (!machine.com.PortOpen) return;
-  machine.com.PortOpen = false;
+  ComPortState& com = machine.com;
+  pc::Pc& pc = machine.pc;
+  if (!com.PortOpen) return;
+  com.PortOpen = false;
+  WriteRegister(machine, reg::kFifoControl, kFifosOff);
+  pc.Cli();
+  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) | com.mask_bit));
+  WriteRegister(machine, reg::kInterruptEnable, kNoInterrupts);
+  WriteRegister(machine, reg::kModemControl,
+                static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrOut2));
+  SetVector(pc, com.vector, com.saved_vector);
+  com.rx_paused = false;
+  pc.Sti();
+  WriteRegister(machine, reg::kModemControl,
+                static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrRts));
+}
+
+void ComReceiveInterrupt(Machine& machine) {
+  ComPortState& com = machine.com;
+  if ((ReadRegister(machine, reg::kInterruptId) & kIirLowBits) == reg::kIirReceivedData) {
+    do {
+      if (RingFull(com)) {
+        // The ring keeps its 1023 bytes; the rest waits in the UART and the line behind it.
+        WriteRegister(machine, reg::kInterruptEnable, kNoInterrupts);
+        com.rx_paused = true;
+        break;
+      }
+      const std::uint8_t byte = ReadRegister(machine, reg::kReceiveBuffer);
+      if (byte == kXoff) {
+        com.XoffReceived = true;
+        break;
+      }
+      if (byte == kXon) {
+        com.XoffReceived = false;
+        break;
+      }
+      com.XoffReceived = false;
+      com.RxRing[com.RxHead] = byte;
+      com.RxHead = NextRingIndex(com.RxHead);
+    } while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrDataReady) != 0);
+  }
+  if (com.second_controller) machine.pc.Out(pc::pic::kSecondCommandPort, pc::pic::kNonSpecificEoi);
+  machine.pc.Out(pc::pic::kFirstCommandPort, pc::pic::kNonSpecificEoi);
 }
 
 }  // namespace machine

@@ -7,7 +7,11 @@
 namespace machine {
 
 struct Machine {
-  explicit Machine(pc::Pc& p) : pc(p) {}
+  // Places the serial port's receive handler in the program's code.
+  explicit Machine(pc::Pc& p);
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
   pc::Pc& pc;
   ComPortState com;
 };

@@ -91,10 +91,14 @@ void Console::WriteLine(std::string_view text) {
   WriteChar(kLf);
 }
 
-bool Console::KeyPressed() {
+bool Console::KeyWaiting() {
   if (pending_scan_ >= 0) return true;
   pc_.Pump();
-  if (!pc_.keyboard.keys.empty()) return true;
+  return !pc_.keyboard.keys.empty();
+}
+
+bool Console::KeyPressed() {
+  if (KeyWaiting()) return true;
   pc_.IdleUntilNextTick();
   return !pc_.keyboard.keys.empty();
 }

@@ -55,6 +55,8 @@ class Console {
   // True when a key is waiting. When none is, sleeps until input arrives or the next timer
   // tick is due, so a polling loop does not burn the processor.
   bool KeyPressed();
+  // True when a key is waiting; never sleeps.
+  bool KeyWaiting();
   // Waits for a key and returns it; an extended key comes as 0, then its scan code.
   std::uint8_t ReadKey();
   // Line input with its own editing keys (BS deletes, Esc clears the line, Enter ends it);

@@ -1,12 +1,12 @@
 // Software interrupts of the stand-in, as far as the door calls them: the video BIOS cursor
-// shape (0x10), the multitasker probes and idle calls (0x15, 0x21, 0x2F) and the HLT idle
-// sequence. The machine answers as plain DOS unless the settings give other answers.
+// shape (0x10), the multitasker probes and idle calls (0x15, 0x21, 0x2F), the DOS interrupt
+// vector calls and the HLT idle sequence. The machine answers as plain DOS unless the settings
+// give other answers.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "pc/recent_log.h"
 
 namespace pc {
 
@@ -28,6 +28,8 @@ inline constexpr std::uint8_t kReadCursor = 0x03;      // page in BH; CX: shape,
 namespace dos_function {
 inline constexpr std::uint8_t kSetDate = 0x2B;    // AL 0xFF: the date was refused
 inline constexpr std::uint8_t kGetVersion = 0x30;  // AL: major, AH: minor
+inline constexpr std::uint8_t kSetVector = 0x25;   // AL: the vector; DS:DX: the new handler
+inline constexpr std::uint8_t kGetVector = 0x35;   // AL: the vector; ES:BX: its handler
 }  // namespace dos_function
 inline constexpr std::uint8_t kDateRefused = 0xFF;
 
@@ -58,6 +60,7 @@ inline constexpr std::uint16_t kHaltIdleAx = 0x0001;
 
 struct Registers {
   std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  std::uint16_t ds = 0, es = 0;
   std::uint8_t al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
   std::uint8_t ah() const { return static_cast<std::uint8_t>(ax >> 8); }
   void set_al(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0xFF00) | v); }
@@ -79,24 +82,8 @@ struct InterruptCall {
   std::uint16_t dx = 0;
 };
 
-// The latest software interrupts and idle requests, for tests and diagnostics. It keeps the
-// last kCapacity calls in a ring, so a door that idles for hours keeps its memory fixed.
-class InterruptTrace {
- public:
-  static constexpr std::size_t kCapacity = 256;
-
-  void Record(const InterruptCall& call);
-  // Calls recorded since the run started, including those the ring no longer holds.
-  std::uint64_t Count() const { return count_; }
-  // The calls after the first `count` in the order they were made, as far as the ring still
-  // holds them; Since(Count()) is empty.
-  std::vector<InterruptCall> Since(std::uint64_t count) const;
-  // Every call the ring still holds, oldest first.
-  std::vector<InterruptCall> Recent() const { return Since(0); }
-
- private:
-  std::array<InterruptCall, kCapacity> ring_{};
-  std::uint64_t count_ = 0;
-};
+// The latest software interrupts and idle requests the program made, for tests and
+// diagnostics.
+using InterruptTrace = RecentLog<InterruptCall, 256>;
 
 }  // namespace pc

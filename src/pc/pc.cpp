@@ -1,13 +1,19 @@
 #include "pc/pc.h"
 
 #include <cctype>
+#include <string>
 
 #include "host/pc_text_attribute.h"
+#include "pc/text_file.h"
 
 namespace pc {
 
 namespace {
 constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 + its number
+// Hardware interrupts taken at one touch of the platform at most: a handler that never clears
+// its device's request slows the program down instead of stopping it.
+constexpr int kInterruptsPerTouch = 64;
+constexpr int kHighestIrq = 15;
 }
 
 void ApplyEnvironmentSettings(PcSettings& settings) {
@@ -18,6 +24,10 @@ void ApplyEnvironmentSettings(PcSettings& settings) {
       if (letter >= 'A' && letter <= 'Z' && !value.empty()) settings.drive_roots[letter] = value;
     }
   }
+  std::int32_t irq = 0;
+  if (settings.arguments.size() >= 2 && ParseInteger(settings.arguments[1], irq) && irq >= 1 && irq <= kHighestIrq) {
+    for (SerialCard& card : settings.serial_cards) card.irq = irq;
+  }
 }
 
 Pc::Pc(host::Host& h, PcSettings s)
@@ -25,7 +35,8 @@ Pc::Pc(host::Host& h, PcSettings s)
       settings(std::move(s)),
       cursor_shape(settings.video_mode == kVideoModeMono ? kCursorShapeMono : kCursorShapeColour),
       console(*this),
-      dos(*this) {
+      dos(*this),
+      ports(settings.serial_cards, [this](int com_number) { return OpenSerialLine(com_number); }) {
   for (int i = 0; i < static_cast<int>(host::kScreenColumns * host::kScreenRows); ++i) {
     video.bytes[static_cast<std::size_t>(i) * 2] = ' ';
     video.bytes[static_cast<std::size_t>(i) * 2 + 1] = host::kLightGreyOnBlack;
@@ -39,6 +50,70 @@ void Pc::Pump() {
   }
   host::KeyCode key;
   while (!keyboard.Full() && host.PollKey(key)) keyboard.keys.push_back(key);
+  ports.Service();
+  DeliverInterrupts();
+}
+
+host::CallerLine* Pc::OpenSerialLine(int com_number) {
+  std::string failure;
+  host::CallerLine* line = host.OpenLine(com_number, failure);
+  if (line == nullptr) {
+    if (failure.empty()) failure = "the line behind COM" + std::to_string(com_number) + " cannot be opened";
+    runtime.RunError(runtime_error::kHardwareFailure, failure);
+  }
+  return line;
+}
+
+std::uint8_t Pc::In(std::uint16_t port) {
+  const std::uint8_t value = ports.In(port);
+  DeliverInterrupts();
+  return value;
+}
+
+void Pc::Out(std::uint16_t port, std::uint8_t value) {
+  ports.Out(port, value);
+  DeliverInterrupts();
+}
+
+void Pc::Sti() {
+  cpu.interrupt_flag = true;
+  DeliverInterrupts();
+}
+
+void Pc::DeliverInterrupts() {
+  for (int n = 0; n < kInterruptsPerTouch && cpu.interrupt_flag; ++n) {
+    const int vector = ports.controllers.TakeInterrupt();
+    if (vector < 0) return;
+    RunHardwareInterrupt(static_cast<std::uint8_t>(vector));
+  }
+}
+
+void Pc::RunHardwareInterrupt(std::uint8_t vector) {
+  // The processor clears IF on the way in; IRET brings back the flags, and with them IF.
+  struct ReturnFromInterrupt {
+    Cpu& processor;
+    ~ReturnFromInterrupt() { processor.interrupt_flag = true; }
+  } iret{cpu};
+  cpu.interrupt_flag = false;
+  const InterruptRoutine* routine = cpu.vectors.RoutineAt(cpu.vectors.Get(vector));
+  if (routine != nullptr) {
+    (*routine)();
+  } else {
+    UnexpectedInterrupt(vector);
+  }
+}
+
+void Pc::UnexpectedInterrupt(std::uint8_t vector) {
+  const int irq = IrqOfVector(vector);
+  if (irq < 0) return;
+  const auto bit = static_cast<std::uint8_t>(1u << static_cast<unsigned>(irq % kIrqLinesPerController));
+  if (irq >= kIrqLinesPerController) {
+    ports.Out(pic::kSecondMaskPort, static_cast<std::uint8_t>(ports.In(pic::kSecondMaskPort) | bit));
+    ports.Out(pic::kSecondCommandPort, pic::kNonSpecificEoi);
+  } else {
+    ports.Out(pic::kFirstMaskPort, static_cast<std::uint8_t>(ports.In(pic::kFirstMaskPort) | bit));
+  }
+  ports.Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
 }
 
 host::ScreenImage Pc::Screen() const {
@@ -65,6 +140,7 @@ void Pc::Present() {
 
 void Pc::IdleUntilNextTick() {
   Present();
+  ports.FlushLines();
   const std::int64_t now_us = TimeOfDayUs();
   std::uint32_t next_tick = TicksAtTimeOfDay(now_us) + 1;
   std::int64_t next_us = next_tick >= kTicksPerDay ? kUsPerDay : TimeOfDayAtTick(next_tick);
@@ -76,6 +152,7 @@ void Pc::IdleUntilNextTick() {
 
 void Pc::Delay(int delay_ms) {
   Present();
+  ports.FlushLines();
   const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
   // Keys that arrive meanwhile go to the keyboard buffer and wait there; once it is full,
   // further keys are lost, as on a PC (and the wait does not keep waking for them).
@@ -95,6 +172,12 @@ std::int64_t Pc::TimeOfDayUs() {
   Pump();
   std::int64_t local = host.LocalTimeUs() % kUsPerDay;
   if (local < 0) local += kUsPerDay;
+  // what the lines have buffered goes out once every timer tick at least
+  const std::uint32_t tick = TicksAtTimeOfDay(local);
+  if (tick != tick_of_last_flush_) {
+    tick_of_last_flush_ = tick;
+    ports.FlushLines();
+  }
   return local;
 }
 
@@ -139,6 +222,12 @@ void Pc::Intr(std::uint8_t vector, Registers& r) {
       } else if (r.ah() == dos_function::kGetVersion) {
         r.set_al(answers.dos_major);
         r.set_ah(answers.dos_minor);
+      } else if (r.ah() == dos_function::kSetVector) {
+        cpu.vectors.Set(r.al(), FarPointer{r.ds, r.dx});
+      } else if (r.ah() == dos_function::kGetVector) {
+        const FarPointer handler = cpu.vectors.Get(r.al());
+        r.es = handler.segment;
+        r.bx = handler.offset;
       }
       break;
     case interrupt::kMultiplex:

@@ -1,6 +1,12 @@
 // The PC and DOS that the door was written for, as one object per run: video memory and the
-// console library, the BIOS timer, keyboard and cursor, DOS services, software interrupts
-// and the run time. Bound to the host through host::Host.
+// console library, the BIOS timer, keyboard and cursor, DOS services, software interrupts,
+// the processor's interrupt flag and vector table, the I/O ports with the serial cards and
+// interrupt controllers, and the run time. Bound to the host through host::Host.
+//
+// Hardware interrupts are taken where the program touches the platform: a port access, a
+// tick or time read, a keyboard test, a wait, and the moment interrupts are enabled again.
+// There the serial cards take what their host lines hold, and an interrupt that the
+// controllers pass on runs its handler at once when the interrupt flag is set.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +17,10 @@
 #include "host/host.h"
 #include "pc/bios.h"
 #include "pc/console.h"
+#include "pc/cpu.h"
 #include "pc/dos.h"
 #include "pc/interrupts.h"
+#include "pc/port_bus.h"
 #include "pc/runtime.h"
 
 namespace pc {
@@ -28,9 +36,14 @@ struct PcSettings {
   std::string working_directory;
   int video_mode = kVideoModeColour80;
   MultitaskerAnswers multitasker;
+  // The serial cards at COM1-COM4: their UART and the interrupt line each is set to.
+  SerialCards serial_cards = kStandardSerialCards;
 };
 
-// Reads the host binding's settings (WALLNOTE_DRIVE_<letter>) from the environment.
+// Reads the host binding's settings (WALLNOTE_DRIVE_<letter>) from the environment. The
+// serial cards of this machine have no jumpers to set: when word 2 of the command line names
+// an interrupt line (1-15) for the door's serial port, every card is set to that line, so a
+// command line written for a PC works unchanged.
 void ApplyEnvironmentSettings(PcSettings& settings);
 
 class Pc {
@@ -39,13 +52,24 @@ class Pc {
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
-  // Keeps the platform current: acts on a termination signal and moves typed keys into the
-  // keyboard buffer. Every keyboard test, tick and time read calls it.
+  // Keeps the platform current: acts on a termination signal, moves typed keys into the
+  // keyboard buffer, lets the serial cards take what their lines hold and delivers the
+  // hardware interrupts that are due. Every keyboard test, tick and time read calls it.
   void Pump();
-  // Shows the screen and sleeps until input arrives or the next timer tick is due.
+  // Shows the screen, pushes out what the lines have buffered and sleeps until input arrives
+  // or the next timer tick is due.
   void IdleUntilNextTick();
-  // Waits the given milliseconds.
+  // Waits the given milliseconds (the lines pushed out first).
   void Delay(int delay_ms);
+
+  // IN and OUT on the I/O ports; an interrupt that an access makes due is taken right after it.
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+  // CLI and STI. STI takes the interrupts that waited.
+  void Cli() { cpu.interrupt_flag = false; }
+  void Sti();
+  // HLT: sleeps until an interrupt or the next timer tick, as IdleUntilNextTick.
+  void WaitForInterrupt() { IdleUntilNextTick(); }
   // Brings the sysop's terminal up to date.
   void Present();
   host::ScreenImage Screen() const;
@@ -73,13 +97,23 @@ class Pc {
   std::uint16_t cursor_shape;
   Console console;
   Dos dos;
+  Cpu cpu;
+  PortBus ports;
   InterruptTrace interrupt_trace;  // the latest software interrupts, bounded
   int bell_count = 0;
 
  private:
+  host::CallerLine* OpenSerialLine(int com_number);
+  void DeliverInterrupts();
+  void RunHardwareInterrupt(std::uint8_t vector);
+  // The BIOS's handler of a hardware interrupt that nobody hooked: it masks the line and ends
+  // the interrupt, so that the line cannot keep interrupting.
+  void UnexpectedInterrupt(std::uint8_t vector);
+
   bool presented_once_ = false;
   int last_cursor_column_ = -1, last_cursor_row_ = -1;
   bool last_cursor_visible_ = true;
+  std::uint32_t tick_of_last_flush_ = 0;
 };
 
 }  // namespace pc

@@ -21,6 +21,7 @@ std::string_view RunTimeErrorText(int code) {
     case re::kDiskWriteError: return "disk write error or disk full";
     case re::kFileNotOpen: return "file not open";
     case re::kInvalidNumericFormat: return "text where a number is required";
+    case re::kHardwareFailure: return "hardware failure";
     case re::kRangeCheck: return "number out of range";
     case re::kInternalError: return "internal error";
     default: return "I/O error";

@@ -26,6 +26,7 @@ inline constexpr int kDiskReadError = 100;
 inline constexpr int kDiskWriteError = 101;  // also a full disk
 inline constexpr int kFileNotOpen = 103;
 inline constexpr int kInvalidNumericFormat = 106;  // text where a number is required
+inline constexpr int kHardwareFailure = 162;       // a device that cannot be reached
 inline constexpr int kRangeCheck = 201;            // a number outside the 16 bits it is stored in
 inline constexpr int kInternalError = 255;
 }  // namespace runtime_error

@@ -12,7 +12,6 @@
 #include "door/startup.h"
 #include "harness/door_test.h"
 #include "harness/screen_rows.h"
-#include "machine/com_port.h"
 
 namespace {
 
@@ -43,17 +42,6 @@ std::string Users() {
   std::string bytes(800, ' ');
   bytes[400 + 107] = 20;
   return bytes;
-}
-
-// False while the serial port driver does not open ports yet: a remote session then loses
-// its carrier at the first wait, before the status line is ever shown.
-bool SerialDriverOpensPorts() {
-  host::FakeHost probe_host;
-  door::DoorRun probe(probe_host, pc::PcSettings{});
-  machine::ComOpen(probe.machine, 1, 0);
-  const bool open = probe.machine.com.PortOpen;
-  machine::ComClose(probe.machine);
-  return open;
 }
 
 struct SessionCase {
@@ -100,7 +88,6 @@ class DropSession : public testing_support::DoorTest, public ::testing::WithPara
 TEST_P(DropSession, StatusLineShowsTheCallerFromTheDropFile) {
   const SessionCase& c = GetParam();
   const bool remote = std::string(c.speed) != "(LOCAL)";
-  if (remote && !SerialDriverOpensPorts()) GTEST_SKIP() << "waits for the serial port driver";
   host.AttachLine(remote);  // a caller with carrier
   const int code = RunDoor(c);
   if (code == pc::runtime_error::kInternalError && error_line.find("not built yet") != std::string::npos) {
@@ -114,6 +101,11 @@ TEST_P(DropSession, StatusLineShowsTheCallerFromTheDropFile) {
   EXPECT_EQ(status_row2.substr(kLevelColumn - 1, level.size()), level) << status_row2;
   const std::string speed = c.speed;
   EXPECT_EQ(status_row2.substr(kSpeedCentreColumn - 1 - speed.size() / 2, speed.size()), speed) << status_row2;
+  // a remote caller's port is opened and runs at the caller's speed; a local session opens none
+  EXPECT_EQ(host.OpenedPorts().size(), remote ? 1u : 0u);
+  if (remote) {
+    EXPECT_EQ("(" + std::to_string(host.line().SpeedBps()) + ")", speed);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

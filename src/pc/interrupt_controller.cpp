@@ -1,0 +1,122 @@
+#include "pc/interrupt_controller.h"
+
+#include "pc/cpu.h"
+
+namespace pc {
+
+namespace {
+std::uint8_t BitOf(int line) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(line)); }
+}  // namespace
+
+void InterruptController::SetRequest(int line, bool asserted) {
+  if (line < 0 || line >= kIrqLinesPerController) return;
+  if (asserted) {
+    requests_ = static_cast<std::uint8_t>(requests_ | BitOf(line));
+  } else {
+    requests_ = static_cast<std::uint8_t>(requests_ & ~BitOf(line));
+  }
+}
+
+int InterruptController::PendingLine() const {
+  for (int line = 0; line < kIrqLinesPerController; ++line) {
+    if ((in_service_ & BitOf(line)) != 0) return -1;  // this and every lower priority wait
+    if ((requests_ & BitOf(line)) != 0 && (mask_ & BitOf(line)) == 0) return line;
+  }
+  return -1;
+}
+
+std::uint8_t InterruptController::Acknowledge(int line) {
+  in_service_ = static_cast<std::uint8_t>(in_service_ | BitOf(line));
+  return static_cast<std::uint8_t>(vector_base_ + line);
+}
+
+std::uint8_t InterruptController::ReadCommandPort() const { return read_in_service_ ? in_service_ : requests_; }
+
+void InterruptController::WriteCommandPort(std::uint8_t value) {
+  if ((value & pic::kIcw1) != 0) return;
+  if ((value & pic::kOcw3) != 0) {
+    const std::uint8_t read = value & pic::kOcw3ReadBits;
+    if (read == pic::kOcw3ReadRequests) read_in_service_ = false;
+    if (read == pic::kOcw3ReadInService) read_in_service_ = true;
+    return;
+  }
+  const std::uint8_t command = value & pic::kOcw2CommandBits;
+  if (command == pic::kNonSpecificEoi) {
+    // ends the highest-priority interrupt in service
+    for (int line = 0; line < kIrqLinesPerController; ++line) {
+      if ((in_service_ & BitOf(line)) != 0) {
+        in_service_ = static_cast<std::uint8_t>(in_service_ & ~BitOf(line));
+        return;
+      }
+    }
+  } else if (command == pic::kSpecificEoi) {
+    in_service_ = static_cast<std::uint8_t>(in_service_ & ~BitOf(value & pic::kOcw2LineBits));
+  }
+  // the rotation commands are not modelled
+}
+
+InterruptControllers::InterruptControllers()
+    : first(kFirstIrqVector, pic::kBiosFirstMask), second(kFirstSecondIrqVector, pic::kBiosSecondMask) {}
+
+void InterruptControllers::UpdateCascade() {
+  first.SetRequest(pic::kCascadeLine, direct_line_2_ || second.PendingLine() >= 0);
+}
+
+void InterruptControllers::SetRequest(int irq, bool asserted) {
+  if (irq == pic::kCascadeLine) {
+    direct_line_2_ = asserted;
+  } else if (irq < kIrqLinesPerController) {
+    first.SetRequest(irq, asserted);
+  } else {
+    second.SetRequest(irq - kIrqLinesPerController, asserted);
+  }
+  UpdateCascade();
+}
+
+bool InterruptControllers::Pending() const {
+  // the cascade line's request is kept current by every change of the second controller
+  return first.PendingLine() >= 0;
+}
+
+int InterruptControllers::TakeInterrupt() {
+  UpdateCascade();
+  const int line = first.PendingLine();
+  if (line < 0) return -1;
+  if (line == pic::kCascadeLine) {
+    const int second_line = second.PendingLine();
+    first.Acknowledge(line);
+    // a device on line 2 itself, with nothing from the second controller, has the first's vector
+    const int vector = second_line >= 0 ? second.Acknowledge(second_line) : kFirstIrqVector + line;
+    UpdateCascade();
+    return vector;
+  }
+  return first.Acknowledge(line);
+}
+
+bool InterruptControllers::HasPort(std::uint16_t port) const {
+  return port == pic::kFirstCommandPort || port == pic::kFirstMaskPort || port == pic::kSecondCommandPort ||
+         port == pic::kSecondMaskPort;
+}
+
+std::uint8_t InterruptControllers::Read(std::uint16_t port) const {
+  switch (port) {
+    case pic::kFirstCommandPort: return first.ReadCommandPort();
+    case pic::kFirstMaskPort: return first.ReadMaskPort();
+    case pic::kSecondCommandPort: return second.ReadCommandPort();
+    case pic::kSecondMaskPort: return second.ReadMaskPort();
+    default: return 0xFF;
+  }
+}
+
+void InterruptControllers::Write(std::uint16_t port, std::uint8_t value) {
+  switch (port) {
+    case pic::kFirstCommandPort: first.WriteCommandPort(value); break;
+    case pic::kFirstMaskPort: first.WriteMaskPort(value); break;
+    case pic::kSecondCommandPort: second.WriteCommandPort(value); break;
+    case pic::kSecondMaskPort: second.WriteMaskPort(value); break;
+    default: break;
+  }
+  UpdateCascade();
+}
+
+}  // namespace pc

@@ -1,0 +1,82 @@
+#include "pc/port_bus.h"
+
+#include <utility>
+
+namespace pc {
+
+namespace {
+constexpr std::uint8_t kNothingAnswers = 0xFF;
+constexpr int kIrqLines = 16;
+}  // namespace
+
+PortBus::PortBus(const SerialCards& cards, LineOpener open_line) : cards_(cards) {
+  for (int n = 0; n < kSerialPortCount; ++n) {
+    const int com_number = n + 1;
+    uarts_[static_cast<std::size_t>(n)] = std::make_unique<Uart>(
+        cards_[static_cast<std::size_t>(n)].uart,
+        [open_line, com_number]() -> host::CallerLine* { return open_line ? open_line(com_number) : nullptr; });
+  }
+}
+
+int PortBus::SerialPortAt(std::uint16_t port) const {
+  for (int n = 0; n < kSerialPortCount; ++n) {
+    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(n)];
+    if (port >= base && port < base + uart::kRegisterCount) return n;
+  }
+  return -1;
+}
+
+std::uint8_t PortBus::In(std::uint16_t port) {
+  std::uint8_t value = kNothingAnswers;
+  const int serial = SerialPortAt(port);
+  if (serial >= 0) {
+    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(serial)];
+    value = uarts_[static_cast<std::size_t>(serial)]->Read(static_cast<std::uint16_t>(port - base));
+  } else if (controllers.HasPort(port)) {
+    value = controllers.Read(port);
+  }
+  trace.Record(PortAccess{port, value, false});
+  DriveInterruptLines();
+  return value;
+}
+
+void PortBus::Out(std::uint16_t port, std::uint8_t value) {
+  trace.Record(PortAccess{port, value, true});
+  const int serial = SerialPortAt(port);
+  if (serial >= 0) {
+    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(serial)];
+    uarts_[static_cast<std::size_t>(serial)]->Write(static_cast<std::uint16_t>(port - base), value);
+  } else if (controllers.HasPort(port)) {
+    controllers.Write(port, value);
+  }
+  DriveInterruptLines();
+}
+
+void PortBus::Service() {
+  for (const std::unique_ptr<Uart>& uart : uarts_) uart->Service();
+  DriveInterruptLines();
+}
+
+void PortBus::FlushLines() {
+  for (const std::unique_ptr<Uart>& uart : uarts_) uart->FlushLine();
+}
+
+void PortBus::DriveInterruptLines() {
+  // Cards set to the same line share it: the line asks while any of them asks.
+  std::array<bool, kIrqLines> asserted{};
+  bool any_card_used = false;
+  for (int n = 0; n < kSerialPortCount; ++n) {
+    const Uart& uart = *uarts_[static_cast<std::size_t>(n)];
+    if (!uart.LineOpened()) continue;
+    any_card_used = true;
+    const int irq = cards_[static_cast<std::size_t>(n)].irq;
+    if (irq >= 1 && irq < kIrqLines && uart.InterruptLine()) asserted[static_cast<std::size_t>(irq)] = true;
+  }
+  if (!any_card_used) return;
+  for (const SerialCard& card : cards_) {
+    if (card.irq >= 1 && card.irq < kIrqLines)
+      controllers.SetRequest(card.irq, asserted[static_cast<std::size_t>(card.irq)]);
+  }
+}
+
+}  // namespace pc

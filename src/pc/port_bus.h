@@ -1,0 +1,73 @@
+// The PC's I/O port address space as far as the door reaches it: the serial cards of COM1-COM4
+// with their UARTs, and the two interrupt controllers. Every access is kept in a bounded
+// trace; after every access the UARTs' interrupt requests are driven onto the controllers'
+// lines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "host/host.h"
+#include "pc/interrupt_controller.h"
+#include "pc/recent_log.h"
+#include "pc/uart.h"
+
+namespace pc {
+
+inline constexpr int kSerialPortCount = 4;
+// The base addresses of COM1-COM4 and the interrupt lines their cards are set to as standard.
+inline constexpr std::array<std::uint16_t, kSerialPortCount> kSerialBaseAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+inline constexpr std::array<int, kSerialPortCount> kStandardSerialIrqs = {4, 3, 4, 3};
+
+// One serial card: the UART it carries and the interrupt line its jumper selects (IRQ 1-15).
+struct SerialCard {
+  UartKind uart = UartKind::k16550A;
+  int irq = 4;
+};
+using SerialCards = std::array<SerialCard, kSerialPortCount>;
+inline constexpr SerialCards kStandardSerialCards = {SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3},
+                                                     SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3}};
+
+struct PortAccess {
+  std::uint16_t port = 0;
+  std::uint8_t value = 0;
+  bool write = false;
+  friend bool operator==(const PortAccess&, const PortAccess&) = default;
+};
+using PortTrace = RecentLog<PortAccess, 2048>;
+
+class PortBus {
+ public:
+  // Opens the host line behind COM1-COM4 (1-4); called at a UART's first access. It may end
+  // the program; a nullptr leaves the port with nothing connected.
+  using LineOpener = std::function<host::CallerLine*(int com_number)>;
+
+  PortBus(const SerialCards& cards, LineOpener open_line);
+
+  // IN and OUT. A port where nothing answers reads 0xFF.
+  std::uint8_t In(std::uint16_t port);
+  void Out(std::uint16_t port, std::uint8_t value);
+
+  // Keeps every UART that has been used current with its line.
+  void Service();
+  // Asks every opened line to push out what it has buffered.
+  void FlushLines();
+
+  // The UART of COM1-COM4 (1-4), for tests and diagnostics.
+  const Uart& SerialPort(int com_number) const { return *uarts_[static_cast<std::size_t>(com_number - 1)]; }
+
+  InterruptControllers controllers;
+  PortTrace trace;
+
+ private:
+  // The serial port (0-3) whose registers include `port`, or -1.
+  int SerialPortAt(std::uint16_t port) const;
+  void DriveInterruptLines();
+
+  SerialCards cards_;
+  std::array<std::unique_ptr<Uart>, kSerialPortCount> uarts_;
+};
+
+}  // namespace pc

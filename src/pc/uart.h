@@ -1,0 +1,192 @@
+// The 8250-family UART of a PC serial port: the 8250, the 16450 and the 16550A with its
+// 16-byte FIFOs. Its far end is a host line: received bytes are pulled from the line only
+// while the receive FIFO (or the single receive buffer) has room, so bytes the program is not
+// ready for stay in the line; transmitted bytes are pushed into the line, and the transmitter
+// reports itself busy only while the line takes no more. Carrier and CTS come from the line;
+// DTR, RTS and the speed go to it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "host/host.h"
+
+namespace pc {
+
+namespace uart {
+// Register offsets from the base address.
+inline constexpr std::uint16_t kReceiveBuffer = 0;    // read, divisor latch closed
+inline constexpr std::uint16_t kTransmitHolding = 0;  // write, divisor latch closed
+inline constexpr std::uint16_t kDivisorLow = 0;       // divisor latch open
+inline constexpr std::uint16_t kInterruptEnable = 1;  // divisor latch closed
+inline constexpr std::uint16_t kDivisorHigh = 1;      // divisor latch open
+inline constexpr std::uint16_t kInterruptId = 2;      // read
+inline constexpr std::uint16_t kFifoControl = 2;      // write; the 16550A only
+inline constexpr std::uint16_t kLineControl = 3;
+inline constexpr std::uint16_t kModemControl = 4;
+inline constexpr std::uint16_t kLineStatus = 5;
+inline constexpr std::uint16_t kModemStatus = 6;
+inline constexpr std::uint16_t kScratch = 7;  // not on the 8250
+inline constexpr std::uint16_t kRegisterCount = 8;
+
+// Interrupt enable register.
+inline constexpr std::uint8_t kIerReceivedData = 0x01;
+inline constexpr std::uint8_t kIerTransmitterEmpty = 0x02;
+inline constexpr std::uint8_t kIerLineStatus = 0x04;
+inline constexpr std::uint8_t kIerModemStatus = 0x08;
+inline constexpr std::uint8_t kIerBits = 0x0F;
+
+// Interrupt identification register: bit 0 clear while an interrupt is pending, the source
+// in bits 1-3, bits 6-7 set while the FIFOs are on.
+inline constexpr std::uint8_t kIirNoInterrupt = 0x01;
+inline constexpr std::uint8_t kIirModemStatus = 0x00;
+inline constexpr std::uint8_t kIirTransmitterEmpty = 0x02;
+inline constexpr std::uint8_t kIirReceivedData = 0x04;
+inline constexpr std::uint8_t kIirLineStatus = 0x06;
+inline constexpr std::uint8_t kIirCharacterTimeout = 0x0C;
+inline constexpr std::uint8_t kIirFifosOn = 0xC0;
+
+// FIFO control register.
+inline constexpr std::uint8_t kFcrEnable = 0x01;
+inline constexpr std::uint8_t kFcrClearReceive = 0x02;
+inline constexpr std::uint8_t kFcrClearTransmit = 0x04;
+inline constexpr std::uint8_t kFcrDmaMode = 0x08;  // no DMA on this machine: ignored
+inline constexpr std::uint8_t kFcrTriggerBits = 0xC0;
+inline constexpr std::uint8_t kFcrTrigger1 = 0x00;
+inline constexpr std::uint8_t kFcrTrigger4 = 0x40;
+inline constexpr std::uint8_t kFcrTrigger8 = 0x80;
+inline constexpr std::uint8_t kFcrTrigger14 = 0xC0;
+
+// Line control register. The word length, stop bits and parity have no meaning on a host
+// line and are only kept.
+inline constexpr std::uint8_t kLcrWordLengthBits = 0x03;
+inline constexpr std::uint8_t kLcrEightBits = 0x03;
+inline constexpr std::uint8_t kLcrTwoStopBits = 0x04;
+inline constexpr std::uint8_t kLcrParityEnable = 0x08;
+inline constexpr std::uint8_t kLcrEvenParity = 0x10;
+inline constexpr std::uint8_t kLcrStickParity = 0x20;
+inline constexpr std::uint8_t kLcrBreak = 0x40;
+inline constexpr std::uint8_t kLcrDivisorLatch = 0x80;
+
+// Modem control register. OUT2 gates the UART's interrupt onto the bus. Loopback is kept but
+// not modelled: the host line stays connected.
+inline constexpr std::uint8_t kMcrDtr = 0x01;
+inline constexpr std::uint8_t kMcrRts = 0x02;
+inline constexpr std::uint8_t kMcrOut1 = 0x04;
+inline constexpr std::uint8_t kMcrOut2 = 0x08;
+inline constexpr std::uint8_t kMcrLoopback = 0x10;
+inline constexpr std::uint8_t kMcrBits = 0x1F;
+
+// Line status register. Bytes are never lost (the line keeps what does not fit) and a host
+// line has no parity, framing or break: the error bits stay clear.
+inline constexpr std::uint8_t kLsrDataReady = 0x01;
+inline constexpr std::uint8_t kLsrOverrun = 0x02;
+inline constexpr std::uint8_t kLsrParityError = 0x04;
+inline constexpr std::uint8_t kLsrFramingError = 0x08;
+inline constexpr std::uint8_t kLsrBreak = 0x10;
+inline constexpr std::uint8_t kLsrTransmitterEmpty = 0x20;  // THRE: the holding register (FIFO) takes a byte
+inline constexpr std::uint8_t kLsrTransmitterIdle = 0x40;   // TEMT: nothing left to send
+inline constexpr std::uint8_t kLsrFifoError = 0x80;
+
+// Modem status register: the delta bits are set by a change since the last read of it and
+// cleared by the read. A host line has no DSR and no ring indicator.
+inline constexpr std::uint8_t kMsrDeltaCts = 0x01;
+inline constexpr std::uint8_t kMsrDeltaDsr = 0x02;
+inline constexpr std::uint8_t kMsrTrailingRing = 0x04;
+inline constexpr std::uint8_t kMsrDeltaDcd = 0x08;
+inline constexpr std::uint8_t kMsrDeltaBits = 0x0F;
+inline constexpr std::uint8_t kMsrCts = 0x10;
+inline constexpr std::uint8_t kMsrDsr = 0x20;
+inline constexpr std::uint8_t kMsrRing = 0x40;
+inline constexpr std::uint8_t kMsrDcd = 0x80;
+
+// The speed at divisor 1: the 1.8432 MHz crystal divided by 16.
+inline constexpr std::int32_t kClockBps = 115200;
+inline constexpr std::size_t kFifoBytes = 16;
+}  // namespace uart
+
+enum class UartKind {
+  k8250,    // no scratch register, no FIFOs
+  k16450,   // scratch register, no FIFOs
+  k16550A,  // scratch register, 16-byte FIFOs when switched on
+};
+
+class Uart {
+ public:
+  // Opens the host line at the first access; may end the program when the line cannot be
+  // opened. A nullptr leaves the UART with nothing connected: no carrier, no CTS, and what
+  // is sent goes nowhere.
+  using LineOpener = std::function<host::CallerLine*()>;
+
+  Uart(UartKind kind, LineOpener open_line) : kind_(kind), open_line_(std::move(open_line)) {}
+
+  // A register access at an offset 0-7 from the base address.
+  std::uint8_t Read(std::uint16_t offset);
+  void Write(std::uint16_t offset, std::uint8_t value);
+
+  // Keeps the UART current with its line: pulls received bytes while there is room and
+  // pushes out held transmit bytes. Nothing happens before the first access.
+  void Service();
+  // Asks the line to push out what it has buffered.
+  void FlushLine();
+
+  // The interrupt request the UART drives onto the bus: an enabled interrupt is pending and
+  // OUT2 lets it through.
+  bool InterruptLine() const;
+  // The source the interrupt identification register reports now (kIirNoInterrupt for
+  // none): the one place that decides the UART's interrupt.
+  std::uint8_t PendingInterrupt() const;
+
+  bool LineOpened() const { return opened_; }
+  bool FifosOn() const { return fifos_on_; }
+  std::size_t ReceivedBytesHeld() const { return rx_count_; }
+  std::uint16_t Divisor() const { return static_cast<std::uint16_t>((dlm_ << 8) | dll_); }
+  std::uint8_t ModemControl() const { return mcr_; }
+  std::uint8_t InterruptEnable() const { return ier_; }
+
+ private:
+  void OpenLine();
+  std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
+  std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
+  std::size_t TriggerLevel() const;
+  void PullReceived();
+  void PushTransmit();
+  std::uint8_t TakeReceived();
+  void SampleModemStatus();
+  std::uint8_t ReadLineStatus();
+  std::uint8_t ReadInterruptId();
+  void WriteFifoControl(std::uint8_t value);
+  void WriteLineControl(std::uint8_t value);
+  void WriteModemControl(std::uint8_t value);
+  void WriteTransmit(std::uint8_t value);
+  void WriteInterruptEnable(std::uint8_t value);
+
+  UartKind kind_;
+  LineOpener open_line_;
+  host::CallerLine* line_ = nullptr;
+  bool opened_ = false;
+
+  std::uint8_t ier_ = 0;
+  std::uint8_t lcr_ = 0;
+  std::uint8_t mcr_ = 0;
+  std::uint8_t msr_ = 0;  // the inputs as last sampled, with the deltas since the last read
+  std::uint8_t scratch_ = 0;
+  std::uint8_t dll_ = 0, dlm_ = 0;
+  std::uint8_t trigger_bits_ = uart::kFcrTrigger1;
+  bool fifos_on_ = false;
+  bool modem_control_sent_ = false;
+  std::int32_t speed_sent_bps_ = 0;
+
+  std::array<std::uint8_t, uart::kFifoBytes> rx_{};
+  std::size_t rx_first_ = 0, rx_count_ = 0;
+  std::uint8_t last_received_ = 0;  // what the receive buffer reads when it is empty
+
+  std::array<std::uint8_t, uart::kFifoBytes> tx_{};
+  std::size_t tx_count_ = 0;
+  bool transmitter_empty_interrupt_ = false;  // THRE interrupt pending until IIR read or THR write
+};
+
+}  // namespace pc

@@ -1,0 +1,237 @@
+// A remote caller through the door layer: the port opened at start-up from the drop file,
+// output to both screens, keys from the receive ring, carrier at the start of each wait,
+// output held by the caller's XOFF, a caller who vanishes, and floods of input.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "door/drop_test_support.h"
+#include "door/input.h"
+#include "door/output.h"
+#include "door/startup.h"
+#include "harness/door_test.h"
+#include "machine/com_port.h"
+
+namespace {
+
+using namespace drop_testing;
+using testing_support::DosLines;
+
+constexpr std::int64_t kUsPerMs = 1000;
+constexpr std::int64_t kUsPerSecond = 1'000'000;
+constexpr double kUsPerTick = 1e6 * 65536.0 / 1193180.0;
+
+// The colour sequences the caller receives.
+const std::string kGrey = "\x1b[0;37;40m";
+const std::string kYellow = "\x1b[0;1;33;40m";
+const std::string kCrLf = "\r\n";
+const std::string kToRow23 = "\x1b[23;1H";
+
+// A watchdog's message as the caller receives it: row 23, yellow, an empty line, the text.
+std::string WatchdogMessage(const std::string& text) {
+  return kToRow23 + kYellow + kGrey + kCrLf + kYellow + text + kGrey + kCrLf + kYellow;
+}
+
+// Bytes of every value but XON and XOFF, in a fixed order.
+std::string Paste(std::size_t length) {
+  std::string bytes;
+  for (std::size_t n = 0; bytes.size() < length; ++n) {
+    const auto byte = static_cast<char>((n * 37 + 11) % 256);
+    if (byte != '\x11' && byte != '\x13') bytes.push_back(byte);
+  }
+  return bytes;
+}
+
+class RemoteSession : public testing_support::DoorTest {
+ protected:
+  RemoteSession() { host.AttachLine(true); }
+
+  // Starts the door for the DOOR.SYS caller on COM2 at 38400, with the changes to its lines.
+  void StartRemote(const std::vector<LineChange>& changes = {}, const std::string& locked_bps = "0") {
+    folder.Write("door.cfg", DosLines({"GAP", "bbs", "Test BBS", "unused", locked_bps}));
+    folder.Write("bbs/DOOR.SYS", JoinLines(WithChanges(DoorSysLines(), changes), LineEnds::kCrLf));
+    Start({"door.cfg"});
+    ASSERT_FALSE(Halts([&] { door::DoorStartup(*door); })) << pc->runtime.ErrorLine();
+    ASSERT_TRUE(machine->com.PortOpen);
+  }
+  // Everything the caller received from the byte `from` on.
+  std::string SentFrom(std::size_t from) const { return line().SentText().substr(from); }
+  const host::ScriptedLine& line() const { return const_cast<host::FakeHost&>(host).line(); }
+  host::ScriptedLine& line() { return host.line(); }
+};
+
+struct SpeedCase {
+  const char* name;
+  std::string locked_bps;
+  std::int32_t port_bps;
+};
+void PrintTo(const SpeedCase& c, std::ostream* out) { *out << c.name; }
+
+class RemoteSpeed : public RemoteSession, public ::testing::WithParamInterface<SpeedCase> {};
+
+// The port runs at the caller's speed or at the locked one; the status line shows the
+// caller's; start-up sends the caller nothing.
+TEST_P(RemoteSpeed, ThePortRunsAtTheCallersOrTheLockedSpeed) {
+  StartRemote({}, GetParam().locked_bps);
+  EXPECT_EQ(host.OpenedPorts(), std::vector<int>{2});
+  EXPECT_EQ(line().SpeedBps(), GetParam().port_bps);
+  EXPECT_TRUE(line().Dtr());
+  EXPECT_TRUE(line().Rts());
+  EXPECT_EQ(ScreenRow(25).substr(51, 7), "(38400)");
+  EXPECT_EQ(line().SentText(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, RemoteSpeed,
+                         ::testing::Values(SpeedCase{"CallersSpeed", "0", 38400}, SpeedCase{"Locked", "19200", 19200}),
+                         [](const ::testing::TestParamInfo<SpeedCase>& param) { return std::string(param.param.name); });
+
+// No line behind the caller's port: the start ends at once through the end path, with the
+// reason on the error line.
+TEST_F(RemoteSession, APortWithoutALineEndsTheStartWithTheReason) {
+  host.AttachLine(false);
+  folder.Write("door.cfg", DosLines({"GAP", "bbs", "Test BBS", "unused", "0"}));
+  folder.Write("bbs/DOOR.SYS", JoinLines(DoorSysLines(), LineEnds::kCrLf));
+  Start({"door.cfg"});
+  EXPECT_EQ(RunToEnd([&] { door::DoorStartup(*door); }), pc::runtime_error::kHardwareFailure);
+  EXPECT_EQ(pc->runtime.ErrorLine(), "wallnote: run-time error 162 (hardware failure): no caller line behind COM2");
+  EXPECT_FALSE(machine->com.PortOpen);
+  EXPECT_LT(host.ElapsedUs(), kUsPerSecond);
+}
+
+TEST_F(RemoteSession, OutputGoesToBothScreensByteForByte) {
+  StartRemote();
+  door::DoorSetColor(*door, 12, 0);
+  door::DoorWriteLine(*door, "x");
+  EXPECT_EQ(line().SentText(), "\x1b[0;1;31;40m" "x" + kGrey + kCrLf + "\x1b[0;1;31;40m");
+  EXPECT_EQ(ScreenRow(1).substr(0, 2), "x ");
+  EXPECT_EQ(AttributeAt(1, 1), 0x0C);
+}
+
+// Every byte value comes from the caller as it was sent, and a line echoes what it takes.
+TEST_F(RemoteSession, KeysComeFromTheCallerUnchanged) {
+  StartRemote();
+  const std::string typed = std::string("\0a\xFF\x1b", 4);
+  line().ArriveAt(host.ElapsedUs() + 100 * kUsPerMs, typed);
+  std::string keys;
+  for (std::size_t n = 0; n < typed.size(); ++n) keys.push_back(static_cast<char>(door::DoorGetKey(*door)));
+  EXPECT_EQ(keys, typed);
+  pc::ShortString read;
+  line().ArriveAt(host.ElapsedUs() + 100 * kUsPerMs, typed + "\r");
+  const std::size_t sent_before = line().SentText().size();
+  door::DoorReadLine(*door, read, 10);
+  EXPECT_EQ(read.str(), typed);
+  EXPECT_EQ(SentFrom(sent_before), typed + kGrey + kCrLf + kGrey);
+}
+
+// A byte reaches the waiting door as it arrives, not at the next timer tick.
+TEST_F(RemoteSession, AByteReachesTheWaitingDoorAtOnce) {
+  StartRemote();
+  const std::int64_t arrival_us = host.ElapsedUs() + 1500 * kUsPerMs;
+  line().ArriveAt(arrival_us, "k");
+  EXPECT_EQ(door::DoorGetKey(*door), 'k');
+  EXPECT_LT(host.ElapsedUs() - arrival_us, kUsPerMs);
+}
+
+// A paste bigger than the ring: every byte, in order, each taken without a wait.
+TEST_F(RemoteSession, APasteIsTakenWholeAndWithoutWaits) {
+  StartRemote();
+  const std::string paste = Paste(3000);
+  const std::int64_t arrival_us = host.ElapsedUs() + kUsPerMs;
+  line().ArriveAt(arrival_us, paste);
+  std::string keys;
+  while (keys.size() < paste.size()) keys.push_back(static_cast<char>(door::DoorGetKey(*door)));
+  EXPECT_EQ(keys, paste);
+  // a sleep until the next tick for each byte would take minutes
+  EXPECT_LT(host.ElapsedUs() - arrival_us, kUsPerSecond) << "no sleep for a byte already in the ring";
+}
+
+TEST_F(RemoteSession, TheSysopsKeyComesBeforeTheCallersByte) {
+  StartRemote();
+  line().ArriveAt(host.ElapsedUs(), "c");
+  host.Type("s");
+  EXPECT_EQ(door::DoorGetKey(*door), 's');
+  EXPECT_EQ(door::DoorGetKey(*door), 'c');
+}
+
+// A caller who hangs up is found at the start of the next wait: the message, no pause,
+// exit code 0, the colour reset and the port closed.
+TEST_F(RemoteSession, LossOfCarrierEndsTheNextWait) {
+  StartRemote();
+  line().CarrierAt(host.ElapsedUs() + kUsPerMs, false);
+  pc->Delay(10);
+  const std::int64_t start_us = host.ElapsedUs();
+  EXPECT_EQ(RunToEnd([&] { door::DoorGetKey(*door); }), 0);
+  EXPECT_EQ(line().SentText(), WatchdogMessage("Loss of Carrier Detected!  Returning to BBS!") + kGrey);
+  EXPECT_LT(host.ElapsedUs() - start_us, 100 * kUsPerMs);
+  EXPECT_FALSE(machine->com.PortOpen);
+  EXPECT_TRUE(line().Dtr());
+  EXPECT_FALSE(line().Rts());
+  EXPECT_EQ(ScreenRow(22).substr(0, 44), "Loss of Carrier Detected!  Returning to BBS!");
+}
+
+// A caller gone in the middle of a long write while the line had stopped taking bytes: the
+// write ends at once instead of waiting out every byte's budget, and the next wait ends the
+// session as a loss of carrier.
+TEST_F(RemoteSession, ACallerGoneMidWriteEndsPromptlyAsALossOfCarrier) {
+  StartRemote();
+  line().LimitOutput(100, 0);  // the caller stopped reading after 100 bytes
+  line().CarrierAt(host.ElapsedUs() + 2 * kUsPerSecond, false);
+  const std::int64_t start_us = host.ElapsedUs();
+  EXPECT_EQ(RunToEnd([&] {
+              door::DoorWrite(*door, Paste(2000));
+              door::DoorGetKey(*door);
+            }),
+            0);
+  EXPECT_LT(host.ElapsedUs() - start_us, 3 * kUsPerSecond);
+  EXPECT_EQ(line().SentText(), Paste(100));
+  EXPECT_NE(ScreenText(1, 23).find("Loss of Carrier Detected!"), std::string::npos);
+}
+
+// Output held by a caller who never sends XON still ends with the caller's time, and the
+// time message and the shutdown are not held.
+TEST_F(RemoteSession, HeldOutputEndsWithTheCallersTime) {
+  StartRemote({{19, "1"}});
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "\x13");
+  pc->Delay(10);
+  ASSERT_TRUE(machine->com.XoffReceived);
+  EXPECT_EQ(RunToEnd([&] { door::DoorWrite(*door, "never seen"); }), 0);
+  EXPECT_EQ(line().SentText(), WatchdogMessage("Sorry, your time has expired!") + kGrey);
+  const std::int64_t message_us = line().Sent().front().at_us;
+  EXPECT_GE(message_us, 60 * kUsPerSecond);
+  EXPECT_LT(message_us, 60 * kUsPerSecond + 2 * static_cast<std::int64_t>(kUsPerTick));
+  EXPECT_LT(host.ElapsedUs() - message_us, 1100 * kUsPerMs) << "the message's pause, then the end";
+  EXPECT_FALSE(machine->com.PortOpen);
+}
+
+TEST_F(RemoteSession, HeldOutputEndsOnSigterm) {
+  StartRemote();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "\x13");
+  pc->Delay(10);
+  ASSERT_TRUE(machine->com.XoffReceived);
+  host.SignalAt(30 * kUsPerSecond, SIGTERM);
+  EXPECT_EQ(RunToEnd([&] { door::DoorWrite(*door, "never seen"); }), 128 + SIGTERM);
+  EXPECT_EQ(line().SentText(), kGrey) << "only the shutdown's colour reset";
+  EXPECT_GE(line().Sent().front().at_us, 30 * kUsPerSecond);
+  EXPECT_LT(host.ElapsedUs(), 31 * kUsPerSecond);
+  EXPECT_FALSE(machine->com.PortOpen);
+}
+
+// A flood of every byte value while the door writes and pauses: nothing is lost, nothing is
+// stored past the ring, and the door goes on reading it in order afterwards.
+TEST_F(RemoteSession, AFloodWhileTheDoorDoesNotReadIsKeptInTheLine) {
+  StartRemote();
+  const std::string flood = Paste(200'000);
+  line().ArriveAt(host.ElapsedUs(), flood);
+  door::DoorWrite(*door, Paste(3000));
+  pc->Delay(2000);
+  EXPECT_LT(machine->com.RxHead, machine::kRxRingBytes);
+  EXPECT_GE(line().BytesNotReceived(), flood.size() - machine::kRxRingBytes - 16);
+  std::string keys;
+  while (keys.size() < 5000) keys.push_back(static_cast<char>(door::DoorGetKey(*door)));
+  EXPECT_EQ(keys, flood.substr(0, keys.size()));
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// Hardware interrupts on the PC stand-in: a serial card's interrupt reaches a handler on its
+// vector where the program touches the platform, as the interrupt flag, the masks and the
+// controllers allow; the BIOS's handler silences a line nobody hooked; DOS gets and sets
+// vectors; a line that cannot be opened ends the program.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "pc/pc.h"
+
+namespace {
+
+namespace reg = pc::uart;
+namespace pic = pc::pic;
+
+constexpr std::uint16_t kCom2 = 0x2F8;
+constexpr std::int64_t kUsPerMs = 1000;
+
+class HardwareInterruptTest : public ::testing::Test {
+ protected:
+  HardwareInterruptTest() { host.AttachLine(true); }
+
+  void Start() { machine = std::make_unique<pc::Pc>(host, settings); }
+
+  // COM2 as a driver leaves it: received-data interrupt on, OUT2 on, its line unmasked, and a
+  // handler on `vector` that takes one byte and ends the interrupt.
+  void HookCom2(std::uint8_t vector, int irq) {
+    const pc::FarPointer handler = machine->cpu.vectors.PlaceRoutine([this, irq] {
+      taken.push_back(static_cast<char>(machine->In(kCom2 + reg::kReceiveBuffer)));
+      if (irq >= 8) machine->Out(pic::kSecondCommandPort, pic::kNonSpecificEoi);
+      machine->Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+    });
+    machine->cpu.vectors.Set(vector, handler);
+    machine->Out(kCom2 + reg::kInterruptEnable, reg::kIerReceivedData);
+    machine->Out(kCom2 + reg::kModemControl, reg::kMcrOut2);
+    const std::uint16_t mask_port = irq >= 8 ? pic::kSecondMaskPort : pic::kFirstMaskPort;
+    const auto bit = static_cast<std::uint8_t>(1 << (irq % 8));
+    machine->Out(mask_port, static_cast<std::uint8_t>(machine->In(mask_port) & ~bit));
+  }
+
+  host::FakeHost host;
+  pc::PcSettings settings;
+  std::unique_ptr<pc::Pc> machine;
+  std::string taken;
+};
+
+// A byte that arrives while the program waits is handed to the handler when the wait ends.
+TEST_F(HardwareInterruptTest, AByteFromTheLineRunsTheHandlerAtTheNextTouch) {
+  Start();
+  HookCom2(0x0B, 3);
+  host.line().ArriveAt(5 * kUsPerMs, "hi");
+  machine->IdleUntilNextTick();
+  EXPECT_EQ(taken, "hi");
+  EXPECT_EQ(host.ElapsedUs() / kUsPerMs, 5) << "the wait ends when the byte arrives";
+}
+
+TEST_F(HardwareInterruptTest, WithInterruptsDisabledTheHandlerWaitsForSti) {
+  Start();
+  HookCom2(0x0B, 3);
+  host.line().ArriveAt(0, "x");
+  machine->Cli();
+  machine->In(kCom2 + reg::kLineStatus);
+  machine->Pump();
+  EXPECT_EQ(taken, "");
+  machine->Sti();
+  EXPECT_EQ(taken, "x");
+}
+
+TEST_F(HardwareInterruptTest, ACardSetToIrq10InterruptsThroughTheSecondController) {
+  settings.serial_cards[1].irq = 10;
+  Start();
+  HookCom2(0x72, 10);
+  host.line().ArriveAt(0, "ab");
+  machine->Pump();
+  EXPECT_EQ(taken, "ab");
+}
+
+// A handler that ends the interrupt without taking the byte is called again and again, but
+// a bounded number of times at each touch: the program still goes on.
+TEST_F(HardwareInterruptTest, AHandlerThatLeavesItsRequestSlowsTheProgramWithoutStoppingIt) {
+  Start();
+  int calls = 0;
+  machine->cpu.vectors.Set(0x0B, machine->cpu.vectors.PlaceRoutine([&] {
+    ++calls;
+    machine->Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+  }));
+  machine->Out(kCom2 + reg::kInterruptEnable, reg::kIerReceivedData);
+  machine->Out(kCom2 + reg::kModemControl, reg::kMcrOut2);
+  host.line().ArriveAt(0, "x");
+  machine->Out(pic::kFirstMaskPort, static_cast<std::uint8_t>(machine->In(pic::kFirstMaskPort) & ~0x08));
+  machine->Pump();
+  const int after_one_touch = calls;
+  EXPECT_GT(after_one_touch, 1);
+  machine->Pump();
+  EXPECT_GT(calls, after_one_touch);
+}
+
+// Nobody hooked IRQ 3: the BIOS masks the line and ends the interrupt, so it stops asking.
+TEST_F(HardwareInterruptTest, AnUnhookedLineIsMaskedByTheBios) {
+  Start();
+  machine->Out(kCom2 + reg::kInterruptEnable, reg::kIerReceivedData);
+  machine->Out(kCom2 + reg::kModemControl, reg::kMcrOut2);
+  machine->Out(pic::kFirstMaskPort, 0xF0);
+  host.line().ArriveAt(0, "x");
+  machine->Pump();
+  EXPECT_EQ(machine->In(pic::kFirstMaskPort), 0xF8);
+  EXPECT_EQ(machine->ports.controllers.first.InService(), 0);
+}
+
+TEST_F(HardwareInterruptTest, DosGetsAndSetsVectors) {
+  Start();
+  pc::Registers r;
+  r.set_ah(pc::dos_function::kGetVector);
+  r.set_al(0x0C);
+  machine->Intr(pc::interrupt::kDos, r);
+  EXPECT_EQ((pc::FarPointer{r.es, r.bx}), pc::BiosHandlerOf(0x0C));
+  r = pc::Registers{};
+  r.set_ah(pc::dos_function::kSetVector);
+  r.set_al(0x0C);
+  r.ds = 0x1234;
+  r.dx = 0x5678;
+  machine->Intr(pc::interrupt::kDos, r);
+  EXPECT_EQ(machine->cpu.vectors.Get(0x0C), (pc::FarPointer{0x1234, 0x5678}));
+}
+
+TEST_F(HardwareInterruptTest, EveryPortAccessIsTraced) {
+  Start();
+  const std::uint64_t before = machine->ports.trace.Count();
+  machine->Out(kCom2 + reg::kScratch, 0x42);
+  const std::uint8_t value = machine->In(kCom2 + reg::kScratch);
+  const std::uint8_t nothing = machine->In(0x300);
+  EXPECT_EQ(value, 0x42);
+  EXPECT_EQ(nothing, 0xFF);
+  EXPECT_EQ(machine->ports.trace.Since(before),
+            (std::vector<pc::PortAccess>{{kCom2 + reg::kScratch, 0x42, true},
+                                         {kCom2 + reg::kScratch, 0x42, false},
+                                         {0x300, 0xFF, false}}));
+}
+
+// The first touch of a port whose line cannot be opened ends the program with the host's
+// reason on the error line.
+TEST_F(HardwareInterruptTest, APortWhoseLineCannotBeOpenedEndsTheProgram) {
+  host.AttachLine(false);
+  Start();
+  const int code = pc::RunToEnd(*machine, [&] { machine->In(0x3F8 + reg::kLineStatus); });
+  EXPECT_EQ(code, pc::runtime_error::kHardwareFailure);
+  EXPECT_EQ(machine->runtime.ErrorLine(), "wallnote: run-time error 162 (hardware failure): no caller line behind COM1");
+  EXPECT_EQ(host.OpenedPorts(), std::vector<int>{1});
+}
+
+struct WiringCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  int com1_irq, com2_irq;
+};
+void PrintTo(const WiringCase& c, std::ostream* out) { *out << c.name; }
+
+class SerialCardWiring : public ::testing::TestWithParam<WiringCase> {};
+
+// The cards follow the line the command line gives the door, so the door hears its port.
+TEST_P(SerialCardWiring, FollowsTheInterruptLineOfTheCommandLine) {
+  pc::PcSettings s;
+  s.arguments = GetParam().arguments;
+  pc::ApplyEnvironmentSettings(s);
+  EXPECT_EQ(s.serial_cards[0].irq, GetParam().com1_irq);
+  EXPECT_EQ(s.serial_cards[1].irq, GetParam().com2_irq);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, SerialCardWiring,
+                         ::testing::Values(WiringCase{"NoSecondWord", {"door.cfg"}, 4, 3},
+                                           WiringCase{"LocalLogon", {"door.cfg", "/L"}, 4, 3},
+                                           WiringCase{"StandardLine", {"door.cfg", "0"}, 4, 3},
+                                           WiringCase{"Line5", {"door.cfg", "5"}, 5, 5},
+                                           WiringCase{"Line10", {"door.cfg", "10", "IBBS"}, 10, 10},
+                                           WiringCase{"OutOfRange", {"door.cfg", "16"}, 4, 3}),
+                         [](const ::testing::TestParamInfo<WiringCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

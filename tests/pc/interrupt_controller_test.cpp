@@ -1,0 +1,96 @@
+// The cascaded 8259 pair: priorities, masks, lines in service and the end-of-interrupt
+// commands, as the processor and the ports see them.
+#include "pc/interrupt_controller.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace pic = pc::pic;
+
+class ControllersTest : public ::testing::Test {
+ protected:
+  void Unmask(std::uint16_t mask_port, std::uint8_t bits) {
+    controllers.Write(mask_port, static_cast<std::uint8_t>(controllers.Read(mask_port) & ~bits));
+  }
+  pc::InterruptControllers controllers;
+};
+
+TEST_F(ControllersTest, StartAsTheBiosLeavesThem) {
+  EXPECT_EQ(controllers.Read(pic::kFirstMaskPort), 0xF8);
+  EXPECT_EQ(controllers.Read(pic::kSecondMaskPort), 0xFF);
+  EXPECT_EQ(controllers.TakeInterrupt(), -1);
+}
+
+TEST_F(ControllersTest, AMaskedLineWaitsUntilItIsUnmasked) {
+  controllers.SetRequest(4, true);
+  EXPECT_FALSE(controllers.Pending());
+  Unmask(pic::kFirstMaskPort, 0x10);
+  EXPECT_TRUE(controllers.Pending());
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
+  EXPECT_EQ(controllers.first.InService(), 0x10);
+}
+
+// Line 3 outranks line 4; while 3 is in service, 4 waits, and the non-specific end of
+// interrupt ends the highest-priority line in service.
+TEST_F(ControllersTest, LinesAreTakenByPriorityAndBlockedByOneInService) {
+  Unmask(pic::kFirstMaskPort, 0x18);
+  controllers.SetRequest(4, true);
+  controllers.SetRequest(3, true);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+  EXPECT_EQ(controllers.TakeInterrupt(), -1) << "line 4 waits behind line 3 in service";
+  controllers.SetRequest(3, false);
+  controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
+  controllers.Write(pic::kFirstCommandPort, pic::kSpecificEoi | 4);
+  EXPECT_EQ(controllers.first.InService(), 0);
+}
+
+// A line that still asks after its end of interrupt is taken again.
+TEST_F(ControllersTest, ARequestThatStaysIsTakenAgainAfterTheEndOfInterrupt) {
+  Unmask(pic::kFirstMaskPort, 0x08);
+  controllers.SetRequest(3, true);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+  EXPECT_EQ(controllers.TakeInterrupt(), -1);
+  controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+}
+
+// IRQ 10 reaches the processor through the first controller's line 2 with vector 0x72; both
+// controllers hold it in service until each has had its end of interrupt.
+TEST_F(ControllersTest, TheSecondControllerIsCascadedIntoLineTwo) {
+  Unmask(pic::kSecondMaskPort, 0x04);
+  controllers.SetRequest(10, true);
+  EXPECT_EQ(controllers.first.Requests() & 0x04, 0x04);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x72);
+  EXPECT_EQ(controllers.first.InService(), 0x04);
+  EXPECT_EQ(controllers.second.InService(), 0x04);
+  controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.TakeInterrupt(), -1) << "the second controller still has it in service";
+  controllers.Write(pic::kSecondCommandPort, pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x72);
+}
+
+TEST_F(ControllersTest, TheSecondControllersMaskAlsoHoldsItsLines) {
+  controllers.SetRequest(10, true);
+  EXPECT_FALSE(controllers.Pending());
+  controllers.Write(pic::kFirstMaskPort, 0xFF);  // the cascade line itself masked
+  Unmask(pic::kSecondMaskPort, 0x04);
+  EXPECT_FALSE(controllers.Pending());
+  Unmask(pic::kFirstMaskPort, 0x04);
+  EXPECT_TRUE(controllers.Pending());
+}
+
+TEST_F(ControllersTest, TheCommandPortReadsRequestsOrLinesInServiceAsSelected) {
+  Unmask(pic::kFirstMaskPort, 0x10);
+  controllers.SetRequest(4, true);
+  controllers.SetRequest(5, true);
+  EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
+  controllers.TakeInterrupt();
+  controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kOcw3ReadInService);
+  EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x10);
+  controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kOcw3ReadRequests);
+  EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
+}
+
+}  // namespace
