@@ -31,15 +31,15 @@ constexpr const char* kUsage =
     "Settings of the Linux host, from the environment:\n"
     "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
     "                                  C: is / unless WALLNOTE_DRIVE_C says otherwise\n"
-    "  WALLNOTE_COM<n>=LINE            what stands behind serial port COM1-COM4:\n"
-    "      stdio             the caller is on standard input and output (no sysop's\n"
-    "                        screen then: it is kept in memory)\n"
+    "  WALLNOTE_COM<n>=LINE            what stands behind serial port COM<n> (1-4);\n"
+    "                                  unset, the serial device /dev/ttyS<n-1>:\n"
+    "      stdio             the caller on standard input and output; the sysop's\n"
+    "                        screen is then kept in memory, not shown\n"
     "      fd:N              a connected socket on descriptor N, in telnet\n"
     "      fd:N:raw          the same socket with no telnet\n"
     "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
-    "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free one)\n"
-    "      /dev/...          a serial device, raw 8N1 with RTS/CTS flow control\n"
-    "                        COMn is /dev/ttyS<n-1> unless WALLNOTE_COM<n> says otherwise\n";
+    "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
+    "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

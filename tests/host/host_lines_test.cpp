@@ -257,4 +257,30 @@ TEST_F(HostLines, OutputTheCallerCouldNotTakeDrainsWhileTheDoorWaits) {
   EXPECT_TRUE(line->ClearToSend());
 }
 
+TEST_F(HostLines, AtTheEndTheCallerGetsTheLastOutput) {
+  line_test::SocketPair pair;
+  const int smallest = 1;
+  ASSERT_EQ(setsockopt(pair.door.get(), SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest), 0);
+  auto door = Door(1, "fd:" + std::to_string(pair.door.get()) + ":raw");
+  std::string failure;
+  host::CallerLine* line = door->OpenLine(1, failure);
+  ASSERT_NE(line, nullptr) << failure;
+  const std::string chunk(4096, 'e');
+  std::size_t taken = 0;
+  while (line->ClearToSend()) taken += line->Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  std::size_t arrived = 0;
+  std::thread caller([&] {
+    char buffer[4096];
+    while (arrived < taken) {
+      const ssize_t count = read(pair.caller.get(), buffer, sizeof buffer);
+      if (count <= 0) return;
+      arrived += static_cast<std::size_t>(count);
+    }
+  });
+  door->Finish(host::ScreenImage{});
+  pair.door.Close();  // what the door wrote still arrives; what it left behind never does
+  caller.join();
+  EXPECT_EQ(arrived, taken);
+}
+
 }  // namespace
