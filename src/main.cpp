@@ -1,5 +1,7 @@
 // The composition: the settings from the command line and environment, the Linux host, one
 // run of Wallnote, and the terminal given back before the exit code is returned.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -8,6 +10,7 @@
 #include <system_error>
 
 #include "host/cp437.h"
+#include "host/line_settings.h"
 #include "host/linux_host.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -27,7 +30,16 @@ constexpr const char* kUsage =
     "\n"
     "Settings of the Linux host, from the environment:\n"
     "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
-    "                                  C: is / unless WALLNOTE_DRIVE_C says otherwise\n";
+    "                                  C: is / unless WALLNOTE_DRIVE_C says otherwise\n"
+    "  WALLNOTE_COM<n>=LINE            what stands behind serial port COM<n> (1-4);\n"
+    "                                  unset, the serial device /dev/ttyS<n-1>:\n"
+    "      stdio             the caller on standard input and output; the sysop's\n"
+    "                        screen is then kept in memory, not shown\n"
+    "      fd:N              a connected socket on descriptor N, in telnet\n"
+    "      fd:N:raw          the same socket with no telnet\n"
+    "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
+    "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
+    "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -61,7 +73,8 @@ int main(int argc, char** argv) {
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
   host::InstallSignalHandlers();
-  host::LinuxHost host;
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, true, nullptr,
+                       host::LineChoicesFromEnvironment(settings.environment));
   std::string error_line;
   std::string notice;
   int code = 0;
@@ -76,7 +89,7 @@ int main(int argc, char** argv) {
     code = pc::runtime_error::kInternalError;
   }
   // asked before Finish, which gives the terminal back and so leaves none
-  const bool sysop_saw_the_screen = host.HasTerminal();
+  const bool sysop_saw_the_screen = host.TerminalShown();
   host.Finish(host.LastPresented());
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   // Without a terminal nobody saw the door's last message on the local screen.

@@ -1,19 +1,75 @@
 #include "host/linux_host.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "host/linux_program.h"
+#include "host/linux_serial_line.h"
+#include "host/linux_socket_line.h"
+#include "host/linux_stdio_line.h"
+#include "host/linux_tcp_listener.h"
+#include "host/pc_text_attribute.h"
 
 namespace host {
 
-LinuxHost::LinuxHost(int input_fd, int output_fd, bool use_terminal, const char* terminal_type) {
-  if (!use_terminal) return;
-  terminal_ = std::make_unique<SysopTerminal>(input_fd, output_fd, terminal_type);
-  if (!terminal_->Open()) terminal_.reset();
+namespace {
+
+constexpr std::uint8_t kCtrlC = 0x03;
+// How long one sleep of the wait for a caller lasts at most; signals and keys end it early.
+constexpr std::int64_t kCallerWaitStepUs = 1'000'000;
+
+std::string PortName(int com_number) { return "COM" + std::to_string(com_number); }
+
+}  // namespace
+
+LinuxHost::LinuxHost(int input_fd, int output_fd, bool use_terminal, const char* terminal_type, ComLineChoices lines)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      use_terminal_(use_terminal),
+      has_terminal_type_(terminal_type != nullptr),
+      terminal_type_(terminal_type != nullptr ? terminal_type : ""),
+      line_choices_(std::move(lines)) {
+  for (const LineChoice& choice : line_choices_) {
+    if (choice.Ok() && choice.setting.kind == LineKind::kStdio) stdio_is_callers_ = true;
+  }
 }
 
 LinuxHost::~LinuxHost() {
-  if (!finished_) Finish(LastPresented());
+  if (finished_) return;
+  finished_ = true;
+  for (auto& line : lines_) {
+    if (line != nullptr) line->Finish(0);
+  }
+  if (terminal_ != nullptr) terminal_->GiveBack(LastPresented());
+}
+
+SysopTerminal* LinuxHost::ShownTerminal() const {
+  return terminal_ != nullptr && terminal_->Open() ? terminal_.get() : nullptr;
+}
+
+SysopTerminal* LinuxHost::OpenTerminal() const {
+  if (!terminal_tried_ && use_terminal_ && !stdio_is_callers_ && !finished_) {
+    terminal_tried_ = true;
+    terminal_ = std::make_unique<SysopTerminal>(input_fd_, output_fd_,
+                                                has_terminal_type_ ? terminal_type_.c_str() : nullptr);
+    if (!terminal_->Open()) terminal_.reset();
+  }
+  return ShownTerminal();
+}
+
+bool LinuxHost::HasTerminal() const { return OpenTerminal() != nullptr; }
+
+bool LinuxHost::TerminalShown() const { return ShownTerminal() != nullptr; }
+
+void LinuxHost::ClaimStdio() {
+  stdio_is_callers_ = true;
+  if (terminal_ != nullptr) {
+    terminal_->GiveBack(ScreenImage{});
+    terminal_.reset();
+  }
 }
 
 void LinuxHost::Present(const ScreenImage& screen) {
@@ -24,7 +80,7 @@ void LinuxHost::Present(const ScreenImage& screen) {
     last_cursor_visible_ = screen.cursor_visible;
     presented_ = true;
   }
-  if (HasTerminal()) terminal_->Present(screen);
+  if (SysopTerminal* terminal = OpenTerminal()) terminal->Present(screen);
 }
 
 ScreenImage LinuxHost::LastPresented() const {
@@ -37,47 +93,161 @@ ScreenImage LinuxHost::LastPresented() const {
 }
 
 void LinuxHost::Bell() {
-  if (HasTerminal()) terminal_->Bell();
+  if (SysopTerminal* terminal = OpenTerminal()) terminal->Bell();
 }
 
-bool LinuxHost::PollKey(KeyCode& key) { return HasTerminal() && terminal_->PollKey(key, clock_.MonotonicUs()); }
+bool LinuxHost::PollKey(KeyCode& key) {
+  SysopTerminal* terminal = ShownTerminal();
+  return terminal != nullptr && terminal->PollKey(key, clock_.MonotonicUs());
+}
+
+MonotonicClock LinuxHost::LineClock() {
+  return [this] { return clock_.MonotonicUs(); };
+}
 
 CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
-  if (line_ != nullptr) return line_;
-  failure = "no caller line behind COM" + std::to_string(com_number);
+  if (com_number < 1 || com_number > kComPorts) {
+    failure = PortName(com_number) + ": there is no such port (COM1-COM4)";
+    return nullptr;
+  }
+  std::unique_ptr<DescriptorLine>& line = lines_[static_cast<std::size_t>(com_number - 1)];
+  if (line != nullptr) return line.get();
+  const LineChoice& choice = line_choices_[static_cast<std::size_t>(com_number - 1)];
+  std::string why = choice.failure;
+  if (choice.Ok()) line = OpenChosenLine(com_number, choice.setting, why);
+  if (line == nullptr) {
+    failure = PortName(com_number) + ": " + why;
+    if (choice.unset) failure += " (" + LineSettingName(com_number) + " chooses the line behind the port)";
+    return nullptr;
+  }
+  return line.get();
+}
+
+std::unique_ptr<DescriptorLine> LinuxHost::OpenChosenLine(int com_number, const LineSetting& setting,
+                                                         std::string& failure) {
+  switch (setting.kind) {
+    case LineKind::kStdio: {
+      for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const LineChoice& other = line_choices_[i];
+        if (lines_[i] != nullptr && other.Ok() && other.setting.kind == LineKind::kStdio) {
+          failure = "standard input and output are the line behind " + PortName(static_cast<int>(i) + 1) + " already";
+          return nullptr;
+        }
+      }
+      ClaimStdio();
+      return OpenStdioLine(input_fd_, output_fd_, LineClock(), failure);
+    }
+    case LineKind::kTelnetSocket:
+    case LineKind::kRawSocket:
+      return OpenSocketLine(setting.fd, setting.kind == LineKind::kTelnetSocket, false, LineClock(), failure);
+    case LineKind::kTcpListen: {
+      const int caller = WaitForCaller(com_number, setting, failure);
+      if (caller < 0) return nullptr;
+      return std::make_unique<SocketLine>(caller, true, true, LineClock());
+    }
+    case LineKind::kSerialDevice:
+      return OpenSerialLine(setting.device_path, LineClock(), failure);
+  }
+  failure = "unknown kind of line";
   return nullptr;
 }
 
-void LinuxHost::SetLine(CallerLine* line, std::vector<int> wait_fds) {
-  line_ = line;
-  line_wait_fds_ = std::move(wait_fds);
+void LinuxHost::ShowNotice(const std::string& text) {
+  if (OpenTerminal() == nullptr) {
+    std::fprintf(stderr, "wallnote: %s\n", text.c_str());
+    return;
+  }
+  std::array<std::uint8_t, kScreenBytes> cells{};
+  for (std::size_t at = 0; at < cells.size(); at += 2) {
+    cells[at] = ' ';
+    cells[at + 1] = kLightGreyOnBlack;
+  }
+  const std::size_t shown = std::min<std::size_t>(text.size(), kScreenColumns - 1);
+  for (std::size_t i = 0; i < shown; ++i) cells[i * 2] = static_cast<std::uint8_t>(text[i]);
+  Present(ScreenImage{cells.data(), static_cast<int>(shown), 0, true});
+}
+
+int LinuxHost::WaitForCaller(int com_number, const LineSetting& setting, std::string& failure) {
+  TcpListener listener;
+  if (!listener.Listen(setting.address, setting.port, failure)) return -1;
+  ShowNotice(PortName(com_number) + ": waiting for a caller on " + listener.Where() + " (Ctrl-C ends the wait)");
+  if (listening_hook_) listening_hook_(listener.Port());
+  const LineWaitFds listening[] = {LineWaitFds{listener.Fd(), -1, true, false}};
+  LineReadiness ready[1];
+  while (true) {
+    std::string take_failure;
+    const int caller = listener.TakeCaller(take_failure);
+    if (caller >= 0) return caller;
+    if (!take_failure.empty()) {
+      failure = take_failure;
+      return -1;
+    }
+    SysopTerminal* terminal = ShownTerminal();
+    KeyCode key;
+    while (terminal != nullptr && terminal->PollKey(key, clock_.MonotonicUs())) {
+      if (key.ascii == kCtrlC) std::raise(SIGINT);  // the sysop's terminal is raw: Ctrl-C is a key
+    }
+    if (TerminationSignalPending()) {
+      failure = "the wait for a caller on " + listener.Where() + " was ended by a signal";
+      return -1;
+    }
+    const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
+    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, listening, ready, kCallerWaitStepUs);
+    if (outcome.failed) {
+      failure = std::string("the wait for a caller failed: ") + std::strerror(errno);
+      return -1;
+    }
+    if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
+  }
 }
 
 void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
   while (true) {
-    if (HasTerminal() && terminal_->KeysWaiting(clock_.MonotonicUs())) return;
+    SysopTerminal* terminal = ShownTerminal();
+    if (terminal != nullptr && terminal->KeysWaiting(clock_.MonotonicUs())) return;
     if (TerminationSignalPending()) return;
+    bool line_news = false;
+    wait_lines_.clear();
+    waited_lines_.clear();
+    for (const auto& line : lines_) {
+      if (line == nullptr) continue;
+      line->Pump();
+      line->Flush();
+      if (line->TakeArrival()) line_news = true;
+      if (line->TakeCarrierLoss()) line_news = true;
+      wait_lines_.push_back(line->WaitFds());
+      waited_lines_.push_back(line.get());
+    }
+    if (line_news) return;
     const std::int64_t now_us = clock_.MonotonicUs();
     if (now_us >= deadline_monotonic_us) return;
-    const int terminal_fd = HasTerminal() && !terminal_->InputClosed() ? terminal_->InputFd() : -1;
-    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, line_wait_fds_, deadline_monotonic_us - now_us);
+    readiness_.resize(wait_lines_.size());
+    const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
+    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, deadline_monotonic_us - now_us);
     if (outcome.failed) return;
-    if (terminal_fd >= 0) terminal_->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
-    if (outcome.line_ready) return;
+    if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
+    for (std::size_t i = 0; i < waited_lines_.size(); ++i) waited_lines_[i]->NoteReady(readiness_[i]);
   }
 }
 
 int LinuxHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& working_directory, int& error_number) {
-  if (HasTerminal()) terminal_->HandOver();
+  for (const auto& line : lines_) {
+    if (line != nullptr) line->Flush();
+  }
+  SysopTerminal* terminal = ShownTerminal();
+  if (terminal != nullptr) terminal->HandOver();
   const int result = RunForegroundProgram(program, arguments, working_directory, error_number);
-  if (HasTerminal()) terminal_->TakeBack();
+  if (terminal != nullptr) terminal->TakeBack();
   return result;
 }
 
 void LinuxHost::Finish(const ScreenImage& last_screen) {
   if (finished_) return;
   finished_ = true;
+  for (const auto& line : lines_) {
+    if (line != nullptr) line->Finish();
+  }
   if (terminal_ != nullptr) terminal_->GiveBack(last_screen);
 }
 

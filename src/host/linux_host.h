@@ -1,17 +1,28 @@
 // The host on Linux, composed of one piece per job: the clocks (linux_clock), the sysop's
 // terminal with its key decoding and screen drawing (linux_terminal), the wait over every
-// source of input (linux_wait), the signals and all process-wide state (linux_signals) and
-// running a program (linux_program). The caller's line is whatever CallerLine SetLine gives.
+// source of input (linux_wait), the signals and all process-wide state (linux_signals),
+// running a program (linux_program) and the caller lines behind COM1-COM4 (linux_*_line,
+// chosen by line_settings).
+//
+// The sysop's terminal and a stdio line cannot share standard input and output. Which one
+// has them is decided here and only here (StdioIsTheCallers): when a port's line is stdio,
+// the door runs without a sysop's terminal, its screen kept in memory and its keys coming
+// from the caller alone. The terminal is opened lazily, on the first screen, bell or
+// HasTerminal, and never once stdio is the caller's; a stdio line opened later (a choice
+// made while the door runs) takes standard input and output from a terminal already open.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "host/line_settings.h"
 #include "host/linux_clock.h"
+#include "host/linux_descriptor_line.h"
 #include "host/linux_signals.h"
 #include "host/linux_terminal.h"
 #include "host/linux_wait.h"
@@ -20,14 +31,16 @@ namespace host {
 
 class LinuxHost : public Host {
  public:
-  // Drives the terminal on input_fd / output_fd when both are terminals and use_terminal is
-  // set, as the terminal type `terminal_type` (nullptr: the one TERM names); otherwise the
-  // door runs without a sysop's screen (no keys, nothing drawn). The local time is read
-  // here, once: from then on it moves with the monotonic clock. InstallSignalHandlers must
-  // have run before.
+  // The sysop's terminal is driven on input_fd / output_fd when both are terminals, when
+  // use_terminal is set and no line is stdio, as the terminal type `terminal_type` (nullptr:
+  // the one TERM names); otherwise the door runs without a sysop's screen (no keys, nothing
+  // drawn). `lines` says what stands behind each COM port; a stdio line uses input_fd and
+  // output_fd. The local time is read here, once: from then on it moves with the monotonic
+  // clock. InstallSignalHandlers must have run before.
   explicit LinuxHost(int input_fd = 0, int output_fd = 1, bool use_terminal = true,
-                     const char* terminal_type = nullptr);
-  // Gives the terminal back if Finish has not done so (for example after an exception).
+                     const char* terminal_type = nullptr, ComLineChoices lines = DefaultLineChoices());
+  // Gives the terminal and the lines back if Finish has not done so (for example after an
+  // exception), without waiting for output to drain.
   ~LinuxHost() override;
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
@@ -35,13 +48,22 @@ class LinuxHost : public Host {
   std::int64_t MonotonicUs() override { return clock_.MonotonicUs(); }
   std::int64_t LocalTimeUs() override { return clock_.LocalTimeUs(); }
 
-  bool HasTerminal() const override { return terminal_ != nullptr && terminal_->Open(); }
+  // Opens the terminal if it may and has not been yet.
+  bool HasTerminal() const override;
   bool PollKey(KeyCode& key) override;
   void Present(const ScreenImage& screen) override;
   void Bell() override;
 
+  // Opens the line that the port's setting names. A tcp: line waits here for its caller,
+  // saying where it listens on the sysop's terminal (on standard error without one), until
+  // a caller comes, a termination signal arrives or the sysop types Ctrl-C (taken as
+  // SIGINT); a signal ends it with nullptr and stays pending, to end the door through its
+  // end path. Failure reasons begin with "COM<n>: ".
   CallerLine* OpenLine(int com_number, std::string& failure) override;
 
+  // Sleeps on the terminal, the signal pipe and every open line: returns when a key, new
+  // line input, a caller's going or a termination signal is there, or at the deadline.
+  // Buffered line output is flushed before it sleeps and whenever the line can take more.
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }
@@ -50,20 +72,44 @@ class LinuxHost : public Host {
                  const std::string& working_directory, int& error_number) override;
 
   // Ends the terminal session (once; later calls do nothing), restores the terminal settings
-  // found at start and prints the last screen as coloured text, so it stays readable.
+  // found at start and prints the last screen as coloured text, so it stays readable. The
+  // lines first get a moment to send what is buffered and are given back as found.
   // HasTerminal is false from then on.
   void Finish(const ScreenImage& last_screen) override;
 
-  // The caller's line, and the descriptors whose input should end a wait (the line's).
-  void SetLine(CallerLine* line, std::vector<int> wait_fds);
+  // True while the door's screen is shown on a terminal (opened and not given back). Unlike
+  // HasTerminal it opens nothing.
+  bool TerminalShown() const;
+  // True when the caller has standard input and output, so that no terminal is opened.
+  bool StdioIsTheCallers() const { return stdio_is_callers_; }
 
   // A copy of the screen given to the last Present (cells is nullptr before the first).
   ScreenImage LastPresented() const;
 
+  // Called when a tcp: line starts listening, with the port it listens on (tests connect).
+  void SetListeningHook(std::function<void(std::uint16_t port)> hook) { listening_hook_ = std::move(hook); }
+
  private:
+  SysopTerminal* OpenTerminal() const;  // opens it when it may; nullptr without one
+  SysopTerminal* ShownTerminal() const;  // the open terminal, or nullptr; opens nothing
+  void ClaimStdio();
+  std::unique_ptr<DescriptorLine> OpenChosenLine(int com_number, const LineSetting& setting, std::string& failure);
+  int WaitForCaller(int com_number, const LineSetting& setting, std::string& failure);
+  void ShowNotice(const std::string& text);
+  MonotonicClock LineClock();
+
   SystemClockReadings clock_readings_;
   RunClock clock_{clock_readings_};
-  std::unique_ptr<SysopTerminal> terminal_;  // nullptr: no terminal
+  int input_fd_;
+  int output_fd_;
+  bool use_terminal_;
+  bool has_terminal_type_;
+  std::string terminal_type_;
+  ComLineChoices line_choices_;
+  bool stdio_is_callers_ = false;
+
+  mutable std::unique_ptr<SysopTerminal> terminal_;  // nullptr: not opened (yet), or none
+  mutable bool terminal_tried_ = false;
   bool finished_ = false;
   InputWait wait_;
 
@@ -73,8 +119,11 @@ class LinuxHost : public Host {
   bool last_cursor_visible_ = true;
   bool presented_ = false;
 
-  CallerLine* line_ = nullptr;
-  std::vector<int> line_wait_fds_;
+  std::array<std::unique_ptr<DescriptorLine>, kComPorts> lines_;
+  std::vector<LineWaitFds> wait_lines_;  // for a wait: kept, so that a wait allocates nothing
+  std::vector<LineReadiness> readiness_;
+  std::vector<DescriptorLine*> waited_lines_;
+  std::function<void(std::uint16_t)> listening_hook_;
 };
 
 }  // namespace host

@@ -1,0 +1,138 @@
+#include "host/line_settings.h"
+
+#include <cctype>
+#include <limits>
+
+namespace host {
+
+namespace {
+
+constexpr std::string_view kStdioWord = "stdio";
+constexpr std::string_view kFdPrefix = "fd:";
+constexpr std::string_view kRawWord = "raw";
+constexpr std::string_view kTcpPrefix = "tcp:";
+constexpr unsigned long kMostPort = std::numeric_limits<std::uint16_t>::max();
+
+bool SameWord(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
+  }
+  return true;
+}
+
+bool StartsWithWord(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameWord(text.substr(0, prefix.size()), prefix);
+}
+
+// A decimal number of digits only, at most `most`.
+bool ReadNumber(std::string_view text, unsigned long most, unsigned long& number) {
+  if (text.empty() || text.size() > 10) return false;
+  number = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return number <= most;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+LineChoice Failure(int com_number, std::string_view value, const std::string& why) {
+  LineChoice choice;
+  choice.failure = LineSettingName(com_number) + " is " + Quoted(value) + ": " + why;
+  return choice;
+}
+
+LineChoice ParseSocket(int com_number, std::string_view value) {
+  std::string_view rest = value.substr(kFdPrefix.size());
+  const std::size_t colon = rest.find(':');
+  const std::string_view number_text = rest.substr(0, colon);
+  unsigned long fd = 0;
+  if (number_text.empty()) return Failure(com_number, value, "no descriptor number after \"fd:\"");
+  if (!ReadNumber(number_text, std::numeric_limits<int>::max(), fd)) {
+    return Failure(com_number, value, Quoted(number_text) + " is not a descriptor number");
+  }
+  LineChoice choice;
+  choice.setting.kind = LineKind::kTelnetSocket;
+  choice.setting.fd = static_cast<int>(fd);
+  if (colon != std::string_view::npos) {
+    const std::string_view mode = rest.substr(colon + 1);
+    if (!SameWord(mode, kRawWord)) {
+      return Failure(com_number, value, Quoted(mode) + " after the descriptor is not \"raw\"");
+    }
+    choice.setting.kind = LineKind::kRawSocket;
+  }
+  return choice;
+}
+
+LineChoice ParseTcp(int com_number, std::string_view value) {
+  const std::string_view rest = value.substr(kTcpPrefix.size());
+  const std::size_t colon = rest.rfind(':');
+  if (colon == std::string_view::npos) {
+    return Failure(com_number, value, "write it tcp:ADDRESS:PORT, for example tcp:127.0.0.1:2323");
+  }
+  std::string_view address = rest.substr(0, colon);
+  const std::string_view port_text = rest.substr(colon + 1);
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  } else if (address.find(':') != std::string_view::npos) {
+    return Failure(com_number, value, "an IPv6 address is written in brackets, as in tcp:[::1]:2323");
+  }
+  if (address.empty()) {
+    return Failure(com_number, value, "no address before the port (0.0.0.0 listens on every address)");
+  }
+  if (port_text.empty()) return Failure(com_number, value, "no port after the address");
+  unsigned long port = 0;
+  if (!ReadNumber(port_text, kMostPort, port)) {
+    return Failure(com_number, value, Quoted(port_text) + " is not a port number (0-65535)");
+  }
+  LineChoice choice;
+  choice.setting.kind = LineKind::kTcpListen;
+  choice.setting.address = std::string(address);
+  choice.setting.port = static_cast<std::uint16_t>(port);
+  return choice;
+}
+
+LineChoice DeviceChoice(std::string path) {
+  LineChoice choice;
+  choice.setting.kind = LineKind::kSerialDevice;
+  choice.setting.device_path = std::move(path);
+  return choice;
+}
+
+}  // namespace
+
+std::string LineSettingName(int com_number) { return "WALLNOTE_COM" + std::to_string(com_number); }
+
+LineChoice ParseLineSetting(int com_number, std::string_view value) {
+  if (value.empty()) {
+    LineChoice choice = DeviceChoice("/dev/ttyS" + std::to_string(com_number - 1));
+    choice.unset = true;
+    return choice;
+  }
+  if (SameWord(value, kStdioWord)) {
+    LineChoice choice;
+    choice.setting.kind = LineKind::kStdio;
+    return choice;
+  }
+  if (StartsWithWord(value, kFdPrefix)) return ParseSocket(com_number, value);
+  if (StartsWithWord(value, kTcpPrefix)) return ParseTcp(com_number, value);
+  if (value.front() == '/') return DeviceChoice(std::string(value));
+  return Failure(com_number, value,
+                 "it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device path such as /dev/ttyS0");
+}
+
+ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment) {
+  ComLineChoices choices;
+  for (int com_number = 1; com_number <= kComPorts; ++com_number) {
+    const auto found = environment.find(LineSettingName(com_number));
+    const std::string_view value = found == environment.end() ? std::string_view() : found->second;
+    choices[static_cast<std::size_t>(com_number - 1)] = ParseLineSetting(com_number, value);
+  }
+  return choices;
+}
+
+ComLineChoices DefaultLineChoices() { return LineChoicesFromEnvironment({}); }
+
+}  // namespace host

@@ -1,0 +1,54 @@
+// Which line stands behind each serial port COM1-COM4: the settings WALLNOTE_COM1 to
+// WALLNOTE_COM4, read into one choice per port. Pure: nothing here opens anything.
+//
+//   stdio              the caller is on standard input and output
+//   fd:N               a connected socket on descriptor N, spoken to in telnet
+//   fd:N:raw           the same socket with no telnet
+//   tcp:ADDRESS:PORT   listen there and wait for one caller, then as fd:N
+//                      (an IPv6 address in brackets: tcp:[::1]:2323; port 0: any free one)
+//   /dev/...           a serial device, by its full path
+//   unset or empty     /dev/ttyS0 for COM1 ... /dev/ttyS3 for COM4
+//
+// The words stdio, fd, raw and tcp may be written in any letter case.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace host {
+
+inline constexpr int kComPorts = 4;
+
+enum class LineKind { kSerialDevice, kStdio, kTelnetSocket, kRawSocket, kTcpListen };
+
+struct LineSetting {
+  LineKind kind = LineKind::kSerialDevice;
+  std::string device_path;  // kSerialDevice
+  int fd = -1;              // kTelnetSocket, kRawSocket
+  std::string address;      // kTcpListen: a host name or numeric address, without brackets
+  std::uint16_t port = 0;   // kTcpListen; 0 lets the system choose a free port
+};
+
+// One port's setting as read, or the plain one-line reason it cannot be used.
+struct LineChoice {
+  LineSetting setting;
+  std::string failure;  // empty when the setting is good
+  bool unset = false;   // no setting: the port's own /dev/ttyS device
+  bool Ok() const { return failure.empty(); }
+};
+
+using ComLineChoices = std::array<LineChoice, kComPorts>;
+
+// The name of the setting for a port: "WALLNOTE_COM1" for com_number 1.
+std::string LineSettingName(int com_number);
+// Reads one port's setting; an empty value is the same as none: the port's /dev/ttyS device.
+LineChoice ParseLineSetting(int com_number, std::string_view value);
+// Every port's choice, from the environment's WALLNOTE_COM1 to WALLNOTE_COM4.
+ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment);
+// Every port on its /dev/ttyS device, as with no settings at all.
+ComLineChoices DefaultLineChoices();
+
+}  // namespace host
