@@ -58,6 +58,7 @@ host::CallerLine* Pc::OpenSerialLine(int com_number) {
   std::string failure;
   host::CallerLine* line = host.OpenLine(com_number, failure);
   if (line == nullptr) {
+    Pump();  // a signal that ended the host's wait for the line ends the program as that signal
     if (failure.empty()) failure = "the line behind COM" + std::to_string(com_number) + " cannot be opened";
     runtime.RunError(runtime_error::kHardwareFailure, failure);
   }

@@ -4,6 +4,7 @@
 // vectors; a line that cannot be opened ends the program.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,17 @@ TEST_F(HardwareInterruptTest, APortWhoseLineCannotBeOpenedEndsTheProgram) {
   EXPECT_EQ(code, pc::runtime_error::kHardwareFailure);
   EXPECT_EQ(machine->runtime.ErrorLine(), "wallnote: run-time error 162 (hardware failure): no caller line behind COM1");
   EXPECT_EQ(host.OpenedPorts(), std::vector<int>{1});
+}
+
+// A signal that ended the host's wait for the line (a tcp: line waiting for its caller) ends
+// the program as that signal, not as a failed port.
+TEST_F(HardwareInterruptTest, ASignalDuringTheLinesOpeningEndsTheProgramAsTheSignal) {
+  host.AttachLine(false);
+  host.SignalAt(0, SIGTERM);
+  Start();
+  const int code = pc::RunToEnd(*machine, [&] { machine->In(0x3F8 + reg::kLineStatus); });
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_EQ(machine->runtime.ErrorLine(), "");
 }
 
 struct WiringCase {
