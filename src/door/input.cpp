@@ -80,6 +80,11 @@ void WatchdogPoll(Door& door, Wait& wait) {
     if (wait.idle_periods >= kIdlePeriodsAllowed) EndSession(door, kInactivityMessage, true);
   }
   if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
+  // A caller who hangs up during the wait is let go at once, not after the idle limit under
+  // the wrong message: the node is free for the next caller.
+  if (door.session.BaudRate != 0 && !machine::ComCarrier(door.machine)) {
+    EndSession(door, kCarrierLostMessage, false);
+  }
   if (door.session.Multitasker != machine::MultitaskerKind::kNone) machine::ReleaseTimeSlice(door.pc, door.session.Multitasker);
 }
 

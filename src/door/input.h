@@ -10,7 +10,7 @@ namespace door {
 
 // Waits for one key from the caller or the sysop; the door's one waiting point. While it
 // waits it keeps the status line current and ends the session after three idle minutes,
-// when the caller's time is used up, or (remote, at the start of the wait) without carrier.
+// when the caller's time is used up, or (remote) as soon as carrier is lost.
 // Sysop keys are acted on here and never returned.
 std::uint8_t DoorGetKey(Door& door);
 

@@ -172,6 +172,17 @@ TEST_F(RemoteSession, LossOfCarrierEndsTheNextWait) {
   EXPECT_EQ(ScreenRow(22).substr(0, 44), "Loss of Carrier Detected!  Returning to BBS!");
 }
 
+// A caller who hangs up in the middle of a wait is let go within a tick, with the carrier
+// message, not three minutes later as an idle caller.
+TEST_F(RemoteSession, LossOfCarrierDuringAWaitEndsItAtOnce) {
+  StartRemote();
+  const std::int64_t hang_up_us = host.ElapsedUs() + 5 * kUsPerSecond;
+  line().CarrierAt(hang_up_us, false);
+  EXPECT_EQ(RunToEnd([&] { door::DoorGetKey(*door); }), 0);
+  EXPECT_LT(host.ElapsedUs() - hang_up_us, 100 * kUsPerMs);
+  EXPECT_EQ(ScreenRow(22).substr(0, 44), "Loss of Carrier Detected!  Returning to BBS!");
+}
+
 // A caller gone in the middle of a long write while the line had stopped taking bytes: the
 // write ends at once instead of waiting out every byte's budget, and the next wait ends the
 // session as a loss of carrier.
