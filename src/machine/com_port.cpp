@@ -154,11 +154,13 @@ void ComSendByte(Machine& machine, std::uint8_t byte) {
 
   // The waits sleep until the next interrupt or tick between looks, so a waiting door costs
   // no processor time; the budget counts tick changes as ever. A caller gone while the byte
-  // waits for CTS or the transmitter ends the wait at once: nobody takes the byte.
+  // waits for CTS or the transmitter ends the wait at once: nobody takes the byte. So does an
+  // end by a termination signal: the shutdown's bytes do not wait on a caller who stopped
+  // reading.
   while (true) {
     const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
     if ((modem_status & reg::kMsrCts) != 0) break;
-    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent()) return;
+    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent() || pc.runtime.EndedBySignal()) return;
     pc.WaitForInterrupt();
   }
   while (com.XoffReceived && CarrierPresent(machine)) {
@@ -166,7 +168,7 @@ void ComSendByte(Machine& machine, std::uint8_t byte) {
     pc.WaitForInterrupt();
   }
   while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0) {
-    if (!CarrierPresent(machine) || budget.Spent()) return;
+    if (!CarrierPresent(machine) || budget.Spent() || pc.runtime.EndedBySignal()) return;
     pc.WaitForInterrupt();
   }
   pc.Cli();

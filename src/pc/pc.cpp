@@ -9,7 +9,6 @@
 namespace pc {
 
 namespace {
-constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 + its number
 // Hardware interrupts taken at one touch of the platform at most: a handler that never clears
 // its device's request slows the program down instead of stopping it.
 constexpr int kInterruptsPerTouch = 64;
@@ -46,7 +45,7 @@ Pc::Pc(host::Host& h, PcSettings s)
 void Pc::Pump() {
   if (!runtime.Ending()) {
     const int signal_number = host.TakeSignal();
-    if (signal_number != 0) runtime.Halt(kSignalExitBase + signal_number);
+    if (signal_number != 0) runtime.HaltForSignal(signal_number);
   }
   host::KeyCode key;
   while (!keyboard.Full() && host.PollKey(key)) keyboard.keys.push_back(key);

@@ -28,6 +28,10 @@ std::string_view RunTimeErrorText(int code) {
   }
 }
 
+namespace {
+constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 + its number
+}  // namespace
+
 void Runtime::Halt(int exit_code) {
   if (!code_chosen_) {
     code_chosen_ = true;
@@ -43,6 +47,11 @@ void Runtime::RunError(int code, std::string_view what) {
                   std::string(RunTimeErrorText(code)) + "): " + std::string(what);
   }
   Halt(code);
+}
+
+void Runtime::HaltForSignal(int signal_number) {
+  if (!code_chosen_) ended_by_signal_ = true;
+  Halt(kSignalExitBase + signal_number);
 }
 
 void Runtime::AddExitProcedure(ExitProcedure procedure) { chain_.push_back(std::move(procedure)); }

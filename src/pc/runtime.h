@@ -47,6 +47,8 @@ class Runtime {
   [[noreturn]] void Halt(int exit_code);
   // Ends the program with a run-time error; `what` says plainly what failed and on which file.
   [[noreturn]] void RunError(int code, std::string_view what);
+  // Ends the program for a termination signal: exit code 128 + its number.
+  [[noreturn]] void HaltForSignal(int signal_number);
 
   // Adds a procedure to run when the program ends.
   void AddExitProcedure(ExitProcedure procedure);
@@ -58,6 +60,9 @@ class Runtime {
   // True once the program has started to end; signals are then no longer acted on.
   bool Ending() const { return ending_; }
   int ExitCode() const { return exit_code_; }
+  // True when a termination signal chose the end: whoever sent it wants the door gone, so
+  // the end path does not wait on a caller who takes no output.
+  bool EndedBySignal() const { return ended_by_signal_; }
   // The line for standard error after a run-time error; empty otherwise.
   const std::string& ErrorLine() const { return error_line_; }
   // A message the program gave the sysop on the local screen as it ended (code page 437
@@ -68,6 +73,7 @@ class Runtime {
  private:
   bool ending_ = false;
   bool code_chosen_ = false;
+  bool ended_by_signal_ = false;
   int exit_code_ = 0;
   std::string error_line_;
   std::string notice_;

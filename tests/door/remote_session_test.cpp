@@ -201,6 +201,18 @@ TEST_F(RemoteSession, ACallerGoneMidWriteEndsPromptlyAsALossOfCarrier) {
   EXPECT_NE(ScreenText(1, 23).find("Loss of Carrier Detected!"), std::string::npos);
 }
 
+// SIGTERM while the caller has stopped taking output (a full socket, CTS off): the door ends
+// within a tick as the signal, without the shutdown's bytes each waiting out their budget.
+TEST_F(RemoteSession, SigtermEndsADoorWhoseCallerTakesNoOutput) {
+  StartRemote();
+  line().LimitOutput(100, 0);
+  const std::int64_t signal_us = host.ElapsedUs() + 5 * kUsPerSecond;
+  host.SignalAt(signal_us, SIGTERM);
+  EXPECT_EQ(RunToEnd([&] { door::DoorWrite(*door, Paste(2000)); }), 128 + SIGTERM);
+  EXPECT_LT(host.ElapsedUs() - signal_us, 200 * kUsPerMs);
+  EXPECT_FALSE(machine->com.PortOpen);
+}
+
 // Output held by a caller who never sends XON still ends with the caller's time, and the
 // time message and the shutdown are not held.
 TEST_F(RemoteSession, HeldOutputEndsWithTheCallersTime) {
