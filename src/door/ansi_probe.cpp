@@ -1,0 +1,45 @@
+#include "door/ansi_probe.h"
+
+#include "door/output.h"
+#include "machine/com_port.h"
+
+namespace door {
+
+namespace {
+constexpr std::int32_t kTicksPerSecond = 18;  // the probe's round figure for 18.2
+constexpr std::uint16_t kSlowLineWait_s = 6;
+constexpr std::uint16_t kFastLineWait_s = 3;
+constexpr std::int32_t kFastLineBps = 2400;
+constexpr std::uint16_t kDrainQuiet_s = 1;
+constexpr std::int16_t kEscape = 0x1B;
+constexpr std::int16_t kTimedOut = -1;
+}  // namespace
+
+std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
+  std::int32_t ticks_left = kTicksPerSecond * seconds;
+  std::uint16_t last_tick = door.pc.TickCountLow();
+  while (true) {
+    if (!machine::ComCarrier(door.machine)) door.pc.runtime.Halt(0);
+    if (machine::ComCharReady(door.machine)) return machine::ComReadByte(door.machine);
+    const std::uint16_t tick = door.pc.TickCountLow();
+    if (tick != last_tick) {
+      last_tick = tick;
+      if (--ticks_left <= 0) return kTimedOut;
+    }
+    // the count of tick changes is the same whether the loop spins or sleeps to the next one
+    door.pc.WaitForInterrupt();
+  }
+}
+
+bool DetectAnsi(Door& door) {
+  if (door.session.BaudRate == 0) return true;
+  while (machine::ComCarrier(door.machine) && machine::ComCharReady(door.machine)) machine::ComReadByte(door.machine);
+  DoorWrite(door, kAnsiProbe);
+  const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineWait_s : kFastLineWait_s;
+  if (TimedReadByte(door, wait_s) != kEscape) return false;
+  while (machine::ComCarrier(door.machine) && TimedReadByte(door, kDrainQuiet_s) != kTimedOut) {
+  }
+  return true;
+}
+
+}  // namespace door
