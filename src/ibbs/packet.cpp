@@ -77,7 +77,8 @@ PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post)
   pc::TextFile file(pc.dos, path);
   if (const int error = file.Reset(); error != 0) {
     file.TakeError();
-    return error == re::kFileNotFound ? PacketReadResult::kGone : PacketReadResult::kUnreadable;
+    const bool gone = error == re::kFileNotFound || error == re::kPathNotFound;
+    return gone ? PacketReadResult::kGone : PacketReadResult::kUnreadable;
   }
   for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) file.ReadLine(*line);
   int error = file.TakeError();

@@ -40,7 +40,7 @@ bool IsPacketName(std::string_view name);
 
 enum class PacketReadResult {
   kRead,
-  kGone,        // no file of that name (another copy of the door imported it)
+  kGone,        // no file of that name, or no folder (another copy of the door imported it)
   kUnreadable,  // there, but it cannot be opened
 };
 
