@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "pc/dos.h"
 #include "pc/runtime.h"
@@ -27,7 +28,7 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 // The import journal's first and last lines: a journal without its last line was cut short.
 constexpr std::string_view kImportJournalTag = "Wallnote import";
 constexpr std::string_view kImportJournalEnd = "end";
-constexpr std::size_t kMaxNumberDigits = 19;
+constexpr std::size_t kMaxNumberDigits = 20;  // of the largest 64-bit number
 
 bool IsLineEndOrTextEnd(std::uint8_t byte) {
   return byte == pc::kCarriageReturn || byte == pc::kLineFeed || byte == pc::kEndOfText;
@@ -622,7 +623,9 @@ std::optional<ImportJournal> ParseImportJournal(std::string_view bytes) {
     if (text.empty() || text.size() > kMaxNumberDigits) return std::nullopt;
     for (const char c : text) {
       if (c < '0' || c > '9') return std::nullopt;
-      numbers[n] = numbers[n] * 10 + static_cast<std::uint64_t>(c - '0');
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (numbers[n] > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+      numbers[n] = numbers[n] * 10 + digit;
     }
   }
   ImportJournal journal;
