@@ -50,6 +50,10 @@ std::vector<InboundPacket> ListInboundPackets(pc::Dos& dos, std::string_view inb
 std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSink& sink) {
   pc::Pc& pc = door.pc;
   const std::vector<InboundPacket> packets = ListInboundPackets(pc.dos, inbound_dir);
+  if (packets.empty()) return 0;
+  // Each packet's host path, for the sink: the folder's once, then the name as it is on disk.
+  std::string host_folder = pc.dos.HostPath(inbound_dir);
+  if (host_folder.empty() || host_folder.back() != '/') host_folder += '/';
   std::size_t next = 0;
   std::size_t imported = 0;
   bool stopped = false;
@@ -76,7 +80,7 @@ std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSi
         for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) Filter(*line);
         bytes += PostBytes(post);
         batch.posts.push_back(post);
-        batch.packet_paths.push_back(pc.dos.HostPath(path));
+        batch.packets.push_back(PacketFile{path, host_folder + packet.name});
         ++imported;
       }
     });

@@ -21,10 +21,16 @@
 
 namespace ibbs {
 
-// The posts of one batch of packets, in order, and the host path of each post's packet.
+// A packet file that a post was read from.
+struct PacketFile {
+  std::string path;       // as the import opened it
+  std::string host_path;  // where the host has it, to find it again from any directory
+};
+
+// The posts of one batch of packets, in order, and the packet of each post.
 struct ImportBatch {
   std::vector<PacketPost> posts;
-  std::vector<std::string> packet_paths;
+  std::vector<PacketFile> packets;
 };
 
 // What the application gives the import.

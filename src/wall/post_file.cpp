@@ -89,7 +89,7 @@ class WallPostSink : public ibbs::PostSink {
   explicit WallPostSink(Wall& wall) : wall_(wall) {}
   void AppendAndDelete(const std::function<void(ibbs::ImportBatch&)>& read_packets) override {
     AppendPostsConsuming(wall_.door.pc, kInterBbsRecordLines,
-                         [&](std::vector<PostRecord>& posts, std::vector<std::string>& files) {
+                         [&](std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files) {
                            ibbs::ImportBatch batch;
                            read_packets(batch);
                            for (const ibbs::PacketPost& packet : batch.posts) {
@@ -100,7 +100,9 @@ class WallPostSink : public ibbs::PostSink {
                              post.Origin = packet.Origin;
                              posts.push_back(post);
                            }
-                           files = std::move(batch.packet_paths);
+                           for (ibbs::PacketFile& packet : batch.packets) {
+                             files.push_back(ConsumedFile{std::move(packet.path), std::move(packet.host_path)});
+                           }
                          });
   }
 

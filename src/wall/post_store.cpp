@@ -281,16 +281,19 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
 
 // Deletes the files that an import took its posts from; one that is gone already (a copy
 // that finished the same import after a crash) is no failure.
-void DeleteConsumed(pc::Pc& pc, const std::vector<std::string>& files) {
+void DeleteConsumed(pc::Pc& pc, const std::vector<ConsumedFile>& files) {
   // A file of each folder that lost files, to flush the folder once when all are deleted.
   std::vector<std::string> folders;
   const auto folder_of = [](const std::string& file) { return file.substr(0, file.find_last_of('/') + 1); };
-  for (const std::string& file : files) {
-    const int error = pc.dos.Delete(file);
+  for (const ConsumedFile& file : files) {
+    const int error = pc.dos.Delete(file.path);
     if (error == re::kFileNotFound || error == re::kPathNotFound) continue;
-    if (error != 0) pc.runtime.RunError(error, "the post of " + file + " is in wnote.dat, but the file cannot be deleted");
-    if (std::none_of(folders.begin(), folders.end(), [&](const std::string& f) { return folder_of(f) == folder_of(file); })) {
-      folders.push_back(file);
+    if (error != 0) {
+      pc.runtime.RunError(error, "the post of " + file.path + " is in wnote.dat, but the file cannot be deleted");
+    }
+    if (std::none_of(folders.begin(), folders.end(),
+                     [&](const std::string& f) { return folder_of(f) == folder_of(file.host_path); })) {
+      folders.push_back(file.host_path);
     }
   }
   for (const std::string& file : folders) {
@@ -359,7 +362,9 @@ void FinishImport(pc::Pc& pc, int handle, const PostFilePaths& paths) {
   pc.dos.Close(journal_handle);
   if (const std::optional<ImportJournal> journal = ParseImportJournal(text); journal.has_value()) {
     if (AdditionInFile(pc, handle, *journal)) {
-      DeleteConsumed(pc, journal->files);
+      std::vector<ConsumedFile> files;
+      for (const std::string& file : journal->files) files.push_back(ConsumedFile{file, file});
+      DeleteConsumed(pc, files);
     } else {
       std::int64_t size = 0;
       int error = pc.dos.FileSize(handle, size);
@@ -705,10 +710,10 @@ void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, in
 
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
-    const std::function<void(std::vector<PostRecord>& posts, std::vector<std::string>& files)>& take) {
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take) {
   LockedPostFile file(pc);
   std::vector<PostRecord> posts;
-  std::vector<std::string> files;
+  std::vector<ConsumedFile> files;
   take(posts, files);
   if (posts.empty()) return;
   const PostFileShape shape = file.Scan(record_lines);
@@ -718,7 +723,7 @@ void AppendPostsConsuming(
   journal.addition_bytes = change.addition.size();
   journal.addition_hash = AdditionHash(change.addition);
   journal.file_bytes_before = shape.file_bytes;
-  journal.files = files;
+  for (const ConsumedFile& consumed : files) journal.files.push_back(consumed.host_path);
   WriteImportJournal(pc, file.paths, journal);
   file.Make(change, shape, nullptr, record_lines);
   DeleteConsumed(pc, files);

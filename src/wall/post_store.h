@@ -202,6 +202,13 @@ std::string FormatImportJournal(const ImportJournal& journal);
 // Nothing for bytes that are not a whole journal (a journal cut short was never acted on).
 std::optional<ImportJournal> ParseImportJournal(std::string_view bytes);
 
+// A file that posts were taken from: the path to delete it by, and its host path, which the
+// journal keeps (a copy of the door in another directory finds it by that).
+struct ConsumedFile {
+  std::string path;
+  std::string host_path;
+};
+
 // Under an exclusive lock on the post file (created when missing): `take` names the posts
 // to append and the files they were taken from (for instance by reading those files: no
 // other copy of the door changes the wall meanwhile). The posts are appended in order, and
@@ -213,7 +220,7 @@ std::optional<ImportJournal> ParseImportJournal(std::string_view bytes);
 // the program with a run-time error and keeps the files.
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
-    const std::function<void(std::vector<PostRecord>& posts, std::vector<std::string>& files)>& take);
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take);
 
 // Under an exclusive lock: drops the oldest records until at most `keep_records` are left.
 void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);

@@ -54,10 +54,13 @@ class ImportTest : public testing_support::DoorTest {
       if (before_reading) before_reading();
       ibbs::ImportBatch batch;
       read_packets(batch);
-      ASSERT_EQ(batch.posts.size(), batch.packet_paths.size());
+      ASSERT_EQ(batch.posts.size(), batch.packets.size());
       for (const auto& post : batch.posts) authors.push_back(post.Author.str());
       posts.insert(posts.end(), batch.posts.begin(), batch.posts.end());
-      for (const std::string& path : batch.packet_paths) ASSERT_EQ(test_.pc->dos.Delete(path), 0) << path;
+      for (const ibbs::PacketFile& packet : batch.packets) {
+        ASSERT_EQ(test_.pc->dos.Delete(packet.path), 0) << packet.path;
+        EXPECT_EQ(packet.host_path, (test_.folder.path() / "IN" / fs::path(packet.path.substr(3))).string());
+      }
     }
     std::function<void()> before_reading;
     std::vector<std::string> authors;

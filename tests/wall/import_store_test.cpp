@@ -77,8 +77,9 @@ class ImportStoreTest : public testing_support::DoorTest {
     fs::create_directory(folder.path() / "IN" / "blocker");
     const bool halted = Halts([&] {
       wall::AppendPostsConsuming(*pc, wall::kInterBbsRecordLines,
-                                 [&](std::vector<wall::PostRecord>& posts, std::vector<std::string>& files) {
-                                   files.push_back((folder.path() / "IN" / "blocker").string());
+                                 [&](std::vector<wall::PostRecord>& posts, std::vector<wall::ConsumedFile>& files) {
+                                   const std::string blocker = (folder.path() / "IN" / "blocker").string();
+                                   files.push_back(wall::ConsumedFile{blocker, blocker});
                                    for (const std::string& author : authors) {
                                      const std::vector<std::string> lines = Post(author);
                                      wall::PostRecord post;
@@ -87,7 +88,8 @@ class ImportStoreTest : public testing_support::DoorTest {
                                      post.Line2.Assign(lines[2]);
                                      post.Origin.Assign(lines[3]);
                                      posts.push_back(post);
-                                     files.push_back((folder.path() / "IN" / (author + ".wln")).string());
+                                     const std::string path = (folder.path() / "IN" / (author + ".wln")).string();
+                                     files.push_back(wall::ConsumedFile{"IN\\" + author + ".wln", path});
                                    }
                                  });
     });
