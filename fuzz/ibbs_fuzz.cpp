@@ -42,10 +42,12 @@ struct Run {
   std::unique_ptr<door::Door> door;
 };
 
+// A line holds no CR and no Ctrl-Z, and an LF only as its first character (the LF right
+// after a CR LF, which the text-file rule takes for a character of the next line).
 bool HasLineEnd(std::string_view text) {
-  for (const char c : text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == pc::kCarriageReturn || byte == pc::kLineFeed || byte == pc::kEndOfText) return true;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto byte = static_cast<std::uint8_t>(text[at]);
+    if (byte == pc::kCarriageReturn || byte == pc::kEndOfText || (byte == pc::kLineFeed && at > 0)) return true;
   }
   return false;
 }
