@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -247,6 +251,56 @@ TEST_F(DistributeTest, TheSubjectNamesThePacketWithTheSpellingOnDisk) {
   const std::string message = folder.Read("NET/2.msg");
   EXPECT_EQ(message.substr(72, 72), (folder.path() / "Mail" / "Out" / "140709.WLN").string() +
                                         std::string(72 - (folder.path() / "Mail/Out/140709.WLN").string().size(), '\0'));
+}
+
+// Two lines saving at the same second: every message and every packet has a name of its own,
+// and every message attaches a packet that is there, with the post in it.
+TEST_F(DistributeTest, TwoCopiesDistributingAtOnceNeverShareAName) {
+  std::vector<std::string> lines{"9:870/1"};
+  for (int node = 2; node <= 50; ++node) lines.push_back("9:870/" + std::to_string(node));
+  Nodes(lines);
+  int go[2] = {-1, -1};
+  ASSERT_EQ(pipe(go), 0);
+  std::fflush(nullptr);
+  std::vector<pid_t> children;
+  for (int copy = 0; copy < 2; ++copy) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      close(go[1]);
+      char byte = 0;
+      if (read(go[0], &byte, 1) != 1) _exit(2);
+      _exit(Distribute() == -1 ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  close(go[0]);
+  EXPECT_EQ(write(go[1], "\1\1", 2), 2);
+  close(go[1]);
+  for (const pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  const std::vector<std::string> messages = Names("NET");
+  ASSERT_EQ(messages.size(), 98u);
+  EXPECT_EQ(Names("OUT").size(), 98u);
+  std::set<std::string> subjects;
+  std::map<std::uint16_t, int> per_node;
+  for (const std::string& message : messages) {
+    const std::string bytes = folder.Read("NET/" + message);
+    ASSERT_GT(bytes.size(), ibbs::kMessageHeaderBytes);
+    const std::string subject = bytes.substr(72, bytes.find('\0', 72) - 72);
+    subjects.insert(subject);
+    std::ifstream packet(subject, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(packet)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, packet_text) << message << " attaches " << subject;
+    ++per_node[static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[166]) | static_cast<std::uint8_t>(bytes[167]) << 8)];
+  }
+  EXPECT_EQ(subjects.size(), 98u) << "no two messages attach the same packet";
+  EXPECT_EQ(per_node.size(), 49u);
+  for (const auto& [node, count] : per_node) EXPECT_EQ(count, 2) << "node " << node;
 }
 
 // ---------------------------------------------------------------- the start-up check
