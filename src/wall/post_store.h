@@ -16,6 +16,10 @@
 // finishes after a crash. So a crash, a kill or a full disk leaves either the old wall or the
 // new one, never a half; every user who could write the wall still can; and a wnote.dat that
 // is a symbolic link to a wall shared by several nodes stays one.
+//
+// An import appends posts taken from files (inbound packets) and deletes those files in one
+// change, with a journal beside the post file that the next change reads first: a crash
+// between the append and the deletes neither loses a post nor brings one in twice.
 #pragma once
 
 #include <cstddef>
