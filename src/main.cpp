@@ -2,6 +2,7 @@
 // run of Wallnote, and the terminal given back before the exit code is returned.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -22,11 +23,16 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
+    "       wallnote CONFIG-FILE --import\n"
     "\n"
     "  CONFIG-FILE  the door's configuration file\n"
     "  /L           local logon: the sysop types the caller's name\n"
     "  IRQ          the serial port's interrupt line (0-15), in place of the drop file's\n"
     "  IBBS         InterBBS mode: share the wall with the systems in NODE.DAT\n"
+    "  --import     import the inbound InterBBS packets into the wall and end, without a\n"
+    "               caller or a screen (for the mail program to run after it received\n"
+    "               files); exit code 0 when done, 1 when the configuration file or\n"
+    "               NODE.DAT cannot be used, a run-time error's code otherwise\n"
     "\n"
     "Settings of the Linux host, from the environment:\n"
     "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
@@ -64,6 +70,15 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   return settings;
 }
 
+// Takes the word off the command line; true when it was there.
+bool TakeWord(pc::PcSettings& settings, const char* word) {
+  auto& words = settings.arguments;
+  const auto found = std::find(words.begin(), words.end(), word);
+  if (found == words.end()) return false;
+  words.erase(found);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,14 +87,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  const bool import_only = TakeWord(settings, "--import");
   host::InstallSignalHandlers();
-  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, true, nullptr,
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
   std::string error_line;
   std::string notice;
   int code = 0;
   try {
-    code = wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
+                       : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();

@@ -154,6 +154,16 @@ std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s) {
   return difference;
 }
 
+std::string PrintableText(std::string_view text) {
+  LineKeyFilter keys(LineFilter::kPrintableText);
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text) {
+    if (keys.Take(static_cast<std::uint8_t>(c)) == LineKey::kCharacter) kept.push_back(c);
+  }
+  return kept;
+}
+
 std::int16_t MinutesUsed(Door& door) {
   const TimeOfDay& start = door.session.StartTime;
   const std::int32_t start_s = SecondsOfDay(start.Hour, start.Minute, start.Second);

@@ -535,6 +535,7 @@ int Dos::NextMatch(FindData& data, int none) const {
     data.name = name;
     data.attributes = found;
     data.size = status.size_bytes;
+    data.modified_ns = status.modified_ns;
     return 0;
   }
   return none;

@@ -53,6 +53,7 @@ struct FindData {
   std::string name;  // as it is on disk
   std::uint8_t attributes = 0;
   std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // the file's time stamp, nanoseconds since 1970
   // search state
   std::string host_directory;
   std::string pattern;
