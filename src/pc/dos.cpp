@@ -212,10 +212,12 @@ std::string Dos::HostPath(std::string_view dos_path, int* error) const {
       if (host::StatPath(Join(path, name), status) != 0) {
         std::vector<std::string> names;
         host::ListDirectory(path, names);
-        std::sort(names.begin(), names.end());
-        const auto match = std::find_if(names.begin(), names.end(),
-                                        [&](const std::string& n) { return SameIgnoringCase(n, name); });
-        if (match != names.end() && host::StatPath(Join(path, *match), status) == 0) {
+        // the first in byte order of the names that match: one pass, no sort of a big folder
+        const std::string* match = nullptr;
+        for (const std::string& candidate : names) {
+          if (SameIgnoringCase(candidate, name) && (match == nullptr || candidate < *match)) match = &candidate;
+        }
+        if (match != nullptr && host::StatPath(Join(path, *match), status) == 0) {
           name = *match;
         } else {
           on_disk = false;
