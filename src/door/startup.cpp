@@ -32,6 +32,8 @@ struct BbsType {
 constexpr BbsType kBbsTypes[] = {
     {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},   {"SF", ReadSfdoors},     {"RBBS", ReadDorinfo},
     {"WC", ReadCallinfo},   {"TRIBBS", ReadTribbs}, {"WWIV", ReadChainTxt},
+    // Beside the seven types of old: the drop file of today's packages.
+    {"DOOR32", ReadDoor32Sys},
 };
 
 std::string Message(std::string_view text) { return std::string(1, kMessageMark) + std::string(text); }
@@ -67,6 +69,7 @@ void DoorStartup(Door& door) {
   // which a sysop at the console does not have.
   if (door.session.BaudRate != 0) {
     door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
+    door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
     machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
   }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -123,6 +124,8 @@ class FakeHost : public Host {
   void AttachLine(bool attached) { line_attached_ = attached; }
   // The COM port numbers the program opened, in order.
   const std::vector<int>& OpenedPorts() const { return opened_ports_; }
+  // The hints the program gave for the lines, in order: port number and hint.
+  const std::vector<std::pair<int, LineHint>>& LineHints() const { return line_hints_; }
 
   // --- a termination signal that arrives at a virtual time
   void SignalAt(std::int64_t at_us, int signal_number);
@@ -155,6 +158,7 @@ class FakeHost : public Host {
   void Present(const ScreenImage& screen) override;
   void Bell() override { ++bells_; }
   CallerLine* OpenLine(int com_number, std::string& failure) override;
+  void SetLineHint(int com_number, const LineHint& hint) override { line_hints_.emplace_back(com_number, hint); }
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   int TakeSignal() override;
   int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -178,6 +182,7 @@ class FakeHost : public Host {
   bool has_terminal_ = true;
   bool line_attached_ = false;
   std::vector<int> opened_ports_;
+  std::vector<std::pair<int, LineHint>> line_hints_;
   ScriptedLine line_;
   std::vector<std::pair<std::int64_t, int>> signals_;
   std::array<std::uint8_t, kScreenBytes> screen_{};

@@ -135,4 +135,20 @@ ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::strin
 
 ComLineChoices DefaultLineChoices() { return LineChoicesFromEnvironment({}); }
 
+bool HintedHandleMayBeASocket(const LineHint& hint) {
+  return hint.kind == LineHintKind::kTelnetHandle && hint.handle > kLastStandardStream;
+}
+
+LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint, bool handle_is_connected_socket) {
+  if (hint.kind == LineHintKind::kNone) return unset_choice;
+  LineChoice choice;
+  if (HintedHandleMayBeASocket(hint) && handle_is_connected_socket) {
+    choice.setting.kind = LineKind::kTelnetSocket;
+    choice.setting.fd = hint.handle;
+  } else {
+    choice.setting.kind = LineKind::kStdio;
+  }
+  return choice;
+}
+
 }  // namespace host

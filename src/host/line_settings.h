@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+
 namespace host {
 
 inline constexpr int kComPorts = 4;
@@ -50,5 +52,18 @@ LineChoice ParseLineSetting(int com_number, std::string_view value);
 ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment);
 // Every port on its /dev/ttyS device, as with no settings at all.
 ComLineChoices DefaultLineChoices();
+
+// The highest descriptor of the door's standard streams (0-2). A BBS that names one of them
+// as its telnet handle means the door's own standard input and output, never a socket to
+// speak telnet on (ENiGMA writes 0; a socket there is the BBS's stdio bridge), so such a
+// handle gives the stdio line.
+inline constexpr int kLastStandardStream = 2;
+
+// True when a hinted handle is worth looking at as a socket: above the standard streams.
+bool HintedHandleMayBeASocket(const LineHint& hint);
+// The line for a port that no setting names, as the BBS's hint describes it: the telnet
+// socket on the handle when `handle_is_connected_socket` (which the caller has checked on
+// the descriptor), else the stdio line. A hint of kNone keeps `unset_choice`.
+LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint, bool handle_is_connected_socket);
 
 }  // namespace host

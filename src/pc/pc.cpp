@@ -53,8 +53,14 @@ void Pc::Pump() {
   DeliverInterrupts();
 }
 
+void Pc::SetLineHint(int com_number, const host::LineHint& hint) {
+  if (com_number >= 1 && com_number <= kSerialPortCount) line_hints_[static_cast<std::size_t>(com_number - 1)] = hint;
+}
+
 host::CallerLine* Pc::OpenSerialLine(int com_number) {
   std::string failure;
+  const host::LineHint& hint = line_hints_[static_cast<std::size_t>(com_number - 1)];
+  if (hint.kind != host::LineHintKind::kNone) host.SetLineHint(com_number, hint);
   host::CallerLine* line = host.OpenLine(com_number, failure);
   if (line == nullptr) {
     Pump();  // a signal that ended the host's wait for the line ends the program as that signal

@@ -9,6 +9,7 @@
 // controllers pass on runs its handler at once when the interrupt flag is set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -72,6 +73,9 @@ class Pc {
   void WaitForInterrupt() { IdleUntilNextTick(); }
   // Brings the sysop's terminal up to date.
   void Present();
+  // What the BBS told about the line behind COM1-COM4 (1-4); handed to the host when the
+  // port's line is opened, at the UART's first access.
+  void SetLineHint(int com_number, const host::LineHint& hint);
   host::ScreenImage Screen() const;
 
   // The BIOS tick count at 0040:006C (the full count; callers that read the word keep the low 16 bits).
@@ -110,6 +114,7 @@ class Pc {
   // the interrupt, so that the line cannot keep interrupting.
   void UnexpectedInterrupt(std::uint8_t vector);
 
+  std::array<host::LineHint, kSerialPortCount> line_hints_{};
   bool presented_once_ = false;
   int last_cursor_column_ = -1, last_cursor_row_ = -1;
   bool last_cursor_visible_ = true;
