@@ -1,6 +1,8 @@
 // One run's door layer: the session records, the interpreter state and the machine below.
 #pragma once
 
+#include <string>
+
 #include "door/ansi_interpreter.h"
 #include "door/session.h"
 #include "machine/machine.h"
@@ -17,6 +19,9 @@ struct Door {
   AnsiState ansi;
   // A watchdog is ending the session: its message is being written.
   bool session_ending = false;
+  // Why the session ends, for the sysop's log, when the code that ends it knows (a
+  // watchdog's message, the end of the main sequence); empty otherwise.
+  std::string end_reason;
 };
 
 }  // namespace door

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/door_error.h"
+#include "door/door_log.h"
 #include "door/drop_files.h"
 #include "door/input.h"
 #include "door/output.h"
@@ -52,6 +53,8 @@ bool WantsLocalLogon(const std::vector<std::string>& words) {
 void DoorStartup(Door& door) {
   pc::Console& console = door.pc.console;
   door.session.Multitasker = machine::DetectMultitasker(door.pc);
+  // Added before the shutdown, so that it runs after it: the log's end line comes last.
+  door.pc.runtime.AddExitProcedure([&door] { LogSessionEnd(door); });
   machine::RegisterDoorShutdown(door.machine, [&door] { DoorSetColor(door, 7, 0); });
   if (console.LastMode() == pc::kVideoModeMono) door.session.VideoSegment = pc::kMonoTextSegment;
 
@@ -84,6 +87,7 @@ void DoorStartup(Door& door) {
   console.ClrScr();
   console.Window(1, machine::kOutputTopRow, machine::kScreenColumns, machine::kOutputBottomRow);
   DrawStatusLine(door, true);
+  LogSessionStart(door);
 }
 
 void ReadDoorConfig(Door& door) {

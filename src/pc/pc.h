@@ -20,6 +20,7 @@
 #include "pc/console.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
+#include "pc/event_log.h"
 #include "pc/interrupts.h"
 #include "pc/port_bus.h"
 #include "pc/runtime.h"
@@ -46,6 +47,9 @@ struct PcSettings {
 // an interrupt line (1-15) for the door's serial port, every card is set to that line, so a
 // command line written for a PC works unchanged.
 void ApplyEnvironmentSettings(PcSettings& settings);
+
+// The civil date of a local time given as microseconds since 1970-01-01 00:00.
+DosDate DateOfLocalTime(std::int64_t local_us);
 
 class Pc {
  public:
@@ -104,6 +108,7 @@ class Pc {
   Cpu cpu;
   PortBus ports;
   InterruptTrace interrupt_trace;  // the latest software interrupts, bounded
+  EventLog log;                    // the sysop's log (WALLNOTE_LOG)
   int bell_count = 0;
 
  private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/door_log.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "wall/post_file.h"
@@ -144,6 +145,7 @@ void SavePost(Wall& wall) {
     entry.Origin.Assign(origin.view(), kLineCapacity);
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
+  door::LogPostSaved(wall.door, entry.Author.view());
 }
 
 }  // namespace wall
