@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/utf8_line.h"
 
 namespace host {
 
@@ -122,6 +123,9 @@ class FakeHost : public Host {
   // --- the caller's line: when attached, it stands behind whichever COM port is opened
   ScriptedLine& line() { return line_; }
   void AttachLine(bool attached) { line_attached_ = attached; }
+  // The caller's terminal speaks UTF-8: the line is opened as the Linux host opens it for
+  // WALLNOTE_CHARSET=utf8, and line() records the UTF-8 bytes.
+  void UseUtf8Line(bool utf8) { utf8_ = utf8; }
   // The COM port numbers the program opened, in order.
   const std::vector<int>& OpenedPorts() const { return opened_ports_; }
   // The hints the program gave for the lines, in order: port number and hint.
@@ -184,6 +188,8 @@ class FakeHost : public Host {
   std::vector<int> opened_ports_;
   std::vector<std::pair<int, LineHint>> line_hints_;
   ScriptedLine line_;
+  bool utf8_ = false;
+  Utf8CallerLine utf8_line_{line_};
   std::vector<std::pair<std::int64_t, int>> signals_;
   std::array<std::uint8_t, kScreenBytes> screen_{};
   int cursor_column_ = 0, cursor_row_ = 0;

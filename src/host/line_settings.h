@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/utf8_line.h"
 
 namespace host {
 
@@ -32,6 +33,10 @@ struct LineSetting {
   int fd = -1;              // kTelnetSocket, kRawSocket
   std::string address;      // kTcpListen: a host name or numeric address, without brackets
   std::uint16_t port = 0;   // kTcpListen; 0 lets the system choose a free port
+  // WALLNOTE_CHARSET, and whether the door's locale is UTF-8 (for auto on a stdio line).
+  CharsetSetting charset = CharsetSetting::kCp437;
+  bool locale_utf8 = false;
+  Charset ChosenCharset() const { return ChooseCharset(charset, kind == LineKind::kStdio, locale_utf8); }
 };
 
 // One port's setting as read, or the plain one-line reason it cannot be used.
@@ -48,7 +53,8 @@ using ComLineChoices = std::array<LineChoice, kComPorts>;
 std::string LineSettingName(int com_number);
 // Reads one port's setting; an empty value is the same as none: the port's /dev/ttyS device.
 LineChoice ParseLineSetting(int com_number, std::string_view value);
-// Every port's choice, from the environment's WALLNOTE_COM1 to WALLNOTE_COM4.
+// Every port's choice, from the environment's WALLNOTE_COM1 to WALLNOTE_COM4, each with the
+// charset of WALLNOTE_CHARSET and the locale.
 ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment);
 // Every port on its /dev/ttyS device, as with no settings at all.
 ComLineChoices DefaultLineChoices();

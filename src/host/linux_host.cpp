@@ -111,6 +111,8 @@ CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
     return nullptr;
   }
   std::unique_ptr<DescriptorLine>& line = lines_[static_cast<std::size_t>(com_number - 1)];
+  std::unique_ptr<Utf8CallerLine>& utf8_line = utf8_lines_[static_cast<std::size_t>(com_number - 1)];
+  if (utf8_line != nullptr) return utf8_line.get();
   if (line != nullptr) return line.get();
   LineChoice& choice = line_choices_[static_cast<std::size_t>(com_number - 1)];
   const LineHint& hint = hints_[static_cast<std::size_t>(com_number - 1)];
@@ -125,6 +127,10 @@ CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
     failure = PortName(com_number) + ": " + why;
     if (choice.unset) failure += " (" + LineSettingName(com_number) + " chooses the line behind the port)";
     return nullptr;
+  }
+  if (choice.setting.ChosenCharset() == Charset::kUtf8) {
+    utf8_line = std::make_unique<Utf8CallerLine>(*line);
+    return utf8_line.get();
   }
   return line.get();
 }

@@ -26,6 +26,7 @@
 #include "host/linux_signals.h"
 #include "host/linux_terminal.h"
 #include "host/linux_wait.h"
+#include "host/utf8_line.h"
 
 namespace host {
 
@@ -125,6 +126,7 @@ class LinuxHost : public Host {
 
   std::array<LineHint, kComPorts> hints_{};
   std::array<std::unique_ptr<DescriptorLine>, kComPorts> lines_;
+  std::array<std::unique_ptr<Utf8CallerLine>, kComPorts> utf8_lines_;  // over lines_ for a UTF-8 caller
   std::vector<LineWaitFds> wait_lines_;  // for a wait: kept, so that a wait allocates nothing
   std::vector<LineReadiness> readiness_;
   std::vector<DescriptorLine*> waited_lines_;
