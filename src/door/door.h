@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/ansi_interpreter.h"
+#include "door/late_wrap.h"
 #include "door/session.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -22,6 +23,8 @@ struct Door {
   // Why the session ends, for the sysop's log, when the code that ends it knows (a
   // watchdog's message, the end of the main sequence); empty otherwise.
   std::string end_reason;
+  // The caller's stream rewritten for a terminal that wraps late.
+  LateWrapState late_wrap;
 };
 
 }  // namespace door

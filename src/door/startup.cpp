@@ -8,6 +8,7 @@
 #include "door/door_log.h"
 #include "door/drop_files.h"
 #include "door/input.h"
+#include "door/late_wrap.h"
 #include "door/output.h"
 #include "door/status_line.h"
 #include "host/pc_text_attribute.h"
@@ -55,7 +56,10 @@ void DoorStartup(Door& door) {
   door.session.Multitasker = machine::DetectMultitasker(door.pc);
   // Added before the shutdown, so that it runs after it: the log's end line comes last.
   door.pc.runtime.AddExitProcedure([&door] { LogSessionEnd(door); });
-  machine::RegisterDoorShutdown(door.machine, [&door] { DoorSetColor(door, 7, 0); });
+  machine::RegisterDoorShutdown(door.machine, [&door] {
+    DoorSetColor(door, 7, 0);
+    EndLateWrap(door);
+  });
   if (console.LastMode() == pc::kVideoModeMono) door.session.VideoSegment = pc::kMonoTextSegment;
 
   ReadDoorConfig(door);
@@ -75,6 +79,7 @@ void DoorStartup(Door& door) {
     door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
     machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+    ChooseWrapMode(door);
   }
 
   const pc::DosTime now = door.pc.dos.GetTime();
