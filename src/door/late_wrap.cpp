@@ -202,7 +202,9 @@ bool ProbeLateWrap(Door& door) {
   const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineAnswer_s : kFastLineAnswer_s;
   int row = 0;
   bool answered = false;
-  if (TimedReadByte(door, wait_s) == kEscape) {
+  const std::int16_t first = TimedReadByte(door, wait_s);
+  if (first == kTimedOut) return false;  // silence: nothing to throw away
+  if (first == kEscape) {
     std::string answer;
     for (int n = 0; n < kAnswerMostBytes; ++n) {
       const std::int16_t byte = TimedReadByte(door, kAnswerByte_s);
