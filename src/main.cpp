@@ -45,7 +45,15 @@ constexpr const char* kUsage =
     "      fd:N:raw          the same socket with no telnet\n"
     "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
     "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
-    "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n";
+    "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n"
+    "                                  A DOOR32.SYS telnet caller is on COM1: unset, its\n"
+    "                                  socket handle, or stdio when the handle is none\n"
+    "  WALLNOTE_CHARSET=cp437|utf8|auto  the caller's character set (default cp437);\n"
+    "                                  auto: utf8 for a stdio caller in a UTF-8 locale\n"
+    "  WALLNOTE_WRAP=bbs|vt|auto       how the caller's terminal wraps at column 80\n"
+    "                                  (default bbs, at once); vt for xterm, PuTTY and\n"
+    "                                  their kin; auto asks the terminal at the start\n"
+    "  WALLNOTE_LOG=PATH               append one line per event to this log file\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

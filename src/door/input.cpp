@@ -1,6 +1,7 @@
 #include "door/input.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "door/output.h"
@@ -57,6 +58,7 @@ std::int32_t NowSeconds(Door& door) {
 // Ends the session with the message on row 23 in yellow, on both screens.
 [[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
   door.session_ending = true;
+  door.end_reason = std::string(message);
   DoorGotoXY(door, 1, kMessageRow);
   DoorSetColor(door, kMessageColour, 0);
   DoorWriteLine(door, "");

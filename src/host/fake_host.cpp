@@ -201,6 +201,7 @@ CallerLine* FakeHost::OpenLine(int com_number, std::string& failure) {
     failure = "no caller line behind COM" + std::to_string(com_number);
     return nullptr;
   }
+  if (utf8_) return &utf8_line_;
   return &line_;
 }
 

@@ -38,6 +38,7 @@ void MainSequence(Wall& wall) {
   AskToPost(wall);
   if (wall.LevelTooLow) wall.WantsToPost = false;
   if (wall.WantsToPost) PostEntryDialog(wall);
+  door.end_reason = "normal end";
   door.pc.runtime.Halt(0);
 }
 

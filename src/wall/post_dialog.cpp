@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "door/door_log.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "ibbs/distribution.h"
@@ -146,6 +147,7 @@ void SavePost(Wall& wall) {
     entry.Origin.Assign(origin.view(), kLineCapacity);
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
+  door::LogPostSaved(wall.door, entry.Author.view());
   if (wall.InterBbsMode) {
     ibbs::PacketPost packet;
     packet.Author = entry.Author;
