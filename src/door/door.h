@@ -2,6 +2,7 @@
 #pragma once
 
 #include "door/ansi_interpreter.h"
+#include "door/screen_save.h"
 #include "door/session.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -15,6 +16,7 @@ struct Door {
   DoorSession session;
   DoorConfig config;
   AnsiState ansi;
+  ScreenCopies screens;
   // A watchdog is ending the session: its message is being written.
   bool session_ending = false;
 };
