@@ -405,16 +405,17 @@ TEST_F(ChatTest, ATerminalThatAnswersTheProbeGetsTheSplitLayout) {
   EXPECT_EQ(Sent().size(), sent);
 }
 
-// A caller who pastes a megabyte into the chat: every byte is taken at once, in order, the
-// panes wrap and scroll, and both screens agree afterwards.
-TEST_F(ChatTest, AFloodOfAMegabyteIsTakenAndBothScreensAgree) {
+// A caller who pastes a quarter of a megabyte (256 rings) into the chat: every byte is
+// taken, in order, the panes wrap and scroll, and both screens agree afterwards. (The
+// end-to-end test pastes a whole megabyte into the real program.)
+TEST_F(ChatTest, AFloodIsTakenAndBothScreensAgree) {
   StartWithPicture();
   std::string paste;
   const std::vector<std::string> words = {"lorem", "ipsum", "dolor", "sit", "amet,", "consectetur", "adipiscing", "elit"};
-  for (std::size_t n = 0; paste.size() < 1'000'000; ++n) paste += words[n % words.size()] + (n % 13 == 12 ? "\r" : " ");
+  for (std::size_t n = 0; paste.size() < 256 * 1024; ++n) paste += words[n % words.size()] + (n % 13 == 12 ? "\r" : " ");
   SysopPresses(kScanF10);
   CallerSendsAt(100, paste);
-  SysopPresses(kScanF9, 20 * 60 * 1000);
+  SysopPresses(kScanF9, 5 * 60 * 1000);
   EXPECT_EQ(GetKey(), -1);
   EXPECT_EQ(host.line().BytesNotReceived(), 0u);
   EXPECT_FALSE(machine::ComCharReady(*machine));
