@@ -28,6 +28,8 @@ for program in tmux telnet socat; do
 done
 [ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
 [ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
+# a sanitizer build takes every byte of the megabyte several times as long
+ldd "$binary" 2>/dev/null | grep -q 'libasan' && flood_timeout_s=600
 
 work=$(mktemp -d)
 socket="wallnote-chat-$$"
