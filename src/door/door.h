@@ -5,6 +5,7 @@
 
 #include "door/ansi_interpreter.h"
 #include "door/late_wrap.h"
+#include "door/screen_save.h"
 #include "door/session.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -18,6 +19,7 @@ struct Door {
   DoorSession session;
   DoorConfig config;
   AnsiState ansi;
+  ScreenCopies screens;
   // A watchdog is ending the session: its message is being written.
   bool session_ending = false;
   // Why the session ends, for the sysop's log, when the code that ends it knows (a

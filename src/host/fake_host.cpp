@@ -226,6 +226,8 @@ int FakeHost::RunProgram(const std::string& program, const std::vector<std::stri
     return -1;
   }
   error_number = 0;
+  if (program_body) program_body();
+  Advance(now_us_ + program_duration_us);
   return program_exit_status;
 }
 

@@ -153,6 +153,11 @@ class FakeHost : public Host {
   const std::vector<ProgramRun>& ProgramsRun() const { return programs_; }
   int program_exit_status = 0;
   bool program_starts = true;
+  // What a program that starts does while it runs: a test's stand-in for the sysop's shell
+  // (it may change files, script keys and line bytes, or look at the machine meanwhile).
+  std::function<void()> program_body;
+  // The virtual time that a program that starts takes, after its body.
+  std::int64_t program_duration_us = 0;
 
   // Host
   std::int64_t MonotonicUs() override;

@@ -138,6 +138,11 @@ struct Dos::OpenFile {
 };
 
 Dos::Dos(Pc& pc) : pc_(pc), env_(pc.settings.environment) {
+  const std::optional<std::string> comspec = GetEnv(kComspec);
+  if (!comspec.has_value() || comspec->empty()) {
+    const std::optional<std::string> login_shell = GetEnv(kLoginShell);
+    env_[std::string(kComspec)] = login_shell.has_value() && !login_shell->empty() ? *login_shell : kDefaultShell;
+  }
   for (const auto& [letter, folder] : pc.settings.drive_roots) SetDriveRoot(letter, folder);
   if (drive_roots_.find('C') == drive_roots_.end()) drive_roots_['C'] = "/";
   cwd_ = TrimFolder(pc.settings.working_directory.empty() ? host::StartDirectory()
@@ -605,6 +610,7 @@ std::optional<std::string> Dos::GetEnv(std::string_view name) const {
 
 int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit_status) {
   exit_status = 0;
+  if (!pc_.host.HasTerminal()) return re::kAccessDenied;
   int error = 0;
   const std::string host_program = HostPath(program, &error);
   if (error != 0) return error;

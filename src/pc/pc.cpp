@@ -47,6 +47,7 @@ Pc::Pc(host::Host& h, PcSettings s)
     video.bytes[static_cast<std::size_t>(i) * 2] = ' ';
     video.bytes[static_cast<std::size_t>(i) * 2 + 1] = host::kLightGreyOnBlack;
   }
+  runtime.TakeOverVectors(cpu.vectors);
 }
 
 void Pc::Pump() {
