@@ -132,6 +132,7 @@ std::uint8_t ReadLocalKey(Door& door) {
       DrawStatusLine(door, false);
       break;
     case host::scan::kF9:
+      door.end_reason = "the sysop's F9";
       door.pc.runtime.Halt(0);
     case host::scan::kHome:
       s.HelpPageShown = !s.HelpPageShown;

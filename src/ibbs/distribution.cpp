@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "door/door_log.h"
 #include "ibbs/file_names.h"
 #include "ibbs/sysop_notice.h"
 #include "pc/pc.h"
@@ -107,8 +108,10 @@ void DistributePost(door::Door& door, std::string_view outbound_dir, std::string
   const std::string text = PacketText(post);
   std::int16_t number = NextMessageNumber(pc.dos, netmail_dir);
   int sequence = 0;
+  std::string first_packet;
   for (std::int16_t k = 1; k < list.Count; ++k) {
     const std::string packet = WritePacket(door, outbound_dir, time, sequence, text);
+    if (first_packet.empty()) first_packet = packet;
     const ShortString subject = SubjectText(pc.dos.HostPath(packet));
     const std::string_view destination = list.Lines[static_cast<std::size_t>(k)].view();
     for (int attempt = kFirstMessageNumber;; ++attempt) {
@@ -122,6 +125,7 @@ void DistributePost(door::Door& door, std::string_view outbound_dir, std::string
       if (result == MessageWriteResult::kWritten) break;
     }
   }
+  door::LogPacketDistributed(door, pc.dos.HostPath(first_packet), list.Count - 1);
 }
 
 }  // namespace ibbs

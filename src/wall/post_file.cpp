@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "door/door_log.h"
 #include "door/output.h"
 #include "ibbs/import.h"
 #include "wall/main_sequence.h"
@@ -115,7 +116,10 @@ class WallPostSink : public ibbs::PostSink {
 std::size_t ImportInboundPackets(Wall& wall) {
   WallPostSink sink(wall);
   const std::size_t imported = ibbs::ImportPackets(wall.door, wall.config.InboundDir.view(), sink);
-  if (imported > 0) TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
+  if (imported > 0) {
+    TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
+    door::LogPacketsImported(wall.door, static_cast<int>(imported));
+  }
   return imported;
 }
 

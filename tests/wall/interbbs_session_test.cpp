@@ -82,6 +82,20 @@ TEST_F(InterBbsSession, ASavedPostGoesToEveryOtherSystem) {
   EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "14070901.WLN"));
 }
 
+// The sysop's log tells what the exchange did, without the posts' text.
+TEST_F(InterBbsSession, TheLogTellsOfImportsAndDistributions) {
+  settings.environment["WALLNOTE_LOG"] = (folder.path() / "wallnote.log").string();
+  Inbound("090000.WLN", 20, {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"});
+  Inbound("080000.WLN", 10, {"Cy", "from", "near", "*Origin: Near 9:871/3"});
+  ASSERT_EQ(Session(" yhello\rworld\r\r"), 0);
+  const std::string log = folder.Read("wallnote.log");
+  EXPECT_NE(log.find(" packets imported count=2\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(" post saved author=\"Sysop\"\n"), std::string::npos) << log;
+  const std::string packet = (folder.path() / "OUT" / "140709.WLN").string();
+  EXPECT_NE(log.find(" packet distributed file=\"" + packet + "\" nodes=2\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("hello"), std::string::npos);
+}
+
 TEST_F(InterBbsSession, APostNotSavedSendsNothing) {
   ASSERT_EQ(Session(" yhello\rworld\rn"), 0);
   EXPECT_TRUE(Names(folder.path() / "NET").empty());

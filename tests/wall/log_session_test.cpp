@@ -10,6 +10,7 @@
 
 #include "door/drop_test_support.h"
 #include "harness/session.h"
+#include "host/pc_keys.h"
 
 namespace {
 
@@ -96,6 +97,12 @@ TEST_F(LoggedSession, ASignalIsTheReason) {
   host.SignalAt(5 * kUsPerSecond, SIGTERM);
   ASSERT_EQ(RunDoor32(), 128 + SIGTERM);
   EXPECT_EQ(Events(folder.Read("wallnote.log")).back(), "node 3 end reason=\"signal 15\" exit=143");
+}
+
+TEST_F(LoggedSession, TheSysopsF9IsTheReason) {
+  host.TypeExtended(host::scan::kF9, 5000);
+  ASSERT_EQ(RunDoor32(), 0) << error_line;
+  EXPECT_EQ(Events(folder.Read("wallnote.log")).back(), "node 3 end reason=\"the sysop's F9\" exit=0");
 }
 
 TEST_F(LoggedSession, ALocalLogonIsLoggedAsLocal) {
