@@ -55,6 +55,9 @@ SysopTerminal* LinuxHost::OpenTerminal() const {
     terminal_tried_ = true;
     terminal_ = std::make_unique<SysopTerminal>(input_fd_, output_fd_,
                                                 has_terminal_type_ ? terminal_type_.c_str() : nullptr);
+    if (!terminal_->OpenFailure().empty()) {
+      std::fprintf(stderr, "wallnote: %s; running without the sysop's screen\n", terminal_->OpenFailure().c_str());
+    }
     if (!terminal_->Open()) terminal_.reset();
   }
   return ShownTerminal();
