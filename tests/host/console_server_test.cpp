@@ -451,7 +451,8 @@ TEST_F(ConsoleServerTest, AnotherUserIsRefusedEvenWhereTheSocketLetsThemIn) {
   });
   const int goodbye = console_test::AsOtherUser([&] {
     RawConsole stranger;
-    if (!stranger.Connect(path) || !stranger.Attach()) return 100;
+    if (!stranger.Connect(path)) return 100;
+    stranger.Attach();  // the door may have refused and closed before this
     for (int round = 0; round < 500 && !stranger.closed; ++round) {
       pollfd entry{stranger.Fd(), POLLIN, 0};
       poll(&entry, 1, 10);
