@@ -248,7 +248,9 @@ bool DecodeGoodbye(std::span<const std::uint8_t> payload, std::uint8_t& why, std
   if (payload.empty() || payload.size() > 1 + kMaxGoodbyeTextBytes) return false;
   why = payload[0];
   text.clear();
-  for (std::size_t i = 1; i < payload.size(); ++i) text.push_back(static_cast<char>(PrintableOrQuestionMark(payload[i])));
+  for (std::size_t i = 1; i < payload.size(); ++i) {
+    text.push_back(static_cast<char>(PrintableOrQuestionMark(payload[i])));
+  }
   return true;
 }
 

@@ -25,6 +25,8 @@ constexpr std::int64_t kUsPerMs = 1000;
 constexpr std::int64_t kUsPerSecond = 1'000'000;
 constexpr long kNsPerUs = 1000;
 
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
 std::int64_t MonotonicNowUs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
@@ -142,11 +144,17 @@ bool ConsoleServer::Listen(const std::string& given_path, std::string& failure) 
   return true;
 }
 
-void ConsoleServer::Accept() {
+void ConsoleServer::Accept(std::int64_t now_us) {
   listen_readable_ = false;
   for (int accepted = 0; accepted < kMaxAcceptsPerService && listen_fd_ >= 0; ++accepted) {
     const int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // none waiting, or one that gave up before it was taken
+    if (fd < 0) {
+      // none waiting, or one that gave up before it was taken; anything else lasts a while
+      if (!WouldBlock(errno) && errno != ECONNABORTED && errno != EPROTO) {
+        accept_paused_until_us_ = now_us + kAcceptPauseUs;
+      }
+      return;
+    }
     Slot connection = std::make_unique<Connection>(fd);
     uid_t peer = 0;
     if (!PeerUser(fd, peer) || !TrustedUser(peer)) {
@@ -306,7 +314,8 @@ bool ConsoleServer::PollKey(KeyCode& key, std::int64_t now_us) {
 }
 
 bool ConsoleServer::KeysWaiting(std::int64_t now_us) {
-  if (listen_readable_) Accept();
+  now_us_ = now_us;
+  if (listen_readable_) Accept(now_us);
   Serve(&joining_, now_us, joining_ != nullptr && joining_->readable);
   Serve(&attached_, now_us, attached_ != nullptr && attached_->readable);
   Transmit();
@@ -320,7 +329,9 @@ std::size_t ConsoleServer::WaitFds(std::span<LineWaitFds> out) {
     out[wait_slot_count_] = fds;
     wait_slots_[wait_slot_count_++] = kind;
   };
-  if (listen_fd_ >= 0) add(WaitSlot::kListener, LineWaitFds{listen_fd_, -1, true, false});
+  if (listen_fd_ >= 0 && now_us_ >= accept_paused_until_us_) {
+    add(WaitSlot::kListener, LineWaitFds{listen_fd_, -1, true, false});
+  }
   const auto connection_fds = [](const Connection& connection) {
     return LineWaitFds{connection.fd, connection.fd, !connection.reader.HasFrame(), !connection.unsent.Empty()};
   };

@@ -44,6 +44,10 @@ class ConsoleServer {
   static constexpr std::size_t kReceiveBytes = 1024;
   // How often PollKey looks at the socket when no wait has seen it readable.
   static constexpr std::int64_t kReadCheckIntervalUs = 1000;
+  // How long the listening socket is not watched after taking a connection failed for a
+  // reason that does not go away by itself at once (no descriptor free, say): a wait would
+  // otherwise wake at once, again and again.
+  static constexpr std::int64_t kAcceptPauseUs = 1'000'000;
   // How long the end of the door waits for a console to take the last screen.
   static constexpr std::int64_t kDrainAtEndUs = 500'000;
   // Descriptors a wait watches at most: the listening socket, the attached console and
@@ -103,7 +107,7 @@ class ConsoleServer {
   enum class Handled { kTaken, kBlocked, kDropped, kAttached };
   enum class WaitSlot { kListener, kJoining, kAttached };
 
-  void Accept();
+  void Accept(std::int64_t now_us);
   void Serve(Slot* slot, std::int64_t now_us, bool may_read);
   Handled Handle(Slot* slot);
   // Ends a connection, after a goodbye as far as the socket takes it now.
@@ -121,6 +125,8 @@ class ConsoleServer {
   dev_t socket_device_ = 0;  // the socket file made, removed at the end if still there
   ino_t socket_inode_ = 0;
   bool listen_readable_ = false;
+  std::int64_t now_us_ = 0;                  // as the last KeysWaiting saw it
+  std::int64_t accept_paused_until_us_ = 0;  // the listening socket is not watched till then
   bool finished_ = false;
 
   Slot attached_;

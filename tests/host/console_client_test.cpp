@@ -140,7 +140,9 @@ TEST_F(ConsoleClientTest, ShowsTheDoorsScreenAsItChanges) {
   EXPECT_EQ(client_->Screen().cursor_row, 3);
   EXPECT_NE(drawn_.find("dddddddddd"), std::string::npos) << "the door's cells were not drawn";
   const std::string status = "Stdio Caller    Time Left :  42";
-  for (std::size_t i = 0; i < status.size(); ++i) door_cells_[(24 * 80 + 10 + i) * 2] = static_cast<std::uint8_t>(status[i]);
+  for (std::size_t i = 0; i < status.size(); ++i) {
+    door_cells_[(24 * 80 + 10 + i) * 2] = static_cast<std::uint8_t>(status[i]);
+  }
   door_.Present(host::ScreenImage{door_cells_.data(), 2, 3, true});
   ASSERT_TRUE(RunUntil([&] { return drawn_.find("Time Left :  42") != std::string::npos; }))
       << "the status line's change was not drawn";
@@ -176,13 +178,14 @@ TEST_P(ConsoleClientKeys, ReachTheDoorAsThePcKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConsoleClient, ConsoleClientKeys,
-    ::testing::Values(KeyCase{"F6", "\x1b[17~", {{0, host::scan::kF6}}}, KeyCase{"F7", "\x1b[18~", {{0, host::scan::kF7}}},
+    ::testing::Values(KeyCase{"F6", "\x1b[17~", {{0, host::scan::kF6}}},
+                      KeyCase{"F7", "\x1b[18~", {{0, host::scan::kF7}}},
                       KeyCase{"F9", "\x1b[20~", {{0, host::scan::kF9}}},
                       KeyCase{"F10", "\x1b[21~", {{0, host::scan::kF10}}},
                       KeyCase{"Home", "\x1bOH", {{0, host::scan::kHome}}},
                       KeyCase{"AltD", "\x1b" "d", {{0, host::scan::kAltD}}},
                       KeyCase{"TextAndEnter", "Hi!\r", {{'H', 0}, {'i', 0}, {'!', 0}, {13, 0}}},
-                      KeyCase{"CtrlC", "\x03", {{3, 0}}},
+                      KeyCase{"CtrlC", "\x03", {{3, 0}}}, KeyCase{"LoneEsc", "\x1b", {{27, 0}}},
                       KeyCase{"APaste", std::string(100, 'p'), std::vector<KeyCode>(100, KeyCode{'p', 0})}),
     [](const ::testing::TestParamInfo<KeyCase>& param) { return param.param.name; });
 
@@ -340,8 +343,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ConsoleClientEnd::kBadFrame, "cells or cursor are not on the screen"},
         BadDoorCase{"AnotherScreenSize", {1, 0x81, 0, 2, 132, 43}, false, ConsoleClientEnd::kBadFrame,
                     "a screen of 132 x 43; this console shows 80 x 25"},
-        BadDoorCase{"AnEscapeSequenceInTheGoodbye", Then(Welcome(), {1, 0x84, 0, 6, 9, 0x1b, '[', '2', 'J', 'x'}), false,
-                    ConsoleClientEnd::kClosed, "closed the console: ?[2Jx"}),
+        BadDoorCase{"AnEscapeSequenceInTheGoodbye", Then(Welcome(), {1, 0x84, 0, 6, 9, 0x1b, '[', '2', 'J', 'x'}),
+                    false, ConsoleClientEnd::kClosed, "closed the console: ?[2Jx"}),
     [](const ::testing::TestParamInfo<BadDoorCase>& param) { return param.param.name; });
 
 TEST_F(ConsoleClientTest, WhereNoDoorListensItSaysSo) {

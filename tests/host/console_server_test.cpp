@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -186,7 +187,9 @@ std::vector<TakenPathCase> TakenPaths() {
        },
        "listens on"},
       {"AMissingFolder",
-       [](const std::filesystem::path& folder, std::unique_ptr<ConsoleServer>&) { return (folder / "no-such-folder" / "console.sock").string(); },
+       [](const std::filesystem::path& folder, std::unique_ptr<ConsoleServer>&) {
+         return (folder / "no-such-folder" / "console.sock").string();
+       },
        "its folder does not exist"},
       {"AFileForAFolder",
        [](const std::filesystem::path& folder, std::unique_ptr<ConsoleServer>&) {
@@ -195,7 +198,9 @@ std::vector<TakenPathCase> TakenPaths() {
        },
        "Not a directory"},
       {"APathTooLongForASocket",
-       [](const std::filesystem::path& folder, std::unique_ptr<ConsoleServer>&) { return (folder / std::string(120, 'p')).string(); },
+       [](const std::filesystem::path& folder, std::unique_ptr<ConsoleServer>&) {
+         return (folder / std::string(120, 'p')).string();
+       },
        "too long for a Unix socket (at most 107 bytes)"},
   };
 }
@@ -465,6 +470,32 @@ TEST_F(ConsoleServerTest, AnotherUserIsRefusedEvenWhereTheSocketLetsThemIn) {
   door.join();
   EXPECT_EQ(goodbye, kRefused);
   EXPECT_TRUE(server.Attached()) << "a refused stranger cost the sysop the console";
+}
+
+TEST_F(ConsoleServerTest, WithNoDescriptorFreeTheListenerRestsInsteadOfWakingEveryWait) {
+  ConsoleServer server;
+  Listen(server);
+  const pid_t child = fork();
+  if (child == 0) {
+    RawConsole console;
+    if (!console.Connect(SocketPath())) _exit(10);
+    // no descriptor is free from here on: the door cannot take the connection
+    const int lowest_free = dup(0);
+    close(lowest_free);
+    const rlimit limit{static_cast<rlim_t>(lowest_free), static_cast<rlim_t>(lowest_free)};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(11);
+    std::array<host::LineWaitFds, ConsoleServer::kWaitSlots> fds{};
+    if (server.WaitFds(fds) != 1) _exit(12);  // the listener
+    Serve(server, console_test::kServeStepUs);
+    if (server.WaitFds(fds) != 0) _exit(13);  // resting: a wait would wake at once for it
+    server.KeysWaiting(console_test::NowUs() + ConsoleServer::kAcceptPauseUs);
+    if (server.WaitFds(fds) != 1) _exit(14);  // watched again
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: set-up failed; 12-14: the listener's watch at each step";
 }
 
 TEST_F(ConsoleServerTest, AConsoleThatTakesTheScreenSlowlyGetsTheLatestOne) {
