@@ -86,8 +86,6 @@ bool ConsoleClient::Connect(const std::string& path, std::string& failure) {
     return false;
   }
   socket_fd_ = fd;
-  unsent_.Push(frame_.data(), EncodeAttach(frame_.data()));
-  SendQueued(socket_fd_, unsent_);  // a door that has gone meanwhile is seen by the first Step
   return true;
 }
 
@@ -103,6 +101,9 @@ bool ConsoleClient::OpenTerminal(std::string& failure) {
     return false;
   }
   ShowAttaching();
+  // only now: a console that cannot show the door must not take over from one that can
+  unsent_.Push(frame_.data(), EncodeAttach(frame_.data()));
+  SendQueued(socket_fd_, unsent_);  // a door that has gone meanwhile is seen by the first Step
   return true;
 }
 

@@ -52,12 +52,14 @@ class ConsoleClient {
   ConsoleClient(const ConsoleClient&) = delete;
   ConsoleClient& operator=(const ConsoleClient&) = delete;
 
-  // Connects to the door's socket at `path` and asks to attach. False with a plain reason
-  // when nothing listens there, the socket cannot be reached, or the door runs as a user
-  // that is neither this one nor root.
+  // Connects to the door's socket at `path`. False with a plain reason when nothing
+  // listens there, the socket cannot be reached, or the door runs as a user that is
+  // neither this one nor root.
   bool Connect(const std::string& path, std::string& failure);
-  // Takes the terminal and shows that the console is attaching. False with the reason
-  // when standard input and output are not a terminal that can be driven.
+  // Takes the terminal, shows that the console is attaching and asks the door to attach
+  // (only now, so that a console that cannot show the door never replaces one that can).
+  // False with the reason when standard input and output are not a terminal that can be
+  // driven.
   bool OpenTerminal(std::string& failure);
 
   // One round: the typed keys go to the door, the door's frames are taken and the screen

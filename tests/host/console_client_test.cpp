@@ -382,13 +382,23 @@ TEST_F(ConsoleClientTest, WhereNoDoorListensItSaysSo) {
   EXPECT_TRUE(SameModes(modes_before_, after)) << "the terminal was touched";
 }
 
-TEST_F(ConsoleClientTest, NeedsATerminal) {
+TEST_F(ConsoleClientTest, NeedsATerminalAndWithoutOneTakesNothingFromTheConsoleAttached) {
   Listen();
-  ConsoleClient client(-1, -1, kTerminalType);
-  std::string failure;
-  ASSERT_TRUE(client.Connect(SocketPath(), failure)) << failure;
-  EXPECT_FALSE(client.OpenTerminal(failure));
-  EXPECT_EQ(failure, "the console needs a terminal: standard input and output are not one");
+  RawConsole attached;
+  ASSERT_TRUE(attached.Connect(SocketPath()));
+  ASSERT_TRUE(attached.Attach());
+  ASSERT_TRUE(console_test::ServeUntil(door_, [&] { return door_.Attached(); }));
+  {
+    ConsoleClient client(-1, -1, kTerminalType);
+    std::string failure;
+    ASSERT_TRUE(client.Connect(SocketPath(), failure)) << failure;
+    EXPECT_FALSE(client.OpenTerminal(failure));
+    EXPECT_EQ(failure, "the console needs a terminal: standard input and output are not one");
+  }
+  for (int round = 0; round < 5; ++round) console_test::Serve(door_, console_test::kServeStepUs);
+  attached.Read();
+  EXPECT_EQ(attached.goodbye, -1) << "the console without a terminal replaced the attached one";
+  EXPECT_TRUE(door_.Attached());
 }
 
 TEST_F(ConsoleClientTest, ADoorOfAnotherUserIsNotAttachedTo) {
