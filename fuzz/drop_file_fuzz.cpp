@@ -36,6 +36,7 @@ constexpr Format kTextFormats[] = {
     {"DOOR.SYS", door::ReadDoorSys},       {"DORINFO1.DEF", door::ReadDorinfo},
     {"CALLINFO.BBS", door::ReadCallinfo},  {"SFDOORS.DAT", door::ReadSfdoors},
     {"CHAIN.TXT", door::ReadChainTxt},     {"TRIBBS.SYS", door::ReadTribbs},
+    {"DOOR32.SYS", door::ReadDoor32Sys},
 };
 
 std::size_t OpenDescriptors() {

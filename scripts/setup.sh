@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what Wallnote needs to build and test from Debian's packages: what the program
 # needs, then GoogleTest, Google Benchmark, tmux and time for the end-to-end and load
-# scripts, clang 14 for the clang release build and the fuzz targets, and the terminal
-# descriptions, faketime and time zones that the host and end-to-end tests use.
+# scripts, clang 14 for the clang release build and the fuzz targets, the terminal
+# descriptions, faketime and time zones that the host and end-to-end tests use, libvterm, the
+# caller's terminal of the oracle tests, telnet and socat as callers in the end-to-end tests,
+# and the FidoNet mail software (crashmail, binkd) that carries InterBBS posts in the
+# end-to-end test.
 set -euo pipefail
 here="$(dirname "$0")"
 bash "$here/setup_program.sh"
 bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev \
-  ncurses-base faketime tzdata
+  ncurses-base faketime tzdata libvterm-dev crashmail binkd telnet socat

@@ -3,6 +3,7 @@
 // --console, the sysop's console attached to a door that runs elsewhere.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -28,12 +29,17 @@ constexpr int kUsageStatus = 1;
 
 constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
+    "       wallnote CONFIG-FILE --import\n"
     "       wallnote --console PATH\n"
     "\n"
     "  CONFIG-FILE     the door's configuration file\n"
     "  /L              local logon: the sysop types the caller's name\n"
     "  IRQ             the serial port's interrupt line (0-15), in place of the drop file's\n"
     "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n"
+    "  --import        import the inbound InterBBS packets into the wall and end, without a\n"
+    "                  caller or a screen (for the mail program to run after it received\n"
+    "                  files); exit code 0 when done, 1 when the configuration file or\n"
+    "                  NODE.DAT cannot be used, a run-time error's code otherwise\n"
     "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
     "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
     "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
@@ -51,6 +57,14 @@ constexpr const char* kUsage =
     "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
     "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
     "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n"
+    "                                  A DOOR32.SYS telnet caller is on COM1: unset, its\n"
+    "                                  socket handle, or stdio when the handle is none\n"
+    "  WALLNOTE_CHARSET=cp437|utf8|auto  the caller's character set (default cp437);\n"
+    "                                  auto: utf8 for a stdio caller in a UTF-8 locale\n"
+    "  WALLNOTE_WRAP=bbs|vt|auto       how the caller's terminal wraps at column 80\n"
+    "                                  (default bbs, at once); vt for xterm, PuTTY and\n"
+    "                                  their kin; auto asks the terminal at the start\n"
+    "  WALLNOTE_LOG=PATH               append one line per event to this log file\n"
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
     "                                  for wallnote --console PATH; unset, none\n";
@@ -78,7 +92,14 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   return settings;
 }
 
-}  // namespace
+// Takes the word off the command line; true when it was there.
+bool TakeWord(pc::PcSettings& settings, const char* word) {
+  auto& words = settings.arguments;
+  const auto found = std::find(words.begin(), words.end(), word);
+  if (found == words.end()) return false;
+  words.erase(found);
+  return true;
+}
 
 // The door's console socket, when WALLNOTE_CONSOLE names one; a door that cannot listen
 // there runs without it and says why.
@@ -90,6 +111,8 @@ void ListenForConsole(host::LinuxHost& host, const pc::PcSettings& settings) {
     std::fprintf(stderr, "wallnote: %s: %s; running without the console\n", kConsoleSetting, failure.c_str());
   }
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
@@ -106,15 +129,17 @@ int main(int argc, char** argv) {
     return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  const bool import_only = TakeWord(settings, "--import");
   host::InstallSignalHandlers();
-  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, true, nullptr,
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
-  ListenForConsole(host, settings);
+  if (!import_only) ListenForConsole(host, settings);  // an import has no screen to show
   std::string error_line;
   std::string notice;
   int code = 0;
   try {
-    code = wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
+                       : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();

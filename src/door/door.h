@@ -1,7 +1,11 @@
 // One run's door layer: the session records, the interpreter state and the machine below.
 #pragma once
 
+#include <string>
+
 #include "door/ansi_interpreter.h"
+#include "door/late_wrap.h"
+#include "door/screen_save.h"
 #include "door/session.h"
 #include "machine/machine.h"
 #include "pc/pc.h"
@@ -15,8 +19,14 @@ struct Door {
   DoorSession session;
   DoorConfig config;
   AnsiState ansi;
+  ScreenCopies screens;
   // A watchdog is ending the session: its message is being written.
   bool session_ending = false;
+  // Why the session ends, for the sysop's log, when the code that ends it knows (a
+  // watchdog's message, the end of the main sequence); empty otherwise.
+  std::string end_reason;
+  // The caller's stream rewritten for a terminal that wraps late.
+  LateWrapState late_wrap;
 };
 
 }  // namespace door

@@ -35,7 +35,7 @@ constexpr DropLine kCallinfoLines[] = {
        }
      }},
     {4, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
-    {5, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = static_cast<std::int16_t>(in.Number()); }},
+    {5, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
     {6, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "COLOR"; }},
     // COM0 is a local session whatever the speed code said.
     {29,

@@ -58,9 +58,7 @@ constexpr DropLine kChainTxtLines[] = {
     {14, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "1"; }},
     // Divided on the full number before the minutes are stored in 16 bits.
     {16,
-     [](DropLineReader& in, DoorSession& s) {
-       s.TimeAllowed = static_cast<std::int16_t>(ReadSecondsLeft(in) / kSecondsPerMinute);
-     }},
+     [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(ReadSecondsLeft(in) / kSecondsPerMinute); }},
     {20,
      [](DropLineReader& in, DoorSession& s) {
        const std::string text = in.NumberText();

@@ -27,10 +27,10 @@ constexpr DropLine kDoorSysLines[] = {
          s.BaudRate = 0;
        }
      }},
-    {4, [](DropLineReader& in, DoorSession&) { in.Number(); }},  // node number
+    {4, [](DropLineReader& in, DoorSession& s) { s.NodeNumber = in.Number(); }},
     {10, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
     {15, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
-    {19, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = static_cast<std::int16_t>(in.Number()); }},
+    {19, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
     {20, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "GR"; }},
 };
 

@@ -29,7 +29,7 @@ constexpr DropLine kDorinfoLines[] = {
     {8, [](DropLineReader& in, DoorSession& s) { s.UserName = s.UserName + " " + in.String().view(); }},
     {10, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "1"; }},
     {11, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
-    {12, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = static_cast<std::int16_t>(in.Number()); }},
+    {12, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "door/drop_file_frame.h"
 
+#include <algorithm>
+
 #include "door/door_error.h"
 #include "door/drop_files.h"
 #include "pc/dos.h"
@@ -38,6 +40,10 @@ std::int16_t PortFromComText(std::string_view text) {
   return digit >= '0' && digit <= '9' ? static_cast<std::int16_t>(digit - '0') : 0;
 }
 
+std::int16_t ClampedMinutesLeft(std::int32_t minutes) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(minutes, kLeastMinutesLeft, kMostMinutesLeft));
+}
+
 ShortString DropFilePath(const Door& door, std::string_view file_name) {
   return door.config.DropFileDir + file_name;
 }
@@ -67,6 +73,10 @@ void DropLineReader::Skip() { file_.SkipLine(); }
 
 void ReadDropLines(pc::TextFile& file, DoorSession& session, std::span<const DropLine> lines) {
   DropLineReader in(file);
+  ReadDropLines(in, session, lines);
+}
+
+void ReadDropLines(DropLineReader& in, DoorSession& session, std::span<const DropLine> lines) {
   int line = 1;
   for (const DropLine& row : lines) {
     for (; line < row.line; ++line) in.Skip();
@@ -76,12 +86,17 @@ void ReadDropLines(pc::TextFile& file, DoorSession& session, std::span<const Dro
 }
 
 void ReadTextDropFile(Door& door, const TextDropFile& names, std::span<const DropLine> lines) {
+  ReadTextDropFile(door, names, [&door, lines](DropLineReader& in) { ReadDropLines(in, door.session, lines); });
+}
+
+void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function<void(DropLineReader&)>& read) {
   if (!FileExists(door, DropFilePath(door, names.presence_name))) {
     DropFileError(door, kNotFoundPrefix, names.not_found_suffix);
   }
   pc::TextFile file(door.pc.dos, DropFilePath(door, names.open_name));
   if (file.Reset() != 0) DropFileError(door, kOpenErrorPrefix, names.open_error_suffix);
-  ReadDropLines(file, door.session, lines);
+  DropLineReader in(file);
+  read(in);
   file.Close();
   if (file.TakeError() != 0) DropFileError(door, names.read_error_prefix, names.read_error_suffix);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ inline constexpr std::string_view kReadingErrorPrefix = " ERROR reading from fil
 // The port named by a COMn text: its fourth character when that is a digit, else 0, so
 // COM2: and COM2 both give 2 and a shorter line gives 0.
 std::int16_t PortFromComText(std::string_view text);
+
+// The minutes left that a reader stores, clamped into the range the session's 16-bit fields
+// can count in: a BBS's "unlimited" (32767, 65535, EleBBS's 32699) stays a long time instead
+// of wrapping to a negative "time expired". Below, the time left (the minutes less up to a
+// day of minutes used) cannot wrap round to a large positive count; above, a day of the
+// sysop's F7 still fits.
+inline constexpr std::int32_t kMinutesPerDay = 1440;
+inline constexpr std::int16_t kMostMinutesLeft = 32767 - kMinutesPerDay;
+inline constexpr std::int16_t kLeastMinutesLeft = -32768 + kMinutesPerDay;
+std::int16_t ClampedMinutesLeft(std::int32_t minutes);
 
 // DropFileDir followed by a file name, cut to a ShortString as DOS paths are.
 ShortString DropFilePath(const Door& door, std::string_view file_name);
@@ -73,9 +84,12 @@ struct DropLine {
 // Reads the rows in order. Line numbers count from where reading stands, so a number field
 // that searched on past empty lines makes every later row read that many lines late.
 void ReadDropLines(pc::TextFile& file, DoorSession& session, std::span<const DropLine> lines);
+void ReadDropLines(DropLineReader& in, DoorSession& session, std::span<const DropLine> lines);
 
 // The reader frame of a text drop file: presence test (a read-only file counts as missing),
 // open, the rows of `lines`, close, and the read error when any read or the close failed.
 void ReadTextDropFile(Door& door, const TextDropFile& names, std::span<const DropLine> lines);
+// The same frame around a reader of its own, for a file whose fields depend on each other.
+void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function<void(DropLineReader&)>& read);
 
 }  // namespace door

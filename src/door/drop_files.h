@@ -22,5 +22,6 @@ void ReadSfdoors(Door& door);
 void ReadPcboard(Door& door);
 void ReadChainTxt(Door& door);
 void ReadTribbs(Door& door);
+void ReadDoor32Sys(Door& door);
 
 }  // namespace door

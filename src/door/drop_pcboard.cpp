@@ -108,7 +108,7 @@ void ReadPcboard(Door& door) {
   TrimBlanks(session.UserName);
   session.Graphics = pcboard[kGraphicsOffset] == kGraphicsYes;
   session.SecurityLevel = user[kSecurityLevelOffset];
-  session.TimeAllowed = Int16At(pcboard, kMinutesLeftOffset);
+  session.TimeAllowed = ClampedMinutesLeft(Int16At(pcboard, kMinutesLeftOffset));
 }
 
 }  // namespace door

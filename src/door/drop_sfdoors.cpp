@@ -24,7 +24,7 @@ constexpr DropLine kSfdoorsLines[] = {
        s.ComPort = static_cast<std::int16_t>(in.Number());
        if (s.ComPort == 0) s.BaudRate = 0;
      }},
-    {7, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = static_cast<std::int16_t>(in.Number()); }},
+    {7, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
     {10, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "TRUE"; }},
     {11, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {24, [](DropLineReader& in, DoorSession&) { in.Number(); }},

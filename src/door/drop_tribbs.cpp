@@ -19,8 +19,8 @@ constexpr DropLine kTribbsLines[] = {
     {2, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
     {4, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {6, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "Y"; }},
-    {7, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = static_cast<std::int16_t>(in.Number()); }},
-    {11, [](DropLineReader& in, DoorSession&) { in.Number(); }},  // node number
+    {7, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
+    {11, [](DropLineReader& in, DoorSession& s) { s.NodeNumber = in.Number(); }},
     {12, [](DropLineReader& in, DoorSession& s) { s.ComPort = static_cast<std::int16_t>(in.Number()); }},
     // Port 0 is a local session whatever the speed says.
     {13,

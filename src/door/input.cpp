@@ -1,6 +1,7 @@
 #include "door/input.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "door/output.h"
@@ -57,6 +58,7 @@ std::int32_t NowSeconds(Door& door) {
 // Ends the session with the message on row 23 in yellow, on both screens.
 [[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
   door.session_ending = true;
+  door.end_reason = std::string(message);
   DoorGotoXY(door, 1, kMessageRow);
   DoorSetColor(door, kMessageColour, 0);
   DoorWriteLine(door, "");
@@ -152,6 +154,16 @@ std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s) {
   std::int32_t difference = now_s - earlier_s;
   if (difference < 0) difference += kSecondsPerDay;
   return difference;
+}
+
+std::string PrintableText(std::string_view text) {
+  LineKeyFilter keys(LineFilter::kPrintableText);
+  std::string kept;
+  kept.reserve(text.size());
+  for (const char c : text) {
+    if (keys.Take(static_cast<std::uint8_t>(c)) == LineKey::kCharacter) kept.push_back(c);
+  }
+  return kept;
 }
 
 std::int16_t MinutesUsed(Door& door) {

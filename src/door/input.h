@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "door/door.h"
 
@@ -28,6 +30,10 @@ enum class LineFilter {
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length);
 // The same, taking only the bytes that the filter lets through.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFilter filter);
+// What the printable-text filter keeps of a text taken as typed keys: the characters that a
+// line would hold, without control bytes (backspace and carriage return included) and
+// without whole escape sequences. For text that reaches the wall by another way than typing.
+std::string PrintableText(std::string_view text);
 
 // Run by the serial driver while the caller holds the door's output with XOFF: ends the
 // session with the time message when the caller's time is used up, and returns true when

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/late_wrap.h"
 #include "door/status_line.h"
 #include "host/pc_text_attribute.h"
 #include "machine/com_port.h"
@@ -13,6 +14,17 @@ constexpr char kFormFeed = '\x0C';
 constexpr std::string_view kCrLf = "\r\n";
 
 bool Remote(const Door& door) { return door.session.BaudRate != 0; }
+
+// The text to the local screen, then to the caller; for a late-wrapping caller both at once,
+// byte by byte, as the rewrite needs the local cursor after each byte.
+void WriteBoth(Door& door, std::string_view text) {
+  if (door.late_wrap.active) {
+    LateWrapWrite(door, text);
+    return;
+  }
+  LocalWrite(door, text);
+  if (Remote(door)) RemoteWrite(door, text);
+}
 
 // The ANSI colour number (0-7) of a PC base colour, as the digit after "3" or "4".
 char AnsiColourDigit(std::uint8_t pc_colour) {
@@ -41,17 +53,13 @@ void RemoteWrite(Door& door, std::string_view text) {
   for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
 }
 
-void DoorWrite(Door& door, std::string_view text) {
-  LocalWrite(door, text);
-  if (Remote(door)) RemoteWrite(door, text);
-}
+void DoorWrite(Door& door, std::string_view text) { WriteBoth(door, text); }
 
 void DoorWriteLine(Door& door, std::string_view text) {
   DoorWrite(door, text);
   const int remembered = door.pc.console.TextAttr();
   DoorSetColor(door, 7, 0);
-  LocalWrite(door, kCrLf);
-  if (Remote(door)) RemoteWrite(door, kCrLf);
+  WriteBoth(door, kCrLf);
   DoorSetColor(door, remembered & 15, remembered / 16);
 }
 
@@ -61,8 +69,7 @@ void LocalSetColor(Door& door, int foreground, int background) {
 
 void DoorSetColor(Door& door, int foreground, int background) {
   if (!door.session.Graphics) return;
-  LocalSetColor(door, foreground, background);
-  if (Remote(door)) RemoteWrite(door, AnsiColorSequence(background * 16 + foreground).view());
+  WriteBoth(door, AnsiColorSequence(background * 16 + foreground).view());
 }
 
 void DoorClearScreen(Door& door) {

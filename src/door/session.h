@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "host/host.h"
 #include "machine/multitasker.h"
 #include "pc/bios.h"
 #include "pc/short_string.h"
@@ -37,6 +38,11 @@ struct DoorSession {
   bool HelpPageShown = false;          // the status line shows the sysop keys
   std::uint16_t SavedCursorShape = kCursorShapeNotRead;
   bool InChat = false;
+  // What the drop file said about the line behind ComPort (DOOR32.SYS's telnet handle),
+  // handed to the stand-in before the port is opened.
+  host::LineHint CallerLineHint;
+  // The BBS's node number where the drop file gives one; 0 when it does not. For the log.
+  std::int32_t NodeNumber = 0;
 };
 
 struct DoorConfig {

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "door/door_error.h"
+#include "door/door_log.h"
 #include "door/drop_files.h"
 #include "door/input.h"
+#include "door/late_wrap.h"
 #include "door/output.h"
 #include "door/status_line.h"
 #include "host/pc_text_attribute.h"
@@ -32,6 +34,8 @@ struct BbsType {
 constexpr BbsType kBbsTypes[] = {
     {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},   {"SF", ReadSfdoors},     {"RBBS", ReadDorinfo},
     {"WC", ReadCallinfo},   {"TRIBBS", ReadTribbs}, {"WWIV", ReadChainTxt},
+    // Beside the seven types of old: the drop file of today's packages.
+    {"DOOR32", ReadDoor32Sys},
 };
 
 std::string Message(std::string_view text) { return std::string(1, kMessageMark) + std::string(text); }
@@ -50,7 +54,12 @@ bool WantsLocalLogon(const std::vector<std::string>& words) {
 void DoorStartup(Door& door) {
   pc::Console& console = door.pc.console;
   door.session.Multitasker = machine::DetectMultitasker(door.pc);
-  machine::RegisterDoorShutdown(door.machine, [&door] { DoorSetColor(door, 7, 0); });
+  // Added before the shutdown, so that it runs after it: the log's end line comes last.
+  door.pc.runtime.AddExitProcedure([&door] { LogSessionEnd(door); });
+  machine::RegisterDoorShutdown(door.machine, [&door] {
+    DoorSetColor(door, 7, 0);
+    EndLateWrap(door);
+  });
   if (console.LastMode() == pc::kVideoModeMono) door.session.VideoSegment = pc::kMonoTextSegment;
 
   ReadDoorConfig(door);
@@ -67,8 +76,10 @@ void DoorStartup(Door& door) {
   // which a sysop at the console does not have.
   if (door.session.BaudRate != 0) {
     door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
+    door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
     machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+    ChooseWrapMode(door);
   }
 
   const pc::DosTime now = door.pc.dos.GetTime();
@@ -81,6 +92,7 @@ void DoorStartup(Door& door) {
   console.ClrScr();
   console.Window(1, machine::kOutputTopRow, machine::kScreenColumns, machine::kOutputBottomRow);
   DrawStatusLine(door, true);
+  LogSessionStart(door);
 }
 
 void ReadDoorConfig(Door& door) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <string>
 
+#include "door/chat.h"
 #include "door/input.h"
+#include "door/shell.h"
 #include "host/pc_keys.h"
 #include "host/pc_text_attribute.h"
 #include "machine/screen_layout.h"
@@ -136,9 +138,10 @@ std::uint8_t ReadLocalKey(Door& door) {
       DrawStatusLine(door, true);
       break;
     case host::scan::kF10:
+      if (!s.InChat) ChatMode(door);  // a chat runs once at a time
+      break;
     case host::scan::kAltD:
-      // Chat mode and the DOS shell are not part of this door yet: these keys are ignored
-      // like any other extended key.
+      DropToDos(door);
       break;
     default:
       break;

@@ -201,6 +201,7 @@ CallerLine* FakeHost::OpenLine(int com_number, std::string& failure) {
     failure = "no caller line behind COM" + std::to_string(com_number);
     return nullptr;
   }
+  if (utf8_) return &utf8_line_;
   return &line_;
 }
 
@@ -225,6 +226,8 @@ int FakeHost::RunProgram(const std::string& program, const std::vector<std::stri
     return -1;
   }
   error_number = 0;
+  if (program_body) program_body();
+  Advance(now_us_ + program_duration_us);
   return program_exit_status;
 }
 

@@ -7,9 +7,11 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
+#include "host/utf8_line.h"
 
 namespace host {
 
@@ -121,8 +123,13 @@ class FakeHost : public Host {
   // --- the caller's line: when attached, it stands behind whichever COM port is opened
   ScriptedLine& line() { return line_; }
   void AttachLine(bool attached) { line_attached_ = attached; }
+  // The caller's terminal speaks UTF-8: the line is opened as the Linux host opens it for
+  // WALLNOTE_CHARSET=utf8, and line() records the UTF-8 bytes.
+  void UseUtf8Line(bool utf8) { utf8_ = utf8; }
   // The COM port numbers the program opened, in order.
   const std::vector<int>& OpenedPorts() const { return opened_ports_; }
+  // The hints the program gave for the lines, in order: port number and hint.
+  const std::vector<std::pair<int, LineHint>>& LineHints() const { return line_hints_; }
 
   // --- a termination signal that arrives at a virtual time
   void SignalAt(std::int64_t at_us, int signal_number);
@@ -146,6 +153,11 @@ class FakeHost : public Host {
   const std::vector<ProgramRun>& ProgramsRun() const { return programs_; }
   int program_exit_status = 0;
   bool program_starts = true;
+  // What a program that starts does while it runs: a test's stand-in for the sysop's shell
+  // (it may change files, script keys and line bytes, or look at the machine meanwhile).
+  std::function<void()> program_body;
+  // The virtual time that a program that starts takes, after its body.
+  std::int64_t program_duration_us = 0;
 
   // Host
   std::int64_t MonotonicUs() override;
@@ -155,6 +167,7 @@ class FakeHost : public Host {
   void Present(const ScreenImage& screen) override;
   void Bell() override { ++bells_; }
   CallerLine* OpenLine(int com_number, std::string& failure) override;
+  void SetLineHint(int com_number, const LineHint& hint) override { line_hints_.emplace_back(com_number, hint); }
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   int TakeSignal() override;
   int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
@@ -178,7 +191,10 @@ class FakeHost : public Host {
   bool has_terminal_ = true;
   bool line_attached_ = false;
   std::vector<int> opened_ports_;
+  std::vector<std::pair<int, LineHint>> line_hints_;
   ScriptedLine line_;
+  bool utf8_ = false;
+  Utf8CallerLine utf8_line_{line_};
   std::vector<std::pair<std::int64_t, int>> signals_;
   std::array<std::uint8_t, kScreenBytes> screen_{};
   int cursor_column_ = 0, cursor_row_ = 0;

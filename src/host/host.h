@@ -55,6 +55,19 @@ class CallerLine {
   virtual void SetModemControl(bool dtr, bool rts) = 0;
 };
 
+// What the BBS's drop file said about the line behind a port (DOOR32.SYS: its comm type and
+// handle). The host follows it only for a port that no setting of its own names.
+enum class LineHintKind {
+  kNone,          // nothing said: the port's own line
+  kTelnetHandle,  // a telnet caller on the socket `handle`, or on standard input and output
+                  // when the handle is none (-1, 0) or names no connected socket
+};
+
+struct LineHint {
+  LineHintKind kind = LineHintKind::kNone;
+  std::int32_t handle = -1;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -79,6 +92,9 @@ class Host {
   // the same object on later calls. nullptr when it cannot be opened, with a plain one-line
   // reason in `failure`.
   virtual CallerLine* OpenLine(int com_number, std::string& failure) = 0;
+  // What the BBS told about the line behind COM<com_number>, given before the line is opened.
+  // A host with one kind of line only has no use for it.
+  virtual void SetLineHint(int /*com_number*/, const LineHint& /*hint*/) {}
 
   // Sleeps until the monotonic deadline, or less: returns early when a key or a line byte
   // is waiting or a termination signal has arrived.

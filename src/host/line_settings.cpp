@@ -130,9 +130,35 @@ ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::strin
     const std::string_view value = found == environment.end() ? std::string_view() : found->second;
     choices[static_cast<std::size_t>(com_number - 1)] = ParseLineSetting(com_number, value);
   }
+  const auto charset = environment.find(std::string(kCharsetSettingName));
+  const CharsetSetting setting =
+      ParseCharsetSetting(charset == environment.end() ? std::string_view() : std::string_view(charset->second));
+  const bool locale_utf8 = LocaleIsUtf8(environment);
+  for (LineChoice& choice : choices) {
+    choice.setting.charset = setting;
+    choice.setting.locale_utf8 = locale_utf8;
+  }
   return choices;
 }
 
 ComLineChoices DefaultLineChoices() { return LineChoicesFromEnvironment({}); }
+
+bool HintedHandleMayBeASocket(const LineHint& hint) {
+  return hint.kind == LineHintKind::kTelnetHandle && hint.handle > kLastStandardStream;
+}
+
+LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint, bool handle_is_connected_socket) {
+  if (hint.kind == LineHintKind::kNone) return unset_choice;
+  LineChoice choice;
+  choice.setting.charset = unset_choice.setting.charset;
+  choice.setting.locale_utf8 = unset_choice.setting.locale_utf8;
+  if (HintedHandleMayBeASocket(hint) && handle_is_connected_socket) {
+    choice.setting.kind = LineKind::kTelnetSocket;
+    choice.setting.fd = hint.handle;
+  } else {
+    choice.setting.kind = LineKind::kStdio;
+  }
+  return choice;
+}
 
 }  // namespace host

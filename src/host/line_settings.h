@@ -18,6 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "host/host.h"
+#include "host/utf8_line.h"
+
 namespace host {
 
 inline constexpr int kComPorts = 4;
@@ -30,6 +33,10 @@ struct LineSetting {
   int fd = -1;              // kTelnetSocket, kRawSocket
   std::string address;      // kTcpListen: a host name or numeric address, without brackets
   std::uint16_t port = 0;   // kTcpListen; 0 lets the system choose a free port
+  // WALLNOTE_CHARSET, and whether the door's locale is UTF-8 (for auto on a stdio line).
+  CharsetSetting charset = CharsetSetting::kCp437;
+  bool locale_utf8 = false;
+  Charset ChosenCharset() const { return ChooseCharset(charset, kind == LineKind::kStdio, locale_utf8); }
 };
 
 // One port's setting as read, or the plain one-line reason it cannot be used.
@@ -46,9 +53,23 @@ using ComLineChoices = std::array<LineChoice, kComPorts>;
 std::string LineSettingName(int com_number);
 // Reads one port's setting; an empty value is the same as none: the port's /dev/ttyS device.
 LineChoice ParseLineSetting(int com_number, std::string_view value);
-// Every port's choice, from the environment's WALLNOTE_COM1 to WALLNOTE_COM4.
+// Every port's choice, from the environment's WALLNOTE_COM1 to WALLNOTE_COM4, each with the
+// charset of WALLNOTE_CHARSET and the locale.
 ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment);
 // Every port on its /dev/ttyS device, as with no settings at all.
 ComLineChoices DefaultLineChoices();
+
+// The highest descriptor of the door's standard streams (0-2). A BBS that names one of them
+// as its telnet handle means the door's own standard input and output, never a socket to
+// speak telnet on (ENiGMA writes 0; a socket there is the BBS's stdio bridge), so such a
+// handle gives the stdio line.
+inline constexpr int kLastStandardStream = 2;
+
+// True when a hinted handle is worth looking at as a socket: above the standard streams.
+bool HintedHandleMayBeASocket(const LineHint& hint);
+// The line for a port that no setting names, as the BBS's hint describes it: the telnet
+// socket on the handle when `handle_is_connected_socket` (which the caller has checked on
+// the descriptor), else the stdio line. A hint of kNone keeps `unset_choice`.
+LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint, bool handle_is_connected_socket);
 
 }  // namespace host

@@ -128,8 +128,16 @@ CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
     return nullptr;
   }
   std::unique_ptr<DescriptorLine>& line = lines_[static_cast<std::size_t>(com_number - 1)];
+  std::unique_ptr<Utf8CallerLine>& utf8_line = utf8_lines_[static_cast<std::size_t>(com_number - 1)];
+  if (utf8_line != nullptr) return utf8_line.get();
   if (line != nullptr) return line.get();
-  const LineChoice& choice = line_choices_[static_cast<std::size_t>(com_number - 1)];
+  LineChoice& choice = line_choices_[static_cast<std::size_t>(com_number - 1)];
+  const LineHint& hint = hints_[static_cast<std::size_t>(com_number - 1)];
+  if (choice.unset && hint.kind != LineHintKind::kNone) {
+    std::string not_a_socket;
+    const bool socket = HintedHandleMayBeASocket(hint) && CheckConnectedSocket(hint.handle, not_a_socket);
+    choice = HintedLineChoice(choice, hint, socket);
+  }
   std::string why = choice.failure;
   if (choice.Ok()) line = OpenChosenLine(com_number, choice.setting, why);
   if (line == nullptr) {
@@ -137,7 +145,15 @@ CallerLine* LinuxHost::OpenLine(int com_number, std::string& failure) {
     if (choice.unset) failure += " (" + LineSettingName(com_number) + " chooses the line behind the port)";
     return nullptr;
   }
+  if (choice.setting.ChosenCharset() == Charset::kUtf8) {
+    utf8_line = std::make_unique<Utf8CallerLine>(*line);
+    return utf8_line.get();
+  }
   return line.get();
+}
+
+void LinuxHost::SetLineHint(int com_number, const LineHint& hint) {
+  if (com_number >= 1 && com_number <= kComPorts) hints_[static_cast<std::size_t>(com_number - 1)] = hint;
 }
 
 std::unique_ptr<DescriptorLine> LinuxHost::OpenChosenLine(int com_number, const LineSetting& setting,

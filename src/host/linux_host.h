@@ -33,6 +33,7 @@
 #include "host/linux_signals.h"
 #include "host/linux_terminal.h"
 #include "host/linux_wait.h"
+#include "host/utf8_line.h"
 
 namespace host {
 
@@ -76,6 +77,10 @@ class LinuxHost : public Host {
   // SIGINT); a signal ends it with nullptr and stays pending, to end the door through its
   // end path. Failure reasons begin with "COM<n>: ".
   CallerLine* OpenLine(int com_number, std::string& failure) override;
+  // A port without a WALLNOTE_COM<n> setting follows the BBS's hint when its line is opened:
+  // a telnet handle that is a connected socket (above the standard streams) is that socket
+  // in telnet; any other telnet handle is the stdio line.
+  void SetLineHint(int com_number, const LineHint& hint) override;
 
   // Sleeps on the terminal, the console, the signal pipe and every open line: returns when
   // a key, new line input, a caller's going or a termination signal is there, or at the
@@ -142,7 +147,9 @@ class LinuxHost : public Host {
   bool last_cursor_visible_ = true;
   bool presented_ = false;
 
+  std::array<LineHint, kComPorts> hints_{};
   std::array<std::unique_ptr<DescriptorLine>, kComPorts> lines_;
+  std::array<std::unique_ptr<Utf8CallerLine>, kComPorts> utf8_lines_;  // over lines_ for a UTF-8 caller
   std::vector<LineWaitFds> wait_lines_;  // for a wait: kept, so that a wait allocates nothing
   std::vector<LineReadiness> readiness_;
   std::vector<DescriptorLine*> waited_lines_;

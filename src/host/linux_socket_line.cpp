@@ -15,31 +15,36 @@ SocketLine::SocketLine(int fd, bool telnet, bool owned, MonotonicClock now_us)
   if (telnet) UseTelnet();
 }
 
-std::unique_ptr<SocketLine> OpenSocketLine(int fd, bool telnet, bool owned, MonotonicClock now_us,
-                                           std::string& failure) {
+bool CheckConnectedSocket(int fd, std::string& failure) {
   const std::string which = "descriptor " + std::to_string(fd);
   struct stat status {};
-  if (fcntl(fd, F_GETFD) < 0 || fstat(fd, &status) != 0) {
+  if (fd < 0 || fcntl(fd, F_GETFD) < 0 || fstat(fd, &status) != 0) {
     failure = which + " is not open";
-    return nullptr;
+    return false;
   }
   if (!S_ISSOCK(status.st_mode)) {
     failure = which + " is not a socket";
-    return nullptr;
+    return false;
   }
   int type = 0;
   socklen_t type_size = sizeof type;
   if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_size) != 0 || type != SOCK_STREAM) {
     failure = which + " is not a stream socket";
-    return nullptr;
+    return false;
   }
   sockaddr_storage peer{};
   socklen_t peer_size = sizeof peer;
   if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0) {
     failure = errno == ENOTCONN ? "the socket on " + which + " is not connected"
                                 : "the socket on " + which + " has no peer: " + std::strerror(errno);
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<SocketLine> OpenSocketLine(int fd, bool telnet, bool owned, MonotonicClock now_us,
+                                           std::string& failure) {
+  if (!CheckConnectedSocket(fd, failure)) return nullptr;
   return std::make_unique<SocketLine>(fd, telnet, owned, std::move(now_us));
 }
 

@@ -18,6 +18,9 @@ class SocketLine : public DescriptorLine {
   SocketLine(int fd, bool telnet, bool owned, MonotonicClock now_us);
 };
 
+// True when fd is an open, connected stream socket; false with the reason in `failure`.
+bool CheckConnectedSocket(int fd, std::string& failure);
+
 // The line on descriptor fd; nullptr with the reason in `failure` when fd is not open, not
 // a socket, not a stream socket or not connected.
 std::unique_ptr<SocketLine> OpenSocketLine(int fd, bool telnet, bool owned, MonotonicClock now_us,

@@ -17,6 +17,7 @@ namespace {
 
 constexpr mode_t kCreateMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
+constexpr std::int64_t kNsPerSecond = 1'000'000'000;
 
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.regular = S_ISREG(st.st_mode);
@@ -28,6 +29,7 @@ void FillStatus(const struct stat& st, FileStatus& status) {
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.inode = static_cast<std::uint64_t>(st.st_ino);
   status.size_bytes = static_cast<std::int64_t>(st.st_size);
+  status.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
 }
 
 }  // namespace

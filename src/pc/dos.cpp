@@ -138,6 +138,11 @@ struct Dos::OpenFile {
 };
 
 Dos::Dos(Pc& pc) : pc_(pc), env_(pc.settings.environment) {
+  const std::optional<std::string> comspec = GetEnv(kComspec);
+  if (!comspec.has_value() || comspec->empty()) {
+    const std::optional<std::string> login_shell = GetEnv(kLoginShell);
+    env_[std::string(kComspec)] = login_shell.has_value() && !login_shell->empty() ? *login_shell : kDefaultShell;
+  }
   for (const auto& [letter, folder] : pc.settings.drive_roots) SetDriveRoot(letter, folder);
   if (drive_roots_.find('C') == drive_roots_.end()) drive_roots_['C'] = "/";
   cwd_ = TrimFolder(pc.settings.working_directory.empty() ? host::StartDirectory()
@@ -212,10 +217,12 @@ std::string Dos::HostPath(std::string_view dos_path, int* error) const {
       if (host::StatPath(Join(path, name), status) != 0) {
         std::vector<std::string> names;
         host::ListDirectory(path, names);
-        std::sort(names.begin(), names.end());
-        const auto match = std::find_if(names.begin(), names.end(),
-                                        [&](const std::string& n) { return SameIgnoringCase(n, name); });
-        if (match != names.end() && host::StatPath(Join(path, *match), status) == 0) {
+        // the first in byte order of the names that match: one pass, no sort of a big folder
+        const std::string* match = nullptr;
+        for (const std::string& candidate : names) {
+          if (SameIgnoringCase(candidate, name) && (match == nullptr || candidate < *match)) match = &candidate;
+        }
+        if (match != nullptr && host::StatPath(Join(path, *match), status) == 0) {
           name = *match;
         } else {
           on_disk = false;
@@ -535,6 +542,7 @@ int Dos::NextMatch(FindData& data, int none) const {
     data.name = name;
     data.attributes = found;
     data.size = status.size_bytes;
+    data.modified_ns = status.modified_ns;
     return 0;
   }
   return none;
@@ -602,6 +610,7 @@ std::optional<std::string> Dos::GetEnv(std::string_view name) const {
 
 int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit_status) {
   exit_status = 0;
+  if (!pc_.host.HasTerminal()) return re::kAccessDenied;
   int error = 0;
   const std::string host_program = HostPath(program, &error);
   if (error != 0) return error;

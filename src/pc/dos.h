@@ -32,6 +32,13 @@ inline constexpr std::uint8_t kDirectory = 0x10;
 inline constexpr std::uint8_t kArchive = 0x20;
 }  // namespace attribute
 
+// The environment variable that names the command shell. DOS always sets it; on this host
+// the stand-in gives it the sysop's login shell (SHELL), else kDefaultShell, when the
+// environment has none.
+inline constexpr std::string_view kComspec = "COMSPEC";
+inline constexpr std::string_view kLoginShell = "SHELL";
+inline constexpr const char* kDefaultShell = "/bin/sh";
+
 enum class OpenMode { kRead, kWrite, kReadWrite };
 
 // How long a lock is waited for, and how often it is tried meanwhile.
@@ -53,6 +60,7 @@ struct FindData {
   std::string name;  // as it is on disk
   std::uint8_t attributes = 0;
   std::int64_t size = 0;
+  std::int64_t modified_ns = 0;  // the file's time stamp, nanoseconds since 1970
   // search state
   std::string host_directory;
   std::string pattern;
@@ -147,7 +155,10 @@ class Dos {
   std::optional<std::string> GetEnv(std::string_view name) const;
   void SetEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
 
-  // Runs a program with the terminal handed over; the command tail is split on blanks.
+  // Runs a program with the sysop's terminal handed over; the command tail is split on
+  // blanks. Without a sysop's terminal nothing is run and the answer is 5 (access denied):
+  // nobody could use the program, and a caller on standard input and output must never get
+  // it. A program that cannot be started gives 2.
   int Exec(std::string_view program, std::string_view command_tail, int& exit_status);
 
  private:

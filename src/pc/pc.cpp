@@ -13,6 +13,11 @@ namespace {
 // its device's request slows the program down instead of stopping it.
 constexpr int kInterruptsPerTouch = 64;
 constexpr int kHighestIrq = 15;
+
+std::string_view EnvironmentValue(const PcSettings& settings, std::string_view name) {
+  const auto found = settings.environment.find(std::string(name));
+  return found == settings.environment.end() ? std::string_view() : std::string_view(found->second);
+}
 }
 
 void ApplyEnvironmentSettings(PcSettings& settings) {
@@ -35,11 +40,14 @@ Pc::Pc(host::Host& h, PcSettings s)
       cursor_shape(settings.video_mode == kVideoModeMono ? kCursorShapeMono : kCursorShapeColour),
       console(*this),
       dos(*this),
-      ports(settings.serial_cards, [this](int com_number) { return OpenSerialLine(com_number); }) {
+      ports(settings.serial_cards, [this](int com_number) { return OpenSerialLine(com_number); }),
+      log(EnvironmentValue(settings, EventLog::kSettingName), settings.working_directory,
+          [this] { return host.LocalTimeUs(); }) {
   for (int i = 0; i < static_cast<int>(host::kScreenColumns * host::kScreenRows); ++i) {
     video.bytes[static_cast<std::size_t>(i) * 2] = ' ';
     video.bytes[static_cast<std::size_t>(i) * 2 + 1] = host::kLightGreyOnBlack;
   }
+  runtime.TakeOverVectors(cpu.vectors);
 }
 
 void Pc::Pump() {
@@ -53,8 +61,14 @@ void Pc::Pump() {
   DeliverInterrupts();
 }
 
+void Pc::SetLineHint(int com_number, const host::LineHint& hint) {
+  if (com_number >= 1 && com_number <= kSerialPortCount) line_hints_[static_cast<std::size_t>(com_number - 1)] = hint;
+}
+
 host::CallerLine* Pc::OpenSerialLine(int com_number) {
   std::string failure;
+  const host::LineHint& hint = line_hints_[static_cast<std::size_t>(com_number - 1)];
+  if (hint.kind != host::LineHintKind::kNone) host.SetLineHint(com_number, hint);
   host::CallerLine* line = host.OpenLine(com_number, failure);
   if (line == nullptr) {
     Pump();  // a signal that ended the host's wait for the line ends the program as that signal
@@ -183,9 +197,10 @@ std::int64_t Pc::TimeOfDayUs() {
 
 std::uint32_t Pc::TickCount() { return TicksAtTimeOfDay(TimeOfDayUs()); }
 
-DosDate Pc::Date() {
+DosDate Pc::Date() { return DateOfLocalTime(host.LocalTimeUs()); }
+
+DosDate DateOfLocalTime(std::int64_t local) {
   // days since 1970-01-01 to the civil date (proleptic Gregorian)
-  std::int64_t local = host.LocalTimeUs();
   std::int64_t days = local / kUsPerDay;
   if (local % kUsPerDay < 0) --days;
   DosDate d;

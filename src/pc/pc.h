@@ -9,6 +9,7 @@
 // controllers pass on runs its handler at once when the interrupt flag is set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "pc/console.h"
 #include "pc/cpu.h"
 #include "pc/dos.h"
+#include "pc/event_log.h"
 #include "pc/interrupts.h"
 #include "pc/port_bus.h"
 #include "pc/runtime.h"
@@ -46,6 +48,9 @@ struct PcSettings {
 // command line written for a PC works unchanged.
 void ApplyEnvironmentSettings(PcSettings& settings);
 
+// The civil date of a local time given as microseconds since 1970-01-01 00:00.
+DosDate DateOfLocalTime(std::int64_t local_us);
+
 class Pc {
  public:
   Pc(host::Host& host, PcSettings settings);
@@ -72,6 +77,9 @@ class Pc {
   void WaitForInterrupt() { IdleUntilNextTick(); }
   // Brings the sysop's terminal up to date.
   void Present();
+  // What the BBS told about the line behind COM1-COM4 (1-4); handed to the host when the
+  // port's line is opened, at the UART's first access.
+  void SetLineHint(int com_number, const host::LineHint& hint);
   host::ScreenImage Screen() const;
 
   // The BIOS tick count at 0040:006C (the full count; callers that read the word keep the low 16 bits).
@@ -100,6 +108,7 @@ class Pc {
   Cpu cpu;
   PortBus ports;
   InterruptTrace interrupt_trace;  // the latest software interrupts, bounded
+  EventLog log;                    // the sysop's log (WALLNOTE_LOG)
   int bell_count = 0;
 
  private:
@@ -110,6 +119,7 @@ class Pc {
   // the interrupt, so that the line cannot keep interrupting.
   void UnexpectedInterrupt(std::uint8_t vector);
 
+  std::array<host::LineHint, kSerialPortCount> line_hints_{};
   bool presented_once_ = false;
   int last_cursor_column_ = -1, last_cursor_row_ = -1;
   bool last_cursor_visible_ = true;

@@ -54,6 +54,28 @@ void Runtime::HaltForSignal(int signal_number) {
   Halt(kSignalExitBase + signal_number);
 }
 
+void Runtime::TakeOverVectors(InterruptVectors& vectors) {
+  if (took_over_vectors_) return;
+  took_over_vectors_ = true;
+  for (std::size_t i = 0; i < kRuntimeVectors.size(); ++i) {
+    swapped_vectors_[i] = vectors.PlaceRoutine([] {});
+  }
+  SwapVectors(vectors);
+}
+
+void Runtime::SwapVectors(InterruptVectors& vectors) {
+  for (std::size_t i = 0; i < kRuntimeVectors.size(); ++i) {
+    const FarPointer in_table = vectors.Get(kRuntimeVectors[i]);
+    vectors.Set(kRuntimeVectors[i], swapped_vectors_[i]);
+    swapped_vectors_[i] = in_table;
+  }
+  holds_vectors_ = !holds_vectors_;
+}
+
+void Runtime::RestoreVectors(InterruptVectors& vectors) {
+  if (holds_vectors_) SwapVectors(vectors);
+}
+
 void Runtime::AddExitProcedure(ExitProcedure procedure) { chain_.push_back(std::move(procedure)); }
 
 void Runtime::RunExitProcedures() {
@@ -80,6 +102,7 @@ int RunToEnd(Pc& pc, const std::function<void()>& body) {
   } catch (const ProgramHalt&) {
   }
   pc.runtime.RunExitProcedures();
+  pc.runtime.RestoreVectors(pc.cpu.vectors);
   pc.Present();
   return pc.runtime.ExitCode();
 }

@@ -3,14 +3,25 @@
 // to the end path, which runs the chain once.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "pc/cpu.h"
+
 namespace pc {
 
 class Pc;
+
+// The interrupt vectors that the run time takes over when the program starts (division by
+// zero, NMI, Ctrl-Break, DOS, Ctrl-C, critical error, the floating-point emulator's 0x34-0x3F
+// and the coprocessor's IRQ 13) and hands back to DOS around a program that it runs.
+inline constexpr std::array<std::uint8_t, 19> kRuntimeVectors = {
+    0x00, 0x02, 0x1B, 0x21, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75};
 
 // Run-time error codes: DOS error codes for I/O failures, and the run time's own codes for
 // the other kinds of failure. They are the program's exit code after such an error.
@@ -57,6 +68,18 @@ class Runtime {
   // code already chosen. Called by RunToEnd after the body has ended, however it ended.
   void RunExitProcedures();
 
+  // Remembers what the vectors of kRuntimeVectors hold and points them at the run time's own
+  // handlers (routines placed in the program's code that do nothing: the stand-in raises
+  // none of these interrupts itself). Done once, when the program starts.
+  void TakeOverVectors(InterruptVectors& vectors);
+  // Exchanges the remembered vectors with those in the table: before a program is run, so
+  // that it finds DOS's handlers, and after it, to take them over again.
+  void SwapVectors(InterruptVectors& vectors);
+  // True while the run time's handlers stand in the table.
+  bool HoldsVectors() const { return holds_vectors_; }
+  // Gives DOS its vectors back if the run time holds them; the end path does this last.
+  void RestoreVectors(InterruptVectors& vectors);
+
   // True once the program has started to end; signals are then no longer acted on.
   bool Ending() const { return ending_; }
   int ExitCode() const { return exit_code_; }
@@ -78,6 +101,10 @@ class Runtime {
   std::string error_line_;
   std::string notice_;
   std::vector<ExitProcedure> chain_;
+  // DOS's handlers while the run time holds the vectors, the run time's while DOS has them
+  std::array<FarPointer, kRuntimeVectors.size()> swapped_vectors_{};
+  bool holds_vectors_ = false;
+  bool took_over_vectors_ = false;
 };
 
 // The program's one end path, taken by the program entry and by the tests alike. Runs `body`;

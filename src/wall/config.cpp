@@ -99,6 +99,7 @@ class ConfigReader {
   door::DoorWriteLine(door, "");
   door::DoorWriteLine(door, "The SysOp has a blank configuration file!");
   door::DoorWriteLine(door, "");
+  door.pc.runtime.SetNotice("The SysOp has a blank configuration file!");
   door.pc.Delay(kBlankConfigPause_ms);
   door.pc.runtime.Halt(kBlankConfigExitCode);
 }

@@ -3,6 +3,8 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "door/startup.h"
+#include "ibbs/distribution.h"
+#include "ibbs/node_list.h"
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
@@ -25,14 +27,28 @@ void MainSequence(Wall& wall) {
   for (const std::string& word : door.pc.settings.arguments) {
     if (pc::UpperAscii(word) == "IBBS") wall.InterBbsMode = true;
   }
-  // InterBBS mode so far gives posts their origin line; reading the node list and importing
-  // inbound packets belong here once the exchange with other systems is built.
+  if (wall.InterBbsMode) {
+    ibbs::LoadNodeList(door, wall.node_list);
+    ibbs::CheckOutboundDir(door, wall.config.OutboundDir.view(), wall.node_list);
+    ImportInboundPackets(wall);
+  }
   ShowTitle(wall);
   ShowWall(wall);
   if (wall.LevelTooLow) AnyKeyPause(wall);
   AskToPost(wall);
   if (wall.LevelTooLow) wall.WantsToPost = false;
   if (wall.WantsToPost) PostEntryDialog(wall);
+  door.end_reason = "normal end";
+  door.pc.runtime.Halt(0);
+}
+
+void ImportSequence(Wall& wall) {
+  door::Door& door = wall.door;
+  door.session.DoorName = kDoorName;
+  ReadWallConfig(wall);
+  wall.InterBbsMode = true;
+  ibbs::LoadNodeList(door, wall.node_list);
+  ImportInboundPackets(wall);
   door.pc.runtime.Halt(0);
 }
 

@@ -6,6 +6,9 @@
 namespace wall {
 
 void MainSequence(Wall& wall);
+// The import command: the settings and NODE.DAT as a session reads them, then the inbound
+// packets into the wall, without a caller, a drop file or a screen; exit code 0.
+void ImportSequence(Wall& wall);
 // The red "- Any Key -" line and one key, which is discarded.
 void AnyKeyPause(Wall& wall);
 

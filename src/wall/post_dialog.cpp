@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 
+#include "door/door_log.h"
 #include "door/input.h"
 #include "door/output.h"
+#include "ibbs/distribution.h"
 #include "wall/post_file.h"
 #include "wall/post_store.h"
 
@@ -137,13 +139,24 @@ void SavePost(Wall& wall) {
   PostRecord& entry = CurrentEntry(wall);
   if (wall.InterBbsMode) {
     // "*Origin: ", the BBS name, a blank and this system's own address (the node list's
-    // first line; empty while no node list is read), cut to the field's 80 characters.
+    // first line as written), cut to the field's 80 characters.
     ShortString origin = "*Origin: ";
     origin += wall.door.config.BbsName.view();
     origin += " ";
+    origin += wall.node_list.OwnAddress();
     entry.Origin.Assign(origin.view(), kLineCapacity);
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
+  door::LogPostSaved(wall.door, entry.Author.view());
+  if (wall.InterBbsMode) {
+    ibbs::PacketPost packet;
+    packet.Author = entry.Author;
+    packet.Line1 = entry.Line1;
+    packet.Line2 = entry.Line2;
+    packet.Origin = entry.Origin;
+    ibbs::DistributePost(wall.door, wall.config.OutboundDir.view(), wall.config.NetmailDir.view(), wall.node_list,
+                         packet);
+  }
 }
 
 }  // namespace wall

@@ -1,8 +1,12 @@
 #include "wall/post_file.h"
 
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "door/output.h"
+#include "ibbs/import.h"
 #include "wall/main_sequence.h"
 #include "wall/post_store.h"
 
@@ -74,6 +78,45 @@ void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std
 
 void TrimOldestPost(Wall& wall) {
   ChangePostFile(wall.door.pc, nullptr, RecordLines(wall.InterBbsMode), kAlwaysTrim);
+}
+
+namespace {
+
+// The wall as the import sees it: each batch of packets goes in through one locked change
+// that appends their posts and then deletes them.
+class WallPostSink : public ibbs::PostSink {
+ public:
+  explicit WallPostSink(Wall& wall) : wall_(wall) {}
+  void AppendAndDelete(const std::function<void(ibbs::ImportBatch&)>& read_packets) override {
+    AppendPostsConsuming(wall_.door.pc, kInterBbsRecordLines,
+                         [&](std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files) {
+                           ibbs::ImportBatch batch;
+                           read_packets(batch);
+                           for (const ibbs::PacketPost& packet : batch.posts) {
+                             PostRecord post;
+                             post.Author = packet.Author;
+                             post.Line1 = packet.Line1;
+                             post.Line2 = packet.Line2;
+                             post.Origin = packet.Origin;
+                             posts.push_back(post);
+                           }
+                           for (ibbs::PacketFile& packet : batch.packets) {
+                             files.push_back(ConsumedFile{std::move(packet.path), std::move(packet.host_path)});
+                           }
+                         });
+  }
+
+ private:
+  Wall& wall_;
+};
+
+}  // namespace
+
+std::size_t ImportInboundPackets(Wall& wall) {
+  WallPostSink sink(wall);
+  const std::size_t imported = ibbs::ImportPackets(wall.door, wall.config.InboundDir.view(), sink);
+  if (imported > 0) TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
+  return imported;
 }
 
 }  // namespace wall

@@ -1,6 +1,7 @@
 // The post file wnote.dat and the display of the wall.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "wall/wall.h"
@@ -24,5 +25,10 @@ void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std
 // Rewrites the post file, as it stands on disk, without its oldest record; the records kept
 // are written byte for byte, cut to their fields' capacities.
 void TrimOldestPost(Wall& wall);
+// InterBBS mode: moves the inbound packets into the post file (ibbs::ImportPackets), each
+// post appended and its packet deleted in one step (AppendPostsConsuming). When posts came
+// in, the wall is then brought back to MaxPosts posts, its oldest dropped, so that a wall
+// fed by other systems does not grow without end. Returns the posts imported.
+std::size_t ImportInboundPackets(Wall& wall);
 
 }  // namespace wall

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "pc/dos.h"
 #include "pc/runtime.h"
@@ -22,6 +23,12 @@ constexpr int kAuthorLine = 0;
 // A file that another copy keeps replacing between our open and our lock is given up on
 // after this many tries rather than waited on for ever.
 constexpr int kMaxLockAttempts = 1000;
+constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+// The import journal's first and last lines: a journal without its last line was cut short.
+constexpr std::string_view kImportJournalTag = "Wallnote import";
+constexpr std::string_view kImportJournalEnd = "end";
+constexpr std::size_t kMaxNumberDigits = 20;  // of the largest 64-bit number
 
 bool IsLineEndOrTextEnd(std::uint8_t byte) {
   return byte == pc::kCarriageReturn || byte == pc::kLineFeed || byte == pc::kEndOfText;
@@ -140,6 +147,7 @@ struct PostFilePaths {
   std::string file;     // wnote.dat, or the file a symbolic link of that name names
   std::string temp;     // the new file while it is written
   std::string journal;  // a new file that is being copied into the post file
+  std::string import;   // names the files of an import while their posts are appended
 };
 
 // The name in the same folder with the same base name and another extension.
@@ -158,6 +166,7 @@ PostFilePaths PathsOf(pc::Pc& pc) {
   if (pc.dos.ResolveLinks(kPostFileName, paths.file) != 0) paths.file = kPostFileName;
   paths.temp = Beside(paths.file, kPostTempExtension);
   paths.journal = Beside(paths.file, kPostJournalExtension);
+  paths.import = Beside(paths.file, kPostImportExtension);
   return paths;
 }
 
@@ -269,6 +278,151 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
     pc.runtime.RunError(error, "cannot append a post to wnote.dat");
   }
 }
+
+// Deletes the files that an import took its posts from; one that is gone already (a copy
+// that finished the same import after a crash) is no failure.
+void DeleteConsumed(pc::Pc& pc, const std::vector<ConsumedFile>& files) {
+  // A file of each folder that lost files, to flush the folder once when all are deleted.
+  std::vector<std::string> folders;
+  const auto folder_of = [](const std::string& file) { return file.substr(0, file.find_last_of('/') + 1); };
+  for (const ConsumedFile& file : files) {
+    const int error = pc.dos.Delete(file.path);
+    if (error == re::kFileNotFound || error == re::kPathNotFound) continue;
+    if (error != 0) {
+      pc.runtime.RunError(error, "the post of " + file.path + " is in wnote.dat, but the file cannot be deleted");
+    }
+    if (std::none_of(folders.begin(), folders.end(),
+                     [&](const std::string& f) { return folder_of(f) == folder_of(file.host_path); })) {
+      folders.push_back(file.host_path);
+    }
+  }
+  for (const std::string& file : folders) {
+    if (const int error = pc.dos.CommitFolder(file); error != 0) {
+      pc.runtime.RunError(error, "the files of an import were deleted, but their folder could not be flushed to disk");
+    }
+  }
+}
+
+// Writes the import journal beside the post file and flushes it, name and all, to disk,
+// before the post file is changed.
+void WriteImportJournal(pc::Pc& pc, const PostFilePaths& paths, const ImportJournal& journal) {
+  const std::string what = "cannot write wnote" + std::string(kPostImportExtension) + " to import posts";
+  if (const int error = pc.dos.Delete(paths.import); error != 0 && error != re::kFileNotFound) {
+    pc.runtime.RunError(error, what);
+  }
+  int handle = -1;
+  if (const int error = pc.dos.CreateNew(paths.import, handle); error != 0) pc.runtime.RunError(error, what);
+  const std::string text = FormatImportJournal(journal);
+  int error = pc.dos.Write(handle, text.data(), text.size());
+  if (error == 0) error = pc.dos.Commit(handle);
+  const int close_error = pc.dos.Close(handle);
+  if (error == 0) error = close_error;
+  if (error == 0) error = pc.dos.CommitFolder(paths.import);
+  if (error != 0) {
+    pc.dos.Delete(paths.import);
+    pc.runtime.RunError(error, what);
+  }
+}
+
+void RemoveImportJournal(pc::Pc& pc, const PostFilePaths& paths) {
+  int error = pc.dos.Delete(paths.import);
+  if (error == re::kFileNotFound) return;
+  if (error == 0) error = pc.dos.CommitFolder(paths.import);
+  if (error != 0) pc.runtime.RunError(error, "cannot remove wnote" + std::string(kPostImportExtension));
+}
+
+// True when the bytes of the post file from `at` on are the addition.
+bool AdditionInFile(pc::Pc& pc, int handle, const ImportJournal& journal) {
+  std::int64_t size = 0;
+  if (pc.dos.FileSize(handle, size) != 0) return false;
+  if (static_cast<std::size_t>(size) < journal.keep_bytes + journal.addition_bytes) return false;
+  std::int64_t position = 0;
+  if (pc.dos.Seek(handle, static_cast<std::int64_t>(journal.keep_bytes), pc::SeekOrigin::kStart, position) != 0) {
+    return false;
+  }
+  std::string bytes(journal.addition_bytes, '\0');
+  std::size_t got = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += got) {
+    if (pc.dos.Read(handle, bytes.data() + at, bytes.size() - at, got) != 0 || got == 0) return false;
+  }
+  return AdditionHash(bytes) == journal.addition_hash;
+}
+
+// Finishes an import that a crash broke off, from the journal it left: the posts reached
+// the post file, so their files are deleted; or they did not, or only in part, so the file
+// is cut back to where they were to start and the files stay for the next import.
+void FinishImport(pc::Pc& pc, int handle, const PostFilePaths& paths) {
+  int journal_handle = -1;
+  if (pc.dos.Open(paths.import, pc::OpenMode::kRead, journal_handle) != 0) return;
+  std::string text;
+  {
+    FileReader journal_file(pc, journal_handle, "wnote" + std::string(kPostImportExtension));
+    for (std::string_view piece = journal_file.Next(); !piece.empty(); piece = journal_file.Next()) text += piece;
+  }
+  pc.dos.Close(journal_handle);
+  if (const std::optional<ImportJournal> journal = ParseImportJournal(text); journal.has_value()) {
+    if (AdditionInFile(pc, handle, *journal)) {
+      std::vector<ConsumedFile> files;
+      for (const std::string& file : journal->files) files.push_back(ConsumedFile{file, file});
+      DeleteConsumed(pc, files);
+    } else {
+      std::int64_t size = 0;
+      int error = pc.dos.FileSize(handle, size);
+      const auto keep = static_cast<std::int64_t>(journal->keep_bytes);
+      if (error == 0 && size > keep && static_cast<std::size_t>(size) != journal->file_bytes_before) {
+        error = pc.dos.Truncate(handle, keep);
+        if (error == 0) error = pc.dos.Commit(handle);
+      }
+      if (error != 0) pc.runtime.RunError(error, "cannot cut off a post that a broken import left in wnote.dat");
+    }
+  }
+  RemoveImportJournal(pc, paths);
+}
+
+// The post file opened for a change (created when missing) and locked exclusively, with
+// what a crash left unfinished finished first. Closing lets go of the lock; a copy waiting
+// on an old file that a rewrite replaced then finds the new one.
+class LockedPostFile {
+ public:
+  explicit LockedPostFile(pc::Pc& pc) : pc_(pc) {
+    OpenLocked(pc_, true, handle_);
+    paths = PathsOf(pc_);
+    FinishJournal(pc_, handle_, paths);
+    FinishImport(pc_, handle_, paths);
+  }
+  ~LockedPostFile() { pc_.dos.Close(handle_); }
+  LockedPostFile(const LockedPostFile&) = delete;
+  LockedPostFile& operator=(const LockedPostFile&) = delete;
+
+  // The file's shape as it stands now.
+  PostFileShape Scan(int record_lines) {
+    PostRecord scratch;
+    PostRecordReader scan(record_lines, &scratch, [](PostRecord& done) { return &done; });
+    FileReader file(pc_, handle_, kPostFileName);
+    ReadRecords(file, scan);
+    std::int64_t file_bytes = 0;
+    if (const int error = pc_.dos.FileSize(handle_, file_bytes); error != 0) {
+      pc_.runtime.RunError(error, "cannot read wnote.dat to change it");
+    }
+    return ShapeOf(scan, std::max(static_cast<std::size_t>(file_bytes), scan.TextBytes()));
+  }
+
+  void Make(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post, int record_lines) {
+    switch (change.kind) {
+      case PostFileChangeKind::kNone: break;
+      case PostFileChangeKind::kAppendInPlace:
+        AppendInPlace(pc_, handle_, shape.file_bytes, change.keep_bytes, change.addition);
+        break;
+      case PostFileChangeKind::kRewrite: RewritePostFile(pc_, handle_, shape, change, new_post, record_lines); break;
+    }
+  }
+
+  PostFilePaths paths;
+
+ private:
+  pc::Pc& pc_;
+  int handle_ = -1;
+};
 
 }  // namespace
 
@@ -397,16 +551,21 @@ PostFileChange PlanPostFileChange(const PostFileShape& shape, const PostRecord* 
   PostFileChange change;
   if (static_cast<long long>(records_after) > static_cast<long long>(trim_above)) {
     change.kind = PostFileChangeKind::kRewrite;
-    change.drop_oldest = true;
+    change.drop_records = 1;
     return change;
   }
   if (new_post == nullptr) return change;
+  return PlanAppendPosts(shape, std::span<const PostRecord>(new_post, 1), record_lines);
+}
 
-  // The new record starts on a line and a record of its own.
+PostFileChange PlanAppendPosts(const PostFileShape& shape, std::span<const PostRecord> new_posts, int record_lines) {
+  PostFileChange change;
+  if (new_posts.empty()) return change;
+  // The first new record starts on a line and a record of its own.
   const auto per_record = static_cast<std::size_t>(record_lines);
   if (shape.ends_in_line) change.addition += kLineEnd;
   for (std::size_t n = shape.lines % per_record; n != 0 && n < per_record; ++n) change.addition += kLineEnd;
-  change.addition += FormatNewRecord(*new_post, record_lines);
+  for (const PostRecord& post : new_posts) change.addition += FormatNewRecord(post, record_lines);
 
   const bool mark_near_end = shape.file_bytes <= shape.text_bytes + kEndMarkCutBytes;
   change.kind = mark_near_end ? PostFileChangeKind::kAppendInPlace : PostFileChangeKind::kRewrite;
@@ -414,10 +573,80 @@ PostFileChange PlanPostFileChange(const PostFileShape& shape, const PostRecord* 
   return change;
 }
 
+PostFileChange PlanTrimTo(const PostFileShape& shape, int keep_records) {
+  PostFileChange change;
+  const std::size_t keep = keep_records > 0 ? static_cast<std::size_t>(keep_records) : 0;
+  if (shape.records <= keep) return change;
+  change.kind = PostFileChangeKind::kRewrite;
+  change.drop_records = shape.records - keep;
+  return change;
+}
+
+// ---------------------------------------------------------------- the import journal
+
+std::uint64_t AdditionHash(std::string_view bytes) {
+  std::uint64_t hash = kFnvOffsetBasis;
+  for (const char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= kFnvPrime;
+  }
+  return hash;
+}
+
+std::string FormatImportJournal(const ImportJournal& journal) {
+  std::string text(kImportJournalTag);
+  text += kLineEnd;
+  for (const std::uint64_t number : {std::uint64_t{journal.keep_bytes}, std::uint64_t{journal.addition_bytes},
+                                     journal.addition_hash, std::uint64_t{journal.file_bytes_before}}) {
+    text += std::to_string(number);
+    text += kLineEnd;
+  }
+  for (const std::string& file : journal.files) {
+    text += file;
+    text += kLineEnd;
+  }
+  text += kImportJournalEnd;
+  text += kLineEnd;
+  return text;
+}
+
+std::optional<ImportJournal> ParseImportJournal(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find(kLineEnd);
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    lines.push_back(bytes.substr(0, end));
+    bytes.remove_prefix(end + kLineEnd.size());
+  }
+  constexpr std::size_t kNumbers = 4;
+  if (lines.size() < kNumbers + 2 || lines.front() != kImportJournalTag || lines.back() != kImportJournalEnd) {
+    return std::nullopt;
+  }
+  std::uint64_t numbers[kNumbers] = {};
+  for (std::size_t n = 0; n < kNumbers; ++n) {
+    const std::string_view text = lines[n + 1];
+    if (text.empty() || text.size() > kMaxNumberDigits) return std::nullopt;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return std::nullopt;
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (numbers[n] > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+      numbers[n] = numbers[n] * 10 + digit;
+    }
+  }
+  ImportJournal journal;
+  journal.keep_bytes = static_cast<std::size_t>(numbers[0]);
+  journal.addition_bytes = static_cast<std::size_t>(numbers[1]);
+  journal.addition_hash = numbers[2];
+  journal.file_bytes_before = static_cast<std::size_t>(numbers[3]);
+  if (journal.keep_bytes > kMaxPostFileBytes || journal.addition_bytes > kMaxPostFileBytes) return std::nullopt;
+  for (std::size_t n = kNumbers + 1; n + 1 < lines.size(); ++n) journal.files.emplace_back(lines[n]);
+  return journal;
+}
+
 void WriteRewrite(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post,
                   int record_lines, const std::function<std::string_view()>& read,
                   const std::function<void(std::string_view)>& write) {
-  if (!change.drop_oldest) {
+  if (change.drop_records == 0) {
     // Every byte as it was, the new record at the end of the text.
     std::size_t at = 0;
     bool inserted = false;
@@ -437,18 +666,18 @@ void WriteRewrite(const PostFileChange& change, const PostFileShape& shape, cons
     return;
   }
 
-  // Every record but the first, the new post taking its turn last.
+  // Every record but the oldest ones, the new post taking its turn last.
   RecordWriter out(write);
   std::size_t index = 0;
   PostRecord record;
   PostRecordReader reader(record_lines, &record, [&](PostRecord& done) {
-    if (index++ > 0) out.WriteRecord(done, record_lines);
+    if (index++ >= change.drop_records) out.WriteRecord(done, record_lines);
     return &done;
   });
   for (std::string_view piece = read(); !piece.empty() && reader.Feed(piece); piece = read()) {
   }
   reader.Finish();
-  if (new_post != nullptr && index++ > 0) write(FormatNewRecord(*new_post, record_lines));
+  if (new_post != nullptr && index++ >= change.drop_records) write(FormatNewRecord(*new_post, record_lines));
 }
 
 // ---------------------------------------------------------------- the file on disk
@@ -474,28 +703,37 @@ bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, 
 }
 
 void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above) {
-  int handle = -1;
-  OpenLocked(pc, true, handle);
-  FinishJournal(pc, handle, PathsOf(pc));
-  PostRecord scratch;
-  PostRecordReader scan(record_lines, &scratch, [](PostRecord& done) { return &done; });
-  FileReader file(pc, handle, kPostFileName);
-  ReadRecords(file, scan);
-  std::int64_t file_bytes = 0;
-  if (const int error = pc.dos.FileSize(handle, file_bytes); error != 0) {
-    pc.runtime.RunError(error, "cannot read wnote.dat to add a post");
-  }
-  const PostFileShape shape = ShapeOf(scan, std::max(static_cast<std::size_t>(file_bytes), scan.TextBytes()));
-  const PostFileChange change = PlanPostFileChange(shape, new_post, record_lines, trim_above);
-  switch (change.kind) {
-    case PostFileChangeKind::kNone: break;
-    case PostFileChangeKind::kAppendInPlace:
-      AppendInPlace(pc, handle, shape.file_bytes, change.keep_bytes, change.addition);
-      break;
-    case PostFileChangeKind::kRewrite: RewritePostFile(pc, handle, shape, change, new_post, record_lines); break;
-  }
-  // Closing lets go of the lock; a copy waiting on the old file then finds it replaced.
-  pc.dos.Close(handle);
+  LockedPostFile file(pc);
+  const PostFileShape shape = file.Scan(record_lines);
+  file.Make(PlanPostFileChange(shape, new_post, record_lines, trim_above), shape, new_post, record_lines);
+}
+
+void AppendPostsConsuming(
+    pc::Pc& pc, int record_lines,
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take) {
+  LockedPostFile file(pc);
+  std::vector<PostRecord> posts;
+  std::vector<ConsumedFile> files;
+  take(posts, files);
+  if (posts.empty()) return;
+  const PostFileShape shape = file.Scan(record_lines);
+  const PostFileChange change = PlanAppendPosts(shape, posts, record_lines);
+  ImportJournal journal;
+  journal.keep_bytes = change.keep_bytes;
+  journal.addition_bytes = change.addition.size();
+  journal.addition_hash = AdditionHash(change.addition);
+  journal.file_bytes_before = shape.file_bytes;
+  for (const ConsumedFile& consumed : files) journal.files.push_back(consumed.host_path);
+  WriteImportJournal(pc, file.paths, journal);
+  file.Make(change, shape, nullptr, record_lines);
+  DeleteConsumed(pc, files);
+  RemoveImportJournal(pc, file.paths);
+}
+
+void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records) {
+  LockedPostFile file(pc);
+  const PostFileShape shape = file.Scan(record_lines);
+  file.Make(PlanTrimTo(shape, keep_records), shape, nullptr, record_lines);
 }
 
 }  // namespace wall

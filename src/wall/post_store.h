@@ -16,11 +16,17 @@
 // finishes after a crash. So a crash, a kill or a full disk leaves either the old wall or the
 // new one, never a half; every user who could write the wall still can; and a wnote.dat that
 // is a symbolic link to a wall shared by several nodes stays one.
+//
+// An import appends posts taken from files (inbound packets) and deletes those files in one
+// change, with a journal beside the post file that the next change reads first: a crash
+// between the append and the deletes neither loses a post nor brings one in twice.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +45,9 @@ inline constexpr std::string_view kPostTempExtension = ".$$$";
 inline constexpr std::string_view kPostJournalExtension = ".new";
 inline constexpr const char* kPostTempFileName = "wnote.$$$";
 inline constexpr const char* kPostJournalFileName = "wnote.new";
+// And the file that names the packets of an import while their posts are appended.
+inline constexpr std::string_view kPostImportExtension = ".imp";
+inline constexpr const char* kPostImportFileName = "wnote.imp";
 
 // Lines of one record: author, two message lines, and the origin in InterBBS mode.
 inline constexpr int kNormalRecordLines = 3;
@@ -144,9 +153,9 @@ struct PostFileChange {
   // lacks. A rewrite that drops nothing puts it at the end of the text, in front of the
   // Ctrl-Z and the bytes after it.
   std::string addition;
-  // A rewrite that drops the oldest record: the other records are written anew at their
-  // capacities, byte for byte, then the new post; nothing after the records.
-  bool drop_oldest = false;
+  // A rewrite that drops this many of the oldest records: the other records are written
+  // anew at their capacities, byte for byte, then the new post; nothing after the records.
+  std::size_t drop_records = 0;
 };
 
 // Decides the change for the file's current shape: appends `new_post` (when given), then,
@@ -156,6 +165,10 @@ struct PostFileChange {
 // written.
 PostFileChange PlanPostFileChange(const PostFileShape& shape, const PostRecord* new_post, int record_lines,
                                   int trim_above);
+// Appends several new posts, in order, as one addition; nothing is dropped.
+PostFileChange PlanAppendPosts(const PostFileShape& shape, std::span<const PostRecord> new_posts, int record_lines);
+// Drops the oldest records until `keep_records` are left (all of them for 0 or less).
+PostFileChange PlanTrimTo(const PostFileShape& shape, int keep_records);
 
 // Writes the new file of a rewrite. `read` gives the old file's bytes from its start, piece
 // by piece, and an empty piece at its end; `write` takes the new file's bytes in order.
@@ -174,5 +187,46 @@ bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, 
 // and makes it. A failure ends the program with a run-time error; a failure before a
 // rewrite's rename leaves the old file as it was.
 void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above);
+
+// What an import that appends posts taken from files must know after a crash: where its
+// addition starts in the post file, its length and FNV-1a hash, the file's length before,
+// and the files, by host path, to delete once the addition is in the file.
+struct ImportJournal {
+  std::size_t keep_bytes = 0;
+  std::size_t addition_bytes = 0;
+  std::uint64_t addition_hash = 0;
+  std::size_t file_bytes_before = 0;
+  std::vector<std::string> files;
+};
+
+// FNV-1a, 64 bits.
+std::uint64_t AdditionHash(std::string_view bytes);
+// The journal as DOS text lines: a tag line, the four numbers, then one line per file.
+std::string FormatImportJournal(const ImportJournal& journal);
+// Nothing for bytes that are not a whole journal (a journal cut short was never acted on).
+std::optional<ImportJournal> ParseImportJournal(std::string_view bytes);
+
+// A file that posts were taken from: the path to delete it by, and its host path, which the
+// journal keeps (a copy of the door in another directory finds it by that).
+struct ConsumedFile {
+  std::string path;
+  std::string host_path;
+};
+
+// Under an exclusive lock on the post file (created when missing): `take` names the posts
+// to append and the files they were taken from (for instance by reading those files: no
+// other copy of the door changes the wall meanwhile). The posts are appended in order, and
+// then the files are deleted. While this goes on, wnote.imp beside the post file names the
+// files, and the next change of the post file finishes what a crash broke off: when the
+// posts are in the file their files are deleted, when they are not (or only in part) the
+// file is cut back and the files stay. So a post taken from a file is in the wall once and
+// its file gone, or its file is still there and the post is not in the wall. A failure ends
+// the program with a run-time error and keeps the files.
+void AppendPostsConsuming(
+    pc::Pc& pc, int record_lines,
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take);
+
+// Under an exclusive lock: drops the oldest records until at most `keep_records` are left.
+void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);
 
 }  // namespace wall

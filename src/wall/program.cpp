@@ -8,14 +8,27 @@
 
 namespace wall {
 
-int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line, std::string* notice) {
+namespace {
+
+int RunSequence(host::Host& host, pc::PcSettings settings, void (*sequence)(Wall&), std::string* error_line,
+                std::string* notice) {
   // The run's records live together and go away with the run.
   auto run = std::make_unique<WallRun>(host, std::move(settings));
-  const int exit_code = run->RunToEnd([&run] { MainSequence(run->wall); });
+  const int exit_code = run->RunToEnd([&run, sequence] { sequence(run->wall); });
   const pc::Runtime& runtime = run->door_run.pc.runtime;
   if (error_line != nullptr) *error_line = runtime.ErrorLine();
   if (notice != nullptr) *notice = runtime.Notice();
   return exit_code;
+}
+
+}  // namespace
+
+int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line, std::string* notice) {
+  return RunSequence(host, std::move(settings), MainSequence, error_line, notice);
+}
+
+int RunImport(host::Host& host, pc::PcSettings settings, std::string* error_line, std::string* notice) {
+  return RunSequence(host, std::move(settings), ImportSequence, error_line, notice);
 }
 
 }  // namespace wall

@@ -19,4 +19,13 @@ inline constexpr const char* kDoorName = "Wallnote v3.4";
 int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_line = nullptr,
                 std::string* notice = nullptr);
 
+// The import command (`wallnote CONFIG --import`, the word already taken off the command
+// line): the inbound packets into the wall, for the mail program to run after it received
+// files. Reads the configuration and NODE.DAT as an InterBBS session does and needs no drop
+// file, caller or terminal. Exit code 0 when done (nothing to import included), 1 when the
+// configuration file or NODE.DAT cannot be used (told in the notice), a run-time error's
+// code otherwise.
+int RunImport(host::Host& host, pc::PcSettings settings, std::string* error_line = nullptr,
+              std::string* notice = nullptr);
+
 }  // namespace wall

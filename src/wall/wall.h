@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "door/door.h"
+#include "ibbs/node_list.h"
 
 namespace wall {
 
@@ -45,6 +46,8 @@ struct Wall {
   // Entries 1-100 of the wall in file order; entry n is PostTable[n - 1].
   std::array<PostRecord, kPostTableSize> PostTable{};
   std::int16_t PostCount = 0;
+  // InterBBS mode: NODE.DAT as read at start-up.
+  ibbs::NodeList node_list;
 };
 
 }  // namespace wall

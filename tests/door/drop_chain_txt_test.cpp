@@ -26,8 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"DecimalSeconds3599Point99", {{16, "3599.99"}}, {"JOHN DOE", 255, 59, true, 2400, 1}},
         LayoutCase{"DecimalSecondsWithOnePlace", {{16, "7200.5"}}, {"JOHN DOE", 255, 120, true, 2400, 1}},
         LayoutCase{"NegativeDecimalSecondsTruncateTowardZero", {{16, "-90.50"}}, {"JOHN DOE", 255, -1, true, 2400, 1}},
-        // Divided before it is stored: 4000000 s are 66666 min, of which 16 bits keep 1130.
-        LayoutCase{"MinutesKeepTheirLow16Bits", {{16, "4000000"}}, {"JOHN DOE", 255, 1130, true, 2400, 1}},
+        // Divided before it is stored: 4000000 s are 66666 min, more than 16 bits count, so
+        // the caller gets the most minutes the session holds (not the 1130 of the low bits).
+        LayoutCase{"MinutesBeyond16BitsAreClamped", {{16, "4000000"}}, {"JOHN DOE", 255, 31327, true, 2400, 1}},
         // WWIV writes KB for a local session; port 0 there too.
         LayoutCase{"KbIsALocalSession", {{20, "KB"}, {21, "0"}}, {"JOHN DOE", 255, 59, true, 0, 0}},
         LayoutCase{"KbInLowerCase", {{20, "kb"}, {21, "0"}}, {"JOHN DOE", 255, 59, true, 0, 0}},

@@ -1,5 +1,6 @@
 // The frame that all drop-file readers share: the small helpers, the messages of every
 // reader, the exact-case graphics words, and bad input of every kind.
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -20,36 +21,42 @@ struct TextFormat {
   const char* file;
   std::vector<std::string> (*lines)();
   int graphics_line;
+  int time_line;             // the minutes left (CHAIN.TXT: seconds)
+  int seconds_per_unit;      // 60 when the time line counts seconds
   const char* not_found;
   const char* read_error;
   Caller usual_caller;  // what the usual file gives
 };
 
-const TextFormat kDoorSys{"DoorSys", door::ReadDoorSys, "DOOR.SYS", DoorSysLines, 20,
+const TextFormat kDoorSys{"DoorSys", door::ReadDoorSys, "DOOR.SYS", DoorSysLines, 20, 19, 1,
                           "\xFE ERROR: D:\\BBS\\DOOR.SYS not found!",
                           "\xFE ERROR: Could not read from file: D:\\BBS\\DOOR.SYS",
                           {"JOHN DOE", 100, 60, true, 38400, 2}};
-const TextFormat kDorinfo{"Dorinfo", door::ReadDorinfo, "DORINFO1.DEF", DorinfoLines, 10,
+const TextFormat kDorinfo{"Dorinfo", door::ReadDorinfo, "DORINFO1.DEF", DorinfoLines, 10, 12, 1,
                           "\xFE ERROR: D:\\BBS\\DORINFO1.DEF not found!",
                           "\xFE ERROR reading from file: D:\\BBS\\DORINFO1.DEF",
                           {"JOHN DOE", 50, 45, true, 2400, 1}};
-const TextFormat kCallinfo{"Callinfo", door::ReadCallinfo, "CALLINFO.BBS", CallinfoLines, 6,
+const TextFormat kCallinfo{"Callinfo", door::ReadCallinfo, "CALLINFO.BBS", CallinfoLines, 6, 5, 1,
                            "\xFE ERROR: D:\\BBS\\CALLINFO.BBS not found!",
                            "\xFE ERROR reading from file: D:\\BBS\\CALLINFO.BBS!",
                           {"JOHN DOE", 20, 30, true, 9600, 1}};
-const TextFormat kSfdoors{"Sfdoors", door::ReadSfdoors, "SFDOORS.DAT", SfdoorsLines, 10,
+const TextFormat kSfdoors{"Sfdoors", door::ReadSfdoors, "SFDOORS.DAT", SfdoorsLines, 10, 7, 1,
                           "\xFE ERROR: D:\\BBS\\SFDOORS.DAT not found!",
                           "\xFE ERROR reading from file: D:\\BBS\\SFDOORS.DAT!",
                           {"JOHN DOE", 10, 60, true, 2400, 1}};
-const TextFormat kChainTxt{"ChainTxt", door::ReadChainTxt, "CHAIN.TXT", ChainTxtLines, 14,
+const TextFormat kChainTxt{"ChainTxt", door::ReadChainTxt, "CHAIN.TXT", ChainTxtLines, 14, 16, 60,
                            "\xFE ERROR: D:\\BBS\\CHAIN.TXT not found!",
                            "\xFE ERROR reading from file: D:\\BBS\\CHAIN.TXT!",
                           {"JOHN DOE", 255, 59, true, 2400, 1}};
-const TextFormat kTribbs{"Tribbs", door::ReadTribbs, "TRIBBS.SYS", TribbsLines, 6,
+const TextFormat kTribbs{"Tribbs", door::ReadTribbs, "TRIBBS.SYS", TribbsLines, 6, 7, 1,
                          "\xFE ERROR: D:\\BBS\\TRIBBS.SYS not found!",
                          "\xFE ERROR reading from file: D:\\BBS\\TRIBBS.SYS!",
                           {"JOHN DOE", 10, 60, true, 14400, 2}};
-const TextFormat* const kTextFormats[] = {&kDoorSys, &kDorinfo, &kCallinfo, &kSfdoors, &kChainTxt, &kTribbs};
+const TextFormat kDoor32Sys{"Door32Sys", door::ReadDoor32Sys, "DOOR32.SYS", Door32Lines, 10, 9, 1,
+                            "\xFE ERROR: D:\\BBS\\DOOR32.SYS not found!",
+                            "\xFE ERROR reading from file: D:\\BBS\\DOOR32.SYS!",
+                            {"JOHN DOE", 100, 60, true, 38400, 1}};
+const TextFormat* const kTextFormats[] = {&kDoorSys, &kDorinfo, &kCallinfo, &kSfdoors, &kChainTxt, &kTribbs, &kDoor32Sys};
 
 // --- helpers
 
@@ -180,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         // exact name beside the file cannot be opened.
         MessageCase{"TribbsOpenFails", door::ReadTribbs, {"tribbs.sys"}, {}, {"TRIBBS.SYS"},
                     "\xFE ERROR opening file:  D:\\BBS\\TRIBBS.SYS!"},
+        MessageCase{"Door32SysMissing", door::ReadDoor32Sys, {}, {}, {}, "\xFE ERROR: D:\\BBS\\DOOR32.SYS not found!"},
+        MessageCase{"Door32SysReadOnly", door::ReadDoor32Sys, {}, {"door32.sys"}, {},
+                    "\xFE ERROR: D:\\BBS\\DOOR32.SYS not found!"},
         MessageCase{"PcboardMissing", door::ReadPcboard, {"USERS"}, {}, {}, "\xFE ERROR: D:\\BBS\\PCBOARD.SYS not found!"},
         MessageCase{"PcboardReadOnly", door::ReadPcboard, {"USERS"}, {"PCBOARD.SYS"}, {},
                     "\xFE ERROR: D:\\BBS\\PCBOARD.SYS not found!"},
@@ -295,6 +305,29 @@ TEST_P(DropTextFormat, BinaryJunkReadsOrFailsCleanly) {
   }
   // Junk seldom holds a valid number where one is read: some runs must end in the read error.
   EXPECT_GT(failed, 0);
+}
+
+// A BBS's "unlimited" time and other counts past 16 bits: the caller keeps a long time, never
+// one that wrapped to "time expired", and no count wraps round the other way.
+TEST_P(DropTextFormat, TimeLeftIsClampedIntoTheSessionsRange) {
+  const TextFormat& f = *GetParam();
+  struct Minutes {
+    std::int32_t written;
+    std::int16_t kept;
+  };
+  const Minutes cases[] = {{60, 60},          {31327, 31327},   {31328, 31327},  {32699, 31327},
+                           {32767, 31327},    {32768, 31327},   {65535, 31327},  {99999, 31327},
+                           {2000000, 31327},  {-5, -5},         {-31328, -31328}, {-32768, -31328},
+                           {-70000, -31328}};
+  for (const Minutes& c : cases) {
+    SCOPED_TRACE(std::to_string(c.written) + " minutes");
+    const std::int64_t units = static_cast<std::int64_t>(c.written) * f.seconds_per_unit;
+    if (units > INT32_MAX || units < INT32_MIN) continue;
+    Restart();
+    WriteDropFile(f.file, JoinLines(WithChanges(f.lines(), {{f.time_line, std::to_string(units)}}), LineEnds::kLf));
+    ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+    EXPECT_EQ(door->session.TimeAllowed, c.kept);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFormats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());

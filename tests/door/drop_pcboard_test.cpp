@@ -133,8 +133,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {"JOHN DOE", 30, 45, true, 2400, 1}},
         PcboardCase{"NegativeMinutesLeft", With([](PcboardRecord& r) { r.minutes_left = -5; }),
                     {"JOHN DOE", 20, -5, true, 2400, 1}},
+        // The field's largest value is the session's most minutes, with room for the sysop's F7.
         PcboardCase{"MostMinutesLeft", With([](PcboardRecord& r) { r.minutes_left = 32767; }),
-                    {"JOHN DOE", 20, 32767, true, 2400, 1}}),
+                    {"JOHN DOE", 20, 31327, true, 2400, 1}},
+        PcboardCase{"LeastMinutesLeft", With([](PcboardRecord& r) { r.minutes_left = -32768; }),
+                    {"JOHN DOE", 20, -31328, true, 2400, 1}}),
     CaseName());
 
 TEST_F(DropPcboard, SecurityLevelIsAnUnsignedByte) {

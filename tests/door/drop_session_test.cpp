@@ -57,7 +57,7 @@ struct SessionCase {
 };
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 
-class DropSession : public testing_support::DoorTest, public ::testing::WithParamInterface<SessionCase> {
+class DropSessionRun : public testing_support::DoorTest {
  protected:
   // Starts the door for the BBS type with the drop file in bbs/ and waits for a key; F9 ends
   // it at that first wait. Returns the exit code; the status rows as last shown are kept.
@@ -84,6 +84,8 @@ class DropSession : public testing_support::DoorTest, public ::testing::WithPara
   std::string error_line;
   std::string status_row1 = std::string(80, ' '), status_row2 = std::string(80, ' ');
 };
+
+class DropSession : public DropSessionRun, public ::testing::WithParamInterface<SessionCase> {};
 
 TEST_P(DropSession, StatusLineShowsTheCallerFromTheDropFile) {
   const SessionCase& c = GetParam();
@@ -141,7 +143,117 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"PcbLocal", "PCB", "PCBOARD.SYS", PcboardSys("Local", '0'), "USERS", Users(), "JOHN DOE", 20,
                     "(LOCAL)"},
         SessionCase{"PcbRemote", "PCB", "PCBOARD.SYS", PcboardSys("2400", '1'), "USERS", Users(), "JOHN DOE", 20,
-                    "(2400)"}),
+                    "(2400)"},
+        SessionCase{"Door32Local", "DOOR32", "door32.sys",
+                    JoinLines(WithChanges(Door32Lines(), {{1, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 100,
+                    "(LOCAL)"},
+        SessionCase{"Door32Telnet", "door32", "DOOR32.SYS", JoinLines(Door32Lines(), LineEnds::kCrLf), "", "",
+                    "JOHN DOE", 100, "(38400)"}),
+    CaseName());
+
+// DOOR32.SYS of each package: the status line shows the caller, the level, the speed and the
+// time left (at most 999 in its three columns), and a telnet caller's port gets the BBS's
+// handle as the hint for its line.
+struct Door32Session {
+  const char* name;
+  std::vector<std::string> lines;
+  LineEnds ends;
+  const char* user_name;
+  int security_level;
+  const char* speed;
+  const char* time_left;  // as the status line shows it
+  std::int32_t handle;
+};
+void PrintTo(const Door32Session& c, std::ostream* out) { *out << c.name; }
+
+class DropDoor32Session : public DropSessionRun, public ::testing::WithParamInterface<Door32Session> {};
+
+TEST_P(DropDoor32Session, StatusLineAndLineHint) {
+  const Door32Session& c = GetParam();
+  host.AttachLine(true);
+  const SessionCase session{c.name, "DOOR32", "door32.sys", JoinLines(c.lines, c.ends), "", "", c.user_name,
+                            c.security_level, c.speed};
+  ASSERT_EQ(RunDoor(session), 0) << error_line;
+  EXPECT_EQ(status_row1.substr(0, std::string(c.user_name).size() + 2), std::string(" ") + c.user_name + " ");
+  EXPECT_NE(status_row2.find(std::string("Security Level: ") + std::to_string(c.security_level)), std::string::npos);
+  EXPECT_NE(status_row2.find(c.speed), std::string::npos) << status_row2;
+  EXPECT_EQ(status_row2.substr(65, 14), std::string("Time Left :") + c.time_left) << status_row2;
+  EXPECT_EQ(ScreenText(1, 23).find("expired"), std::string::npos) << ScreenText(1, 23);
+  EXPECT_EQ(host.OpenedPorts(), std::vector<int>{1});
+  ASSERT_EQ(host.LineHints().size(), 1u);
+  EXPECT_EQ(host.LineHints()[0].first, 1);
+  EXPECT_EQ(host.LineHints()[0].second.kind, host::LineHintKind::kTelnetHandle);
+  EXPECT_EQ(host.LineHints()[0].second.handle, c.handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, DropDoor32Session,
+    ::testing::Values(
+        Door32Session{"Synchronet",
+                      {"2", "7", "115200", "Synchronet BBS 3.19b", "1", "John Doe", "Johnny", "50", "45", "1", "2"},
+                      LineEnds::kCrLf, "John Doe", 50, "(115200)", " 45", 7},
+        Door32Session{"Mystic",
+                      {"2", "9", "38400", "Mystic BBS v1.12 A48", "3", "Jane Smith", "JaneS", "20", "120", "1", "1"},
+                      LineEnds::kLf, "Jane Smith", 20, "(38400)", "120", 9},
+        Door32Session{"EnigmaOnItsStandardStreams",
+                      {"2", "-1", "115200", "ENiGMA 1/2 BBS", "1", "Ann Other", "annie", "30", "90", "1", "4"},
+                      LineEnds::kLf, "Ann Other", 30, "(115200)", " 90", -1},
+        Door32Session{"Wwiv5", {"2", "12", "57600", "WWIV 5.7.2", "1", "SYSOP", "SYSOP", "255", "90", "1", "1"},
+                      LineEnds::kCrLf, "SYSOP", 255, "(57600)", " 90", 12},
+        Door32Session{"EleBbsUnlimited",
+                      {"2", "8", "115200", "EleBBS v0.10", "5", "John Doe", "JD", "100", "32699", "1", "1"},
+                      LineEnds::kCrLf, "John Doe", 100, "(115200)", "999", 8}),
+    CaseName());
+
+// A BBS's "unlimited" time in every format: the caller is not told the time has expired,
+// the status line shows 999 minutes left in its columns, and the session waits for a key.
+struct UnlimitedCase {
+  const char* name;
+  const char* bbs_type;
+  const char* file;
+  std::string bytes;
+  std::string extra_file = "";
+  std::string extra_bytes = "";
+};
+void PrintTo(const UnlimitedCase& c, std::ostream* out) { *out << c.name; }
+
+class DropUnlimitedTime : public DropSessionRun, public ::testing::WithParamInterface<UnlimitedCase> {};
+
+TEST_P(DropUnlimitedTime, NeverExpiresAtOnce) {
+  const UnlimitedCase& c = GetParam();
+  const SessionCase session{c.name, c.bbs_type, c.file, c.bytes, c.extra_file, c.extra_bytes, "", 0, ""};
+  ASSERT_EQ(RunDoor(session), 0) << error_line;
+  EXPECT_GE(host.ElapsedUs(), kF9Delay_ms * 1000) << "the session waited for the sysop's key";
+  EXPECT_EQ(ScreenText(1, 23).find("expired"), std::string::npos) << ScreenText(1, 23);
+  EXPECT_EQ(status_row2.substr(65, 14), "Time Left :999") << status_row2;
+}
+
+std::string PcboardWithMinutes(std::int16_t minutes) {
+  std::string bytes = PcboardSys("Local", '0');
+  bytes[109] = static_cast<char>(minutes & 0xFF);
+  bytes[110] = static_cast<char>((minutes >> 8) & 0xFF);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DropBbsTypes, DropUnlimitedTime,
+    ::testing::Values(
+        UnlimitedCase{"Gap", "GAP", "DOOR.SYS",
+                      JoinLines(WithChanges(DoorSysLines(), {{1, "COM0:"}, {19, "65535"}}), LineEnds::kCrLf)},
+        UnlimitedCase{"Rbbs", "RBBS", "DORINFO1.DEF",
+                      JoinLines(WithChanges(DorinfoLines(), {{4, "COM0"}, {12, "32768"}}), LineEnds::kLf)},
+        UnlimitedCase{"Wc", "WC", "CALLINFO.BBS",
+                      JoinLines(WithChanges(CallinfoLines(), {{2, "5"}, {5, "99999"}}), LineEnds::kCrLf)},
+        UnlimitedCase{"Sf", "SF", "SFDOORS.DAT",
+                      JoinLines(WithChanges(SfdoorsLines(), {{6, "0"}, {7, "32767"}}), LineEnds::kLf)},
+        UnlimitedCase{"Tribbs", "TRIBBS", "TRIBBS.SYS",
+                      JoinLines(WithChanges(TribbsLines(), {{12, "0"}, {7, "40000"}}), LineEnds::kLf)},
+        UnlimitedCase{"Wwiv", "WWIV", "CHAIN.TXT",
+                      JoinLines(WithChanges(ChainTxtLines(), {{16, "99999999"}, {20, "KB"}, {21, "0"}}),
+                                LineEnds::kCrLf)},
+        UnlimitedCase{"Pcb", "PCB", "PCBOARD.SYS", PcboardWithMinutes(32767), "USERS", Users()},
+        UnlimitedCase{"Door32EleBbs", "DOOR32", "door32.sys",
+                      JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {9, "32699"}}), LineEnds::kCrLf)}),
     CaseName());
 
 class DropSessionError : public testing_support::DoorTest {};

@@ -111,6 +111,12 @@ inline std::vector<std::string> TribbsLines() {
           "1",  "2",        "14400",  "38400",  "Y",      "Y",    "MY BBS", "SYSOP", "JOHNNY"};
 }
 
+// The DOOR32.SYS of a telnet caller on socket 5 at 38400 with ANSI, on node 3, as Synchronet
+// writes it.
+inline std::vector<std::string> Door32Lines() {
+  return {"2", "5", "38400", "Synchronet 3.19b", "12", "JOHN DOE", "Johnny", "100", "60", "1", "3"};
+}
+
 // The DoorSession fields that drop-file readers fill.
 struct Caller {
   std::string UserName;

@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(Keywords, BbsTypeTest,
                          ::testing::Values(BbsTypeCase{"Gap", "GAP", "DOOR.SYS"}, BbsTypeCase{"Pcb", "PCB", "PCBOARD.SYS"},
                                            BbsTypeCase{"Sf", "SF", "SFDOORS.DAT"}, BbsTypeCase{"Rbbs", "RBBS", "DORINFO1.DEF"},
                                            BbsTypeCase{"Wc", "WC", "CALLINFO.BBS"}, BbsTypeCase{"Tribbs", "TRIBBS", "TRIBBS.SYS"},
-                                           BbsTypeCase{"Wwiv", "WWIV", "CHAIN.TXT"},
+                                           BbsTypeCase{"Wwiv", "WWIV", "CHAIN.TXT"}, BbsTypeCase{"Door32", "DOOR32", "DOOR32.SYS"},
                                            BbsTypeCase{"LowerCaseKeyword", "wwiv", "CHAIN.TXT"}),
                          [](const ::testing::TestParamInfo<BbsTypeCase>& param) { return param.param.name; });
 

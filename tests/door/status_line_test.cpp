@@ -240,13 +240,15 @@ TEST_F(StatusLineTest, F6WithFourMinutesLeftShowsMinusOne) {
 struct IgnoredKeyCase {
   std::string name;
   std::uint8_t scan;
+  bool in_chat = false;
 };
 
 class IgnoredKeyTest : public StatusLineTest, public ::testing::WithParamInterface<IgnoredKeyCase> {};
 
-// Chat mode and the DOS shell are not there yet, so F10 and Alt+D act like any other
-// extended key: nothing changes and 0 comes back.
+// Extended keys that are no sysop key, and F10 while a chat runs: nothing changes and 0
+// comes back.
 TEST_P(IgnoredKeyTest, ChangesNothing) {
+  door->session.InChat = GetParam().in_chat;
   door::DrawStatusLine(*door, true);
   const std::string before = ScreenText(1, 25);
   EXPECT_EQ(PressExtended(GetParam().scan), 0);
@@ -257,7 +259,7 @@ TEST_P(IgnoredKeyTest, ChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, IgnoredKeyTest,
                          ::testing::Values(IgnoredKeyCase{"UpArrow", 0x48}, IgnoredKeyCase{"F8", 0x42},
-                                           IgnoredKeyCase{"F10", 0x44}, IgnoredKeyCase{"AltD", 0x20},
+                                           IgnoredKeyCase{"F10DuringAChat", 0x44, true},
                                            IgnoredKeyCase{"End", 0x4F}),
                          [](const ::testing::TestParamInfo<IgnoredKeyCase>& param) { return param.param.name; });
 

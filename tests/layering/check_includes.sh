@@ -16,7 +16,7 @@ layers=(host pc machine door ibbs wall)
 # the door layer, the session fixtures the application.
 harness_layer() {
   case "$1" in
-    temp_folder.h | temp_folder.cpp | screen_rows.h | screen_rows.cpp) echo host ;;
+    temp_folder.h | temp_folder.cpp | screen_rows.h | screen_rows.cpp | vterm_screen.h | vterm_screen.cpp) echo host ;;
     door_test.h | door_test.cpp) echo door ;;
     session_test.h | session_test.cpp | session.h) echo wall ;;
     *) echo "" ;;
@@ -118,12 +118,14 @@ self_test() {
   local scratch status=0 case_file case_text
   scratch=$(mktemp -d)
   trap 'rm -rf "$scratch"' RETURN
-  mkdir -p "$scratch/src/host" "$scratch/src/pc" "$scratch/src/door" "$scratch/src/wall" \
-           "$scratch/tests/pc" "$scratch/tests/harness"
+  mkdir -p "$scratch/src/host" "$scratch/src/pc" "$scratch/src/door" "$scratch/src/ibbs" "$scratch/src/wall" \
+           "$scratch/tests/pc" "$scratch/tests/ibbs" "$scratch/tests/harness"
   printf '#include <cstdint>\n' >"$scratch/src/host/host.h"
   printf '#include "host/host.h"\n#include "pc/pc.h"\n' >"$scratch/src/pc/pc.h"
   printf '#include "pc/pc.h"\n#include "machine/machine.h"\n' >"$scratch/src/door/door.h"
+  printf '#include "door/door.h"\n' >"$scratch/src/ibbs/node_list.h"
   printf '#include "door/door.h"\n#include "ibbs/node_list.h"\n' >"$scratch/src/wall/wall.h"
+  printf '#include "harness/door_test.h"\n#include "ibbs/node_list.h"\n' >"$scratch/tests/ibbs/node_list_test.cpp"
   printf '#include "wall/wall.h"\n' >"$scratch/src/main.cpp"
   printf '#include "harness/temp_folder.h"\n#include "pc/pc.h"\n' >"$scratch/tests/pc/pc_test.cpp"
   printf '#include "door/door.h"\n#include "harness/temp_folder.h"\n' >"$scratch/tests/harness/door_test.h"
@@ -137,6 +139,8 @@ self_test() {
     'src/host/upward.h|#  include <pc/pc.h>'
     'src/door/upward.h|#include "wall/wall.h"'
     'src/door/ibbs_above.cpp|#include "ibbs/packet.h"'
+    'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'
+    'tests/ibbs/session_fixture_test.cpp|#include "harness/session_test.h"'
     'tests/pc/upward_test.cpp|#include "harness/session.h"'
     'tests/pc/door_fixture_test.cpp|#include "harness/door_test.h"'
     'tests/harness/temp_folder.h|#include "pc/pc.h"'

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -435,5 +436,41 @@ TEST_F(DosTest, EnvironmentAndRunningAProgram) {
   fake_.program_starts = false;
   EXPECT_EQ(dos().Exec("/bin/sh", "", status), re::kFileNotFound);
 }
+
+// Without a sysop's terminal no program is run: nobody could use it, and a caller who has
+// standard input and output must never get it.
+TEST_F(DosTest, NoProgramRunsWithoutASysopsTerminal) {
+  fake_.SetHasTerminal(false);
+  int status = -1;
+  EXPECT_EQ(dos().Exec("/bin/sh", "", status), re::kAccessDenied);
+  EXPECT_TRUE(fake_.ProgramsRun().empty());
+}
+
+struct ComspecCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  std::string comspec;
+};
+
+class ComspecTest : public ::testing::TestWithParam<ComspecCase> {};
+
+// The command shell is the one COMSPEC names; without COMSPEC, the sysop's login shell;
+// without either, /bin/sh.
+TEST_P(ComspecTest, NamesTheCommandShell) {
+  host::FakeHost host;
+  pc::PcSettings settings;
+  settings.environment = GetParam().environment;
+  pc::Pc machine(host, settings);
+  EXPECT_EQ(machine.dos.GetEnv("COMSPEC"), GetParam().comspec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, ComspecTest,
+    ::testing::Values(ComspecCase{"Comspec", {{"COMSPEC", "/usr/bin/zsh"}, {"SHELL", "/bin/bash"}}, "/usr/bin/zsh"},
+                      ComspecCase{"LowerCaseComspec", {{"comspec", "/usr/bin/zsh"}}, "/usr/bin/zsh"},
+                      ComspecCase{"LoginShell", {{"SHELL", "/bin/bash"}}, "/bin/bash"},
+                      ComspecCase{"EmptyComspec", {{"COMSPEC", ""}, {"SHELL", "/bin/bash"}}, "/bin/bash"},
+                      ComspecCase{"Neither", {}, "/bin/sh"}, ComspecCase{"EmptyShell", {{"SHELL", ""}}, "/bin/sh"}),
+    [](const ::testing::TestParamInfo<ComspecCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

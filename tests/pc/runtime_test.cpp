@@ -107,4 +107,34 @@ TEST(EndPath, AnEndInsideAProcedureDoesNotRunItAgain) {
   EXPECT_EQ(machine.runtime.ErrorLine(), "");
 }
 
+// The run time holds its vectors from the start: each points at a routine of the program,
+// not at the BIOS. Swapped, DOS's handlers are back (for a program that is run); swapped
+// again, the run time's; and the end path leaves DOS's in the table.
+TEST(RuntimeVectors, AreTakenOverHandedBackAndGivenBackAtTheEnd) {
+  host::FakeHost host;
+  pc::Pc machine(host, pc::PcSettings{});
+  std::vector<pc::FarPointer> runtime_handlers;
+  for (const std::uint8_t vector : pc::kRuntimeVectors) {
+    const pc::FarPointer handler = machine.cpu.vectors.Get(vector);
+    EXPECT_NE(machine.cpu.vectors.RoutineAt(handler), nullptr) << "vector " << int{vector};
+    runtime_handlers.push_back(handler);
+  }
+  EXPECT_TRUE(machine.runtime.HoldsVectors());
+  EXPECT_EQ(machine.cpu.vectors.Get(0x22), pc::BiosHandlerOf(0x22)) << "a vector not in the list";
+
+  machine.runtime.SwapVectors(machine.cpu.vectors);
+  EXPECT_FALSE(machine.runtime.HoldsVectors());
+  for (const std::uint8_t vector : pc::kRuntimeVectors)
+    EXPECT_EQ(machine.cpu.vectors.Get(vector), pc::BiosHandlerOf(vector)) << "vector " << int{vector};
+
+  machine.runtime.SwapVectors(machine.cpu.vectors);
+  for (std::size_t i = 0; i < pc::kRuntimeVectors.size(); ++i)
+    EXPECT_EQ(machine.cpu.vectors.Get(pc::kRuntimeVectors[i]), runtime_handlers[i]);
+
+  EXPECT_EQ(pc::RunToEnd(machine, [] {}), 0);
+  EXPECT_FALSE(machine.runtime.HoldsVectors());
+  for (const std::uint8_t vector : pc::kRuntimeVectors)
+    EXPECT_EQ(machine.cpu.vectors.Get(vector), pc::BiosHandlerOf(vector)) << "vector " << int{vector};
+}
+
 }  // namespace

@@ -1,0 +1,109 @@
+// DOOR32.SYS, the drop file of today's BBS packages (Synchronet, Mystic, WWIV 5, ENiGMA,
+// Maximus, Talisman, EleBBS). Linux BBSes write it in lower case; names match without case.
+#include <cstdint>
+
+#include "door/drop_file_frame.h"
+#include "door/drop_files.h"
+
+namespace door {
+
+namespace {
+
+constexpr TextDropFile kDoor32Sys{
+    .presence_name = "door32.sys",
+    .open_name = "door32.sys",
+    .not_found_suffix = "DOOR32.SYS not found!",
+    .open_error_suffix = "DOOR32.SYS!",
+    .read_error_prefix = " ERROR reading from file: ",
+    .read_error_suffix = "DOOR32.SYS!",
+};
+
+// Line 1: how the caller is connected.
+enum class CommType : std::int32_t { kLocal = 0, kSerial = 1, kTelnet = 2 };
+
+// Line 10: the caller's terminal. Avatar has codes of its own, which the door does not
+// speak, so only the kinds that take ANSI colour and cursor codes get them.
+constexpr std::int32_t kEmulationAnsi = 1;
+constexpr std::int32_t kEmulationRip = 3;  // RIPscrip terminals show ANSI text too
+constexpr std::int32_t kEmulationExtendedAnsi = 4;
+
+// A telnet caller has no serial port of its own: the door serves it on COM1, whose line
+// WALLNOTE_COM1 may still choose.
+constexpr std::int16_t kTelnetPort = 1;
+
+constexpr std::uint8_t kFirstPrintable = 0x20;
+constexpr std::uint8_t kDelete = 0x7F;
+
+struct Door32Fields {
+  std::int32_t comm_type = 0;
+  std::int32_t handle = 0;
+  std::int32_t speed_bps = 0;
+  ShortString real_name;
+  ShortString alias;
+  std::int32_t security_level = 0;
+  std::int32_t minutes_left = 0;
+  std::int32_t emulation = 0;
+  std::int32_t node = 0;
+};
+
+Door32Fields ReadFields(DropLineReader& in) {
+  Door32Fields f;
+  f.comm_type = in.Number();
+  f.handle = in.Number();
+  f.speed_bps = in.Number();
+  in.Skip();  // the BBS's name and version
+  in.Number();  // the caller's record number
+  f.real_name = in.String();
+  f.alias = in.String();
+  f.security_level = in.Number();
+  f.minutes_left = in.Number();
+  f.emulation = in.Number();
+  f.node = in.Number();
+  return f;
+}
+
+// The name without control bytes, which would act on a terminal or break a post record,
+// and without the blanks some packages leave around it.
+ShortString CleanName(const ShortString& name) {
+  ShortString clean;
+  for (const char c : name.view()) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= kFirstPrintable && byte != kDelete) clean.PushByte(byte);
+  }
+  TrimBlanks(clean);
+  return clean;
+}
+
+void ApplyFields(const Door32Fields& f, DoorSession& s) {
+  s.UserName = CleanName(f.real_name);
+  if (s.UserName.empty()) s.UserName = CleanName(f.alias);
+  s.SecurityLevel = static_cast<std::int16_t>(f.security_level);
+  s.TimeAllowed = ClampedMinutesLeft(f.minutes_left);
+  s.Graphics = f.emulation == kEmulationAnsi || f.emulation == kEmulationRip || f.emulation == kEmulationExtendedAnsi;
+  s.NodeNumber = f.node;
+  s.BaudRate = 0;
+  s.ComPort = 0;
+  if (f.speed_bps == 0) return;
+  switch (static_cast<CommType>(f.comm_type)) {
+    case CommType::kSerial:
+      s.BaudRate = f.speed_bps;
+      s.ComPort = static_cast<std::int16_t>(f.handle);  // the port's number
+      break;
+    case CommType::kTelnet:
+      s.BaudRate = f.speed_bps;
+      s.ComPort = kTelnetPort;
+      s.CallerLineHint = host::LineHint{host::LineHintKind::kTelnetHandle, f.handle};
+      break;
+    case CommType::kLocal:
+    default:  // a kind of line the door does not know: served on the local screen
+      break;
+  }
+}
+
+}  // namespace
+
+void ReadDoor32Sys(Door& door) {
+  ReadTextDropFile(door, kDoor32Sys, [&door](DropLineReader& in) { ApplyFields(ReadFields(in), door.session); });
+}
+
+}  // namespace door

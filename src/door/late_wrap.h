@@ -1,0 +1,58 @@
+// Terminals that wrap late (xterm, PuTTY, libvterm and xterm.js based ones) hold the cursor
+// in column 80 after the 80th character and wrap only at the next one; they do not home on
+// ESC[2J, and some take ESC[s for another command. The door's output assumes an ANSI-BBS
+// terminal, which wraps at once. For a late-wrapping caller (WALLNOTE_WRAP=vt, or auto and
+// the probe's answer) the caller's stream is rewritten so that it shows the same screen as
+// the local one: the local interpreter mirrors the caller's screen, so after each byte the
+// door knows where the cursor stands and what the byte did there.
+//
+// The rewrite: a character that lands in column 80 is followed by CR LF; cursor moves and
+// ESC[s / ESC[u become the absolute position the local cursor took; ESC[2J and a form feed
+// (with graphics) are followed by ESC[H; a colour change becomes the whole colour the local
+// screen has; BS and DEL erase as they do locally; HT becomes the blanks it wrote; sequences
+// the local screen does not act on are not sent, but the cursor report query ESC[6n is. The
+// caller's rows 1-23 scroll as the local window does (ESC[1;23r while the door runs, taken
+// back at the end). The ANSI-BBS stream stays byte for byte as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace door {
+
+struct Door;
+
+enum class WrapMode { kBbs, kVt, kAuto };
+
+// WALLNOTE_WRAP: bbs, vt or auto in any case; empty or unknown is bbs, the door's own bytes.
+inline constexpr std::string_view kWrapSettingName = "WALLNOTE_WRAP";
+WrapMode ParseWrapSetting(std::string_view value);
+
+// The rewrite's state: on or off for this caller, and the bytes of an escape sequence that
+// the local interpreter has not finished yet.
+struct LateWrapState {
+  bool active = false;       // the caller's terminal wraps late
+  bool region_set = false;   // the caller's scroll region is rows 1-23
+  std::string held;          // ESC ... of an unfinished sequence, 255 bytes at most
+};
+
+// The probe: ESC[1;80H, a blank, ESC[6n to the caller alone. A cursor report of row 1 is a
+// late-wrapping terminal (true); row 2, silence, junk, or an answer that does not end within
+// its bounds keeps the ANSI-BBS stream (false). What the caller typed before is thrown away,
+// and so is the rest of an answer that was not taken.
+bool ProbeLateWrap(Door& door);
+
+// Reads WALLNOTE_WRAP at start-up for a remote caller: vt turns the rewrite on, auto probes
+// (with graphics only: a caller without ANSI is sent no probe).
+void ChooseWrapMode(Door& door);
+
+// Writes the text to the local screen and, for a remote caller, its rewritten form to the
+// caller. Used by the door output while the rewrite is on.
+void LateWrapWrite(Door& door, std::string_view text);
+
+// At the end of the session: gives the caller's terminal its whole screen to scroll again,
+// the cursor left where it was.
+void EndLateWrap(Door& door);
+
+}  // namespace door

@@ -1,0 +1,98 @@
+#include "door/screen_save.h"
+
+#include <string>
+
+#include "door/door.h"
+#include "door/output.h"
+#include "machine/screen_layout.h"
+
+namespace door {
+
+namespace {
+
+constexpr int kReplayLastRow = machine::kOutputBottomRow;
+constexpr int kReplayLastColumnOfLastRow = machine::kScreenColumns - 2;
+constexpr std::uint8_t kBlank = ' ';
+
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kHt = 0x09;
+constexpr std::uint8_t kLf = 0x0A;
+constexpr std::uint8_t kFf = 0x0C;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kDel = 0x7F;
+
+bool OnScreen(int column, int row) {
+  return column >= 1 && column <= machine::kScreenColumns && row >= 1 && row <= machine::kScreenRows;
+}
+
+// Calls `cell(video_cell, buffer_index)` for each cell of the rectangle that lies on the
+// screen and in the buffer; a cell off the screen still takes its place in the buffer.
+template <typename CellCopy>
+void ForEachCell(Door& door, int x1, int y1, int x2, int y2, std::size_t buffer_bytes, CellCopy cell) {
+  std::size_t at = 0;
+  for (int row = y1; row <= y2; ++row) {
+    for (int column = x1; column <= x2; ++column, at += kBytesPerCell) {
+      if (at + kBytesPerCell > buffer_bytes) return;
+      if (!OnScreen(column, row)) continue;
+      const auto offset = static_cast<std::uint16_t>(pc::VideoMemory::Offset(column, row));
+      std::uint8_t* video = door.pc.VideoBytes(door.session.VideoSegment, offset);
+      if (video != nullptr) cell(video, at);
+    }
+  }
+}
+
+}  // namespace
+
+void SaveScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
+  ForEachCell(door, x1, y1, x2, y2, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
+    buffer[at] = video[0];
+    buffer[at + 1] = video[1];
+  });
+}
+
+void RestoreScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<const std::uint8_t> buffer) {
+  ForEachCell(door, x1, y1, x2, y2, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
+    video[0] = buffer[at];
+    video[1] = buffer[at + 1];
+  });
+}
+
+std::uint8_t ShowableCharacter(std::uint8_t character) {
+  switch (character) {
+    case kNul:
+    case kBel:
+    case kBs:
+    case kHt:
+    case kLf:
+    case kFf:
+    case kCr:
+    case kEsc:
+    case kDel: return kBlank;
+    default: return character;
+  }
+}
+
+void ReplayScreenCopy(Door& door, const ScreenCopy& copy) {
+  int last_attribute = 0;
+  std::string run;  // characters of one attribute, written together
+  for (int row = 1; row <= kReplayLastRow; ++row) {
+    const int last_column = row == kReplayLastRow ? kReplayLastColumnOfLastRow : machine::kScreenColumns;
+    for (int column = 1; column <= last_column; ++column) {
+      const std::size_t at = pc::VideoMemory::Offset(column, row);
+      const int attribute = copy[at + 1];
+      if (door.session.Graphics && attribute != last_attribute) {
+        DoorWrite(door, run);
+        run.clear();
+        DoorWrite(door, AnsiColorSequence(attribute).view());
+        last_attribute = attribute;
+      }
+      run.push_back(static_cast<char>(ShowableCharacter(copy[at])));
+    }
+  }
+  DoorWrite(door, run);
+}
+
+}  // namespace door

@@ -1,0 +1,53 @@
+// Packet files: one wall post as four DOS text lines (author, two message lines, origin),
+// written to the outbound directory for another system and read from the inbound directory
+// when one arrives. Nothing in a packet names its sender but the origin line.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "pc/dos.h"
+#include "pc/short_string.h"
+
+namespace ibbs {
+
+using pc::ShortString;
+
+struct PacketPost {
+  ShortString Author;
+  ShortString Line1;
+  ShortString Line2;
+  ShortString Origin;
+};
+
+inline constexpr std::string_view kPacketExtension = ".WLN";
+inline constexpr int kPacketLines = 4;
+// Names for the packets of one second: HHMMSS.WLN, then HHMMSS01.WLN to HHMMSSZZ.WLN.
+inline constexpr int kPacketNamesPerSecond = 36 * 36;
+
+// The four lines, each followed by CR LF, and nothing after them.
+std::string PacketText(const PacketPost& post);
+
+// The name of a packet made at the time of day: `sequence` 0 gives HHMMSS.WLN (14:07:09
+// gives 140709.WLN); 1 to kPacketNamesPerSecond - 1 give HHMMSS and two more characters
+// (01-09, 0A-0Z, 10 ... ZZ), eight in all, for the further packets of the same second.
+std::string PacketName(const pc::DosTime& time, int sequence);
+
+// True for the names an inbound packet has: NAME.WLN, the extension in any case, and the
+// NAME.WLN.1, NAME.WLN.2 ... that a mailer gives a file whose name was taken in its inbound.
+// Names with control bytes are never packets.
+bool IsPacketName(std::string_view name);
+
+enum class PacketReadResult {
+  kRead,
+  kGone,        // no file of that name, or no folder (another copy of the door imported it)
+  kUnreadable,  // there, but it cannot be opened
+};
+
+// Reads a packet file's first four lines by the text-file rules, each cut to 255 characters
+// (the rest of a longer line skipped); lines missing at the end read as empty, lines after
+// the fourth are not read. A read error after the file was opened ends the program with a
+// run-time error.
+PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post);
+
+}  // namespace ibbs

@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# InterBBS carried by real FidoNet software: Debian's crashmail (tosser) and binkd (binkp
+# mailer) on 127.0.0.1. Every node is a door, a crashmail and a binkd in a folder of its own;
+# posts are typed into real sessions of the door in tmux (local logon).
+#
+# 1. Two nodes: a post saved on A is on B's wall at B's next session, byte for byte, and the
+#    other way round.
+# 2. Three nodes, C off-line at first: A's post reaches B, then C once C's binkd is up (C
+#    imports through binkd's after-receive hook, the door's import command); every node has
+#    each post once, also after further sessions, and A's own post never comes back to A.
+#
+# usage: interbbs_test.sh [WALLNOTE-BINARY]
+# Exit status 0 when every check passes, 1 on the first failure (with a one-line reason), 77
+# when crashmail, binkd or tmux is missing. Every wait is bounded; every daemon started here
+# is stopped at the end; the ports are chosen free at run time.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/../.." && pwd)
+binary=$(realpath "${1:-$repo/build/dev/wallnote}")
+timeout_s=20      # a screen to show, a door to end
+delivery_s=40     # a post to travel from one node to another
+
+for program in crashmail binkd tmux; do
+  command -v "$program" >/dev/null 2>&1 || { echo "SKIP: $program is not installed"; exit 77; }
+done
+[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
+
+work=$(mktemp -d)
+socket="wallnote-ibbs-$$"
+daemons=()
+t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  local pid
+  for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null; done
+  t kill-server >/dev/null 2>&1
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cat > "$work/tmux.conf" <<'CONF'
+set -g remain-on-exit on
+set -g status off
+set -g default-terminal tmux-256color
+CONF
+
+last_screen=""
+last_wall=""
+fail() {
+  echo "FAIL: $*"
+  [ -n "$last_wall" ] && [ -f "$last_wall" ] && { echo "--- the last wall shown"; cat "$last_wall"; }
+  local log
+  for log in "$work"/*/*.log; do
+    [ -f "$log" ] && { echo "--- $log"; tail -n 15 "$log"; }
+  done
+  exit 1
+}
+
+# ---------------------------------------------------------------- ports
+
+used_ports=" "
+# A port on 127.0.0.1 that nothing listens on and that this run has not handed out.
+free_port() {
+  local port
+  for _ in $(seq 1 200); do
+    port=$((20000 + RANDOM % 40000))
+    case "$used_ports" in *" $port "*) continue ;; esac
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      used_ports="$used_ports$port "
+      echo "$port"
+      return 0
+    fi
+  done
+  fail "no free port found"
+}
+
+# ---------------------------------------------------------------- nodes
+
+# make_node NAME NODE-NUMBER PEER-NAME:PEER-NUMBER... : the folders and settings of one node,
+# 9:870/NODE-NUMBER (its port is taken from NAME/port when that is there). The door's inbound is binkd's inbound; crashmail writes its packets and
+# the copies of attached files to a folder of its own, never the door's outbound.
+make_node() {
+  local name=$1 number=$2 dir="$work/$1"
+  shift 2
+  mkdir -p "$dir"/{door,inbound,door-out,netmail,outbound,packets,tmp,tmpin}
+  [ -f "$dir/port" ] || free_port > "$dir/port"
+  printf 'GAP\r\n.\r\nNode %s BBS\r\nunused\r\n0\r\n%s\r\n%s\r\n%s\r\n0\r\n9\r\n11\r\n14\r\n15\r\n20\r\nN\r\n' \
+    "$name" "$dir/inbound" "$dir/door-out" "$dir/netmail" > "$dir/door/wall.cfg"
+  printf '9:870/%s\r\n' "$number" > "$dir/door/NODE.DAT"
+  cat > "$dir/crashmail.prefs" <<EOF
+SYSOP "Sysop $name"
+LOGFILE "$dir/crashmail.log"
+LOGLEVEL 3
+DUPEFILE "$dir/dupes" 200
+DUPEMODE IGNORE
+DEFAULTZONE 9
+INBOUND "$dir/inbound"
+OUTBOUND "$dir/outbound"
+TEMPDIR "$dir/tmp"
+CREATEPKTDIR "$dir/tmp"
+PACKETDIR "$dir/packets"
+STATSFILE "$dir/stats"
+ALLOWKILLSENT
+IMPORTEMPTYNETMAIL
+AKA 9:870/$number
+EOF
+  cat > "$dir/binkd.cfg" <<EOF
+domain testnet $dir/outbound 9
+address 9:870/$number@testnet
+sysname "Node $name"
+sysop "Sysop $name"
+location "Loopback"
+nodeinfo 115200,TCP,BINKP
+iport $(cat "$dir/port")
+listen 127.0.0.1
+bindaddr 127.0.0.1
+rescan-delay 1
+call-delay 1
+remove-try-files
+log $dir/binkd.log
+loglevel 4
+conlog 0
+inbound $dir/inbound
+inbound-nonsecure $dir/inbound
+temp-inbound $dir/tmpin
+pid-file $dir/binkd.pid
+EOF
+  local peer peer_name peer_number
+  for peer in "$@"; do
+    peer_name=${peer%%:*}
+    peer_number=${peer#*:}
+    printf '9:870/%s\r\n' "$peer_number" >> "$dir/door/NODE.DAT"
+    printf 'NODE 9:870/%s "" ""\nROUTE "9:870/%s" "9:870/%s" 9:870/%s\n' \
+      "$peer_number" "$peer_number" "$peer_number" "$number" >> "$dir/crashmail.prefs"
+    echo "node 9:870/$peer_number@testnet 127.0.0.1:$(cat "$work/$peer_name/port") -" >> "$dir/binkd.cfg"
+  done
+  echo "NETMAIL \"NETMAIL\" 9:870/$number MSG \"$dir/netmail\"" >> "$dir/crashmail.prefs"
+}
+
+# The mailer's after-receive hook: received packets are tossed and received posts imported
+# into the wall at once, with the door's import command.
+add_receive_hook() {  # name
+  local dir="$work/$1"
+  cat > "$dir/received.sh" <<EOF
+#!/bin/sh
+crashmail settings "$dir/crashmail.prefs" toss >> "$dir/hook.out" 2>&1
+cd "$dir/door" && "$binary" wall.cfg --import >> "$dir/hook.out" 2>&1
+echo "import exit \$?" >> "$dir/hook.out"
+EOF
+  chmod +x "$dir/received.sh"
+  printf 'exec "%s" *.pkt *.PKT *.wln* *.WLN*\n' "$dir/received.sh" >> "$dir/binkd.cfg"
+}
+
+start_binkd() {  # name
+  binkd -q "$work/$1/binkd.cfg" > "$work/$1/binkd.out" 2>&1 &
+  daemons+=("$!")
+  echo "$!" > "$work/$1/binkd.daemon"
+  wait_until 10 "$1: binkd to listen" listening "$1"
+}
+listening() { (exec 3<>"/dev/tcp/127.0.0.1/$(cat "$work/$1/port")") 2>/dev/null; }
+
+# Runs COMMAND with its arguments until it succeeds, for at most SECONDS.
+wait_until() {  # seconds what command...
+  local end=$((SECONDS + $1)) what=$2
+  shift 2
+  while [ $SECONDS -lt $end ]; do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "$what: not within ${end}s"
+}
+
+# Tosses what binkd received into the netmail folder, as the mail software's poll does.
+toss() { crashmail settings "$work/$1/crashmail.prefs" toss >> "$work/$1/crashmail.out" 2>&1; }
+# Packs the door's new netmail for binkd to send.
+scan() { crashmail settings "$work/$1/crashmail.prefs" scan >> "$work/$1/crashmail.out" 2>&1; }
+
+# ---------------------------------------------------------------- sessions
+
+screen_of() { t capture-pane -p -t "$1"; }
+wait_for_text() {  # session text what
+  local end=$((SECONDS + timeout_s))
+  while [ $SECONDS -lt $end ]; do
+    screen_of "$1" | grep -qF -- "$2" && return 0
+    sleep 0.05
+  done
+  fail "$1: $3 did not appear within ${timeout_s}s (wanted \"$2\")"
+}
+wait_for_change() {  # session picture
+  local end=$((SECONDS + timeout_s))
+  while [ $SECONDS -lt $end ]; do
+    [ -f "$work/$1.rc" ] && return 0
+    [ "$(screen_of "$1")" != "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "$1: the screen did not change within ${timeout_s}s after a key"
+}
+# Answers every pause until the question to post shows.
+continue_until_question() {  # session
+  for _ in $(seq 1 30); do
+    screen_of "$1" | grep -qF "Enter a message? y/N" && return 0
+    [ -f "$work/$1.rc" ] && fail "$1: the door ended before the question to post"
+    local picture
+    picture=$(screen_of "$1")
+    t send-keys -t "$1" Space
+    wait_for_change "$1" "$picture"
+  done
+  fail "$1: no question to post"
+}
+wait_for_end() {  # session
+  local end=$((SECONDS + timeout_s))
+  while [ $SECONDS -lt $end ]; do
+    [ -f "$work/$1.rc" ] && return 0
+    sleep 0.05
+  done
+  fail "$1: the door did not end within ${timeout_s}s"
+}
+
+session_count=0
+# One session of the node's door in InterBBS mode, local logon as NAME; with two lines it
+# posts them, without it answers N. The wall as it was shown is then in $last_wall, the
+# session's last screen in $last_screen.
+session() {  # node user [line1 line2]
+  local node=$1 user=$2 session
+  session_count=$((session_count + 1))
+  session="s$session_count-$node"
+  ls "$work/$node/netmail" | sort > "$work/$node.netmail.before"
+  t new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work/$node/door' && '$binary' wall.cfg /L IBBS 2> '$work/$session.err'; echo \$? > '$work/$session.rc'" ||
+    fail "$session: tmux did not start"
+  wait_for_text "$session" "Please enter your name:" "the name prompt"
+  t send-keys -t "$session" "$user" Enter
+  continue_until_question "$session"
+  # the wall as shown, before the dialog clears the screen (and what scrolled off it)
+  t capture-pane -p -S -200 -t "$session" > "$work/$session.wall"
+  last_wall="$work/$session.wall"
+  if [ $# -ge 4 ]; then
+    t send-keys -t "$session" y
+    wait_for_text "$session" "You have 2 lines" "the two lines' prompt"
+    t send-keys -t "$session" "$3" Enter "$4" Enter
+    wait_for_text "$session" "Do you wish to save this Wallnote?" "the save question"
+    t send-keys -t "$session" Enter
+  else
+    t send-keys -t "$session" n
+  fi
+  wait_for_end "$session"
+  screen_of "$session" > "$work/$session.screen"
+  [ "$(cat "$work/$session.rc")" = 0 ] ||
+    fail "$session: exit code $(cat "$work/$session.rc"): $(cat "$work/$session.err")"
+  t kill-session -t "$session"
+  last_screen="$work/$session.screen"
+}
+
+# The post file's records (four lines each) as one line per record, fields joined by "|".
+records_of() {  # node
+  [ -f "$work/$1/door/wnote.dat" ] || return 0
+  tr -d '\r' < "$work/$1/door/wnote.dat" | paste -d '|' - - - -
+}
+record_count() {  # node record
+  records_of "$1" | grep -cxF -- "$2"
+}
+# True once the node's inbound holds a post packet.
+packet_arrived() { ls "$work/$1/inbound" | grep -qi '\.wln'; }
+# True once the node's wall holds the record.
+on_wall() { [ "$(record_count "$1" "$2")" -ge 1 ]; }
+
+expect_once() {  # node record why
+  local count
+  count=$(record_count "$1" "$2")
+  [ "$count" = 1 ] || fail "$1: the post \"$2\" is on the wall $count times $3"
+}
+
+# Sends what the node's door left for the mail software: crashmail packs it, and binkd
+# (running) calls the other nodes within its rescan delay. The messages the door wrote at
+# the node's last session must be gone then (netmail that came in stays).
+send_from() {  # node
+  local written message
+  written=$(comm -13 "$work/$1.netmail.before" <(ls "$work/$1/netmail" | sort))
+  [ -n "$written" ] || fail "$1: the door wrote no netmail message"
+  scan "$1"
+  for message in $written; do
+    [ -e "$work/$1/netmail/$message" ] && fail "$1: crashmail left the door's $message unsent"
+  done
+  return 0
+}
+
+# ---------------------------------------------------------------- 1. two nodes
+
+for name in A B; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+make_node A 1 B:2
+make_node B 2 A:1
+start_binkd A
+start_binkd B
+
+session A "Ann Able" "Hello from A" "a post that travels"
+record_a=$(records_of A | tail -n 1)
+[ "$record_a" = "Ann Able|Hello from A|a post that travels|*Origin: Node A BBS 9:870/1" ] ||
+  fail "A: the saved record is \"$record_a\""
+[ -f "$work/A/netmail/2.msg" ] || fail "A: the first message is not 2.msg: $(ls "$work/A/netmail")"
+send_from A
+wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
+toss B
+session B "Bob Baker" "Hello from B" "and back again"
+grep -qF "Hello from A" "$last_wall" || fail "B: A's post is not on B's wall at B's session"
+expect_once B "$record_a" "after B's session"
+head -c "$(wc -c < "$work/A/door/wnote.dat")" "$work/B/door/wnote.dat" | cmp -s - "$work/A/door/wnote.dat" ||
+  fail "B: A's post is not byte for byte A's record"
+ls "$work/B/inbound" | grep -qi '\.wln' && fail "B: the packet was left in the inbound: $(ls "$work/B/inbound")"
+
+record_b=$(records_of B | tail -n 1)
+[ "$record_b" = "Bob Baker|Hello from B|and back again|*Origin: Node B BBS 9:870/2" ] ||
+  fail "B: the saved record is \"$record_b\""
+send_from B
+wait_until "$delivery_s" "A: B's post to arrive" packet_arrived A
+toss A
+session A "Ann Able"
+grep -qF "Hello from B" "$last_wall" || fail "A: B's post is not on A's wall at A's session"
+cmp -s "$work/A/door/wnote.dat" "$work/B/door/wnote.dat" || fail "A and B do not hold the same wall byte for byte"
+expect_once A "$record_a" "at A"
+expect_once A "$record_b" "at A"
+echo "ok: two nodes, a post each way"
+
+for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
+daemons=()
+
+# ---------------------------------------------------------------- 2. three nodes, C off-line
+
+rm -rf "$work/A" "$work/B"
+# every port first: each node's settings name the others'
+for name in A B C; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+make_node A 1 B:2 C:3
+make_node B 2 A:1 C:3
+make_node C 3 A:1 B:2
+add_receive_hook C
+start_binkd A
+start_binkd B
+
+session A "Ann Able" "A post for all" "two of three are up"
+record=$(records_of A | tail -n 1)
+[ -f "$work/A/netmail/2.msg" ] && [ -f "$work/A/netmail/3.msg" ] || fail "A: messages $(ls "$work/A/netmail")"
+[ "$(ls "$work/A/door-out" | wc -l)" = 2 ] || fail "A: not one packet per node: $(ls "$work/A/door-out")"
+send_from A
+wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
+toss B
+session B "Bob Baker"
+grep -qF "A post for all" "$last_wall" || fail "B: A's post is not on B's wall"
+expect_once B "$record" "at B while C is off-line"
+
+start_binkd C
+wait_until "$delivery_s" "C: A's post to arrive and be imported by the hook" on_wall C "$record"
+session C "Cy Cole"
+grep -qF "A post for all" "$last_wall" || fail "C: A's post is not on C's wall"
+grep -q "import exit 0" "$work/C/hook.out" || fail "C: the import command did not end with 0: $(cat "$work/C/hook.out")"
+
+# Nothing more is on its way: further sessions leave every wall as it is.
+sleep 3
+toss A
+toss B
+session A "Ann Able"
+session B "Bob Baker"
+session C "Cy Cole"
+expect_once A "$record" "at A, its own post"
+expect_once B "$record" "at B"
+expect_once C "$record" "at C"
+[ "$(records_of A | wc -l)" = 1 ] || fail "A: its wall holds more than its own post: $(records_of A)"
+echo "ok: three nodes, one off-line at first"
+echo "interbbs_test: 2 passed, 0 failed"

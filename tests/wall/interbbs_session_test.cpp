@@ -1,0 +1,197 @@
+// Whole InterBBS sessions with a local logon: NODE.DAT and the outbound check at start-up,
+// the import before the title, a saved post sent to every other system, and the import
+// command that the mail program runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness/session.h"
+#include "ibbs/netmail.h"
+#include "wall/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::DosLines;
+
+const std::string kPostFile = "wnote.dat";
+const std::string kTitleWord = "InterBBS";
+
+std::string Config(const std::string& max_posts = "20", const std::string& outbound = "OUT") {
+  return DosLines({"GAP", "DROP", "Test BBS", "unused", "0", "IN", outbound, "NET", "0", "9", "11", "14", "15", max_posts,
+                   "N"});
+}
+
+std::vector<std::string> Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(folder)) return names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class InterBbsSession : public testing_support::SessionTest {
+ protected:
+  InterBbsSession() {
+    host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});
+    for (const char* sub : {"IN", "OUT", "NET", "DROP"}) fs::create_directory(folder.path() / sub);
+    folder.Write("wall.cfg", Config());
+    folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/12", "9:871/3"}));
+  }
+  // A packet in IN that arrived `age_s` seconds ago.
+  void Inbound(const std::string& name, int age_s, const std::vector<std::string>& lines) {
+    folder.Write("IN/" + name, DosLines(lines));
+    fs::last_write_time(folder.path() / "IN" / name, fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
+  }
+  // A local logon as Sysop in InterBBS mode, with the keys after the name.
+  int Session(const std::string& keys) {
+    host.Type("Sysop\r");
+    host.Type(keys);
+    const int code = Run({"wall.cfg", "/L", "IBBS"});
+    EXPECT_FALSE(host.KeysLeft()) << "keys were left over";
+    return code;
+  }
+  int Import(std::string* notice = nullptr) {
+    host.SetHasTerminal(false);
+    pc::PcSettings run_settings = settings;
+    run_settings.arguments = {"wall.cfg"};
+    run_settings.working_directory = folder.path().string();
+    return wall::RunImport(host, std::move(run_settings), &error_line, notice);
+  }
+  bool ScreenHas(const std::string& text) const { return ScreenText().find(text) != std::string::npos; }
+  std::string Message(const std::string& destination, const std::string& packet) const {
+    return ibbs::FileAttachMessageBytes(ibbs::ParseNodeAddress(destination), ibbs::ParseNodeAddress("9:870/1"),
+                                        (folder.path() / "OUT" / packet).string(), "05 Mar 26  14:07:09");
+  }
+};
+
+TEST_F(InterBbsSession, ASavedPostGoesToEveryOtherSystem) {
+  ASSERT_EQ(Session(" yhello\rworld\r\r"), 0);
+  EXPECT_EQ(error_line, "");
+  const std::string packet = DosLines({"Sysop", "hello", "world", "*Origin: Test BBS 9:870/1"});
+  EXPECT_EQ(folder.Read(kPostFile), packet);
+  EXPECT_EQ(Names(folder.path() / "NET"), (std::vector<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Names(folder.path() / "OUT"), (std::vector<std::string>{"140709.WLN", "14070901.WLN"}));
+  EXPECT_EQ(folder.Read("OUT/140709.WLN"), packet);
+  EXPECT_EQ(folder.Read("OUT/14070901.WLN"), packet);
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "140709.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "14070901.WLN"));
+}
+
+TEST_F(InterBbsSession, APostNotSavedSendsNothing) {
+  ASSERT_EQ(Session(" yhello\rworld\rn"), 0);
+  EXPECT_TRUE(Names(folder.path() / "NET").empty());
+  EXPECT_TRUE(Names(folder.path() / "OUT").empty());
+}
+
+TEST_F(InterBbsSession, InboundPostsAreOnTheWallOfTheSameSession) {
+  folder.Write(kPostFile, DosLines({"Ann", "local", "post", "*Origin: Test BBS 9:870/1"}));
+  Inbound("090000.WLN", 20, {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"});
+  Inbound("080000.WLN", 10, {"Cy", "\x1b[2Jfrom", "near", "*Origin: Near 9:871/3"});
+  ASSERT_EQ(Session(" n"), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"Ann", "local", "post", "*Origin: Test BBS 9:870/1", "Bob", "from", "far",
+                                              "*Origin: Far BBS 9:870/12", "Cy", "from", "near",
+                                              "*Origin: Near 9:871/3"}));
+  EXPECT_TRUE(Names(folder.path() / "IN").empty());
+  EXPECT_TRUE(ScreenHas("*Origin: Far BBS 9:870/12\n"));
+  EXPECT_TRUE(ScreenHas("*Origin: Near 9:871/3\n"));
+}
+
+TEST_F(InterBbsSession, AnImportBringsTheWallBackToMaxPosts) {
+  folder.Write("wall.cfg", Config("3"));
+  folder.Write(kPostFile, DosLines({"A1", "a", "b", "o", "A2", "a", "b", "o"}));
+  Inbound("1.wln", 30, {"B1", "a", "b", "o"});
+  Inbound("2.wln", 20, {"B2", "a", "b", "o"});
+  Inbound("3.wln", 10, {"B3", "a", "b", "o"});
+  ASSERT_EQ(Session(" n"), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"B1", "a", "b", "o", "B2", "a", "b", "o", "B3", "a", "b", "o"}));
+}
+
+TEST_F(InterBbsSession, AnImportWithinMaxPostsKeepsLongLinesWhole) {
+  Inbound("1.wln", 10, {"B1", std::string(120, 'x'), "b", "o"});
+  ASSERT_EQ(Session(" n"), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"B1", std::string(120, 'x'), "b", "o"}));
+}
+
+TEST_F(InterBbsSession, WithoutPacketsThePostFileIsNotMade) {
+  ASSERT_EQ(Session(" n"), 0);
+  EXPECT_FALSE(folder.Exists(kPostFile));
+}
+
+TEST_F(InterBbsSession, AMissingNodeListEndsBeforeTheImportAndTheTitle) {
+  fs::remove(folder.path() / "NODE.DAT");
+  Inbound("1.wln", 10, {"B1", "a", "b", "o"});
+  host.Type("Sysop\r");
+  ASSERT_EQ(Run({"wall.cfg", "/L", "IBBS"}), 1);
+  EXPECT_TRUE(ScreenHas("\nThe SysOp needs to create the NODE.DAT file for Inter-BBS Support!\n"));
+  EXPECT_FALSE(ScreenHas(kTitleWord));
+  EXPECT_TRUE(folder.Exists("IN/1.wln"));
+  EXPECT_FALSE(folder.Exists(kPostFile));
+  EXPECT_GE(host.ElapsedUs(), 3'000'000);
+}
+
+TEST_F(InterBbsSession, OutsideInterBbsModeNeitherNodeListNorInboundIsTouched) {
+  fs::remove(folder.path() / "NODE.DAT");
+  Inbound("1.wln", 10, {"B1", "a", "b", "o"});
+  host.Type("Sysop\r yhello\rworld\r\r");
+  ASSERT_EQ(Run({"wall.cfg", "/L"}), 0);
+  EXPECT_TRUE(folder.Exists("IN/1.wln"));
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"Sysop", "hello", "world"}));
+  EXPECT_TRUE(Names(folder.path() / "OUT").empty());
+  EXPECT_TRUE(Names(folder.path() / "NET").empty());
+}
+
+TEST_F(InterBbsSession, AnOutboundDirectoryWithABlankIsToldAtStartUp) {
+  fs::create_directory(folder.path() / "MY OUT");
+  folder.Write("wall.cfg", Config("20", "MY OUT"));
+  host.Type("Sysop\r");
+  ASSERT_EQ(Run({"wall.cfg", "/L", "IBBS"}), 1);
+  EXPECT_TRUE(ScreenHas("The SysOp's outbound directory must not have a blank for Inter-BBS Support!"));
+  EXPECT_FALSE(ScreenHas(kTitleWord));
+}
+
+// ---------------------------------------------------------------- the import command
+
+TEST_F(InterBbsSession, TheImportCommandNeedsNoCallerNorDropFile) {
+  Inbound("1.wln", 20, {"B1", "a", "b", "o"});
+  Inbound("2.wln", 10, {"B2", "a", "b", "o"});
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(error_line, "");
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"B1", "a", "b", "o", "B2", "a", "b", "o"}));
+  EXPECT_TRUE(Names(folder.path() / "IN").empty());
+  EXPECT_FALSE(host.KeysLeft());
+}
+
+TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
+  ASSERT_EQ(Import(), 0);
+  EXPECT_FALSE(folder.Exists(kPostFile));
+}
+
+TEST_F(InterBbsSession, TheImportCommandTellsAMissingNodeList) {
+  fs::remove(folder.path() / "NODE.DAT");
+  Inbound("1.wln", 10, {"B1", "a", "b", "o"});
+  std::string notice;
+  ASSERT_EQ(Import(&notice), 1);
+  EXPECT_EQ(notice, "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!");
+  EXPECT_TRUE(folder.Exists("IN/1.wln"));
+}
+
+TEST_F(InterBbsSession, TheImportCommandTellsABadNodeLine) {
+  folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870"}));
+  std::string notice;
+  ASSERT_EQ(Import(&notice), 1);
+  EXPECT_EQ(notice, "The SysOp's NODE.DAT has no zone:net/node address on line 2!");
+}
+
+TEST_F(InterBbsSession, TheImportCommandWithoutItsConfigurationEndsWithCodeOne) {
+  fs::remove(folder.path() / "wall.cfg");
+  std::string notice;
+  ASSERT_EQ(Import(&notice), 1);
+  EXPECT_EQ(notice, "The SysOp has a blank configuration file!");
+}
+
+}  // namespace
