@@ -2,25 +2,24 @@
 # The sysop's console on real terminals (tmux panes): a door whose caller is on standard
 # input and output (the caller's pane) listens at WALLNOTE_CONSOLE, and `wallnote --console`
 # in other panes shows its screen and status line and sends the sysop's keys (HOME, F6, F7,
-# F9); Ctrl-] detaches and the door goes on; a second console replaces the first; a pane
-# too small gets the notice; a door killed outright leaves a socket that the next door
-# replaces; places where no console can listen or no door listens are told in one line.
-# Every console gives its terminal back as it found it.
+# F9); F10 chats with the caller and Alt+D runs no shell, as a console is no terminal to
+# hand over; Ctrl-] detaches and the door goes on; a second console replaces the first; a
+# pane too small gets the notice; a door killed outright leaves a socket that the next
+# door replaces; places where no console can listen or no door listens are told in one
+# line. Every console gives its terminal back as it found it.
 #
 # usage: console_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
-# CHECKS is a comma-separated choice of keys, small, stale and bad (default: all of them),
-# and chat (F10 from the console starts chat mode with the caller; not among the defaults
-# until chat mode is in the build). Exit status 0 when every check passes, 1 on the first
-# failure (with a one-line reason), 77 when tmux is missing.
+# CHECKS is a comma-separated choice of keys, chat, small, stale and bad (default: all).
+# Exit status 0 when every check passes, 1 on the first failure (with a one-line reason),
+# 77 when tmux is missing.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 binary=$(realpath "${1:-$repo/build/dev/wallnote}")
 examples=$(realpath "${2:-$repo/examples}")
-default_checks="keys small stale bad"
-known_checks="$default_checks chat"
-checks=",${3:-${default_checks// /,}},"
+all_checks="keys chat small stale bad"
+checks=",${3:-${all_checks// /,}},"
 timeout_s=10
 
 command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
@@ -179,7 +178,7 @@ check_keys() {
   for s in door first second third; do t kill-session -t "$s"; done
 }
 
-# 2. A console pane of 60 x 20 gets the size notice; grown to 80 x 25 it shows the door.
+# 3. A console pane of 60 x 20 gets the size notice; grown to 80 x 25 it shows the door.
 check_small() {
   start_door smalldoor
   local sock="$work/smalldoor/console.sock"
@@ -197,7 +196,7 @@ check_small() {
   t kill-session -t small
 }
 
-# 3. A door killed outright: its console says so; the socket it left is taken by the next
+# 4. A door killed outright: its console says so; the socket it left is taken by the next
 # door at the same path.
 check_stale() {
   start_door killed
@@ -220,7 +219,7 @@ check_stale() {
   for s in killed orphan again; do t kill-session -t "$s"; done
 }
 
-# 4. Where the console cannot listen the door runs without it and says why in one line;
+# 5. Where the console cannot listen the door runs without it and says why in one line;
 # where no door listens the console says so; a second door cannot take a live socket.
 check_bad() {
   local dir="$work/bad" line
@@ -255,8 +254,9 @@ check_bad() {
   t kill-session -t live
 }
 
-# 5. F10 from the console starts chat mode: the sysop's and the caller's keys show in their
-# panes on the console, Esc ends it, F9 ends the door.
+# 2. F10 from the console starts chat mode: the sysop's and the caller's keys show in their
+# panes on the console, Esc ends it. Alt+D runs no shell (the console is no terminal to hand
+# a program) and the door goes on. F9 ends the door.
 check_chat() {
   start_door chatdoor
   local sock="$work/chatdoor/console.sock"
@@ -275,6 +275,23 @@ check_chat() {
     [ $SECONDS -lt $end ] || fail "chat: Esc did not end chat mode"
     sleep 0.05
   done
+  wait_for_text chat "- Any Key -" "the title's pause after the chat"
+
+  t send-keys -t chat M-d
+  wait_for_text chatdoor "Your sysop has dropped to DOS" "the caller's notice of Alt+D"
+  local door_pid
+  door_pid=$(cat "$work/chatdoor/pid")
+  end=$((SECONDS + timeout_s))
+  while screen_of chat | grep -qF "Type EXIT to return"; do
+    [ $SECONDS -lt $end ] || fail "chat: the door stayed in the shell"
+    sleep 0.05
+  done
+  local children
+  children=$(grep -lE "^PPid:[[:space:]]+$door_pid\$" /proc/[0-9]*/status 2>/dev/null)
+  [ -z "$children" ] || fail "chat: Alt+D from a console started a program ($children)"
+  door_running chatdoor || fail "chatdoor: the door ended after Alt+D"
+  wait_for_text chat "[HOME] For Help" "the status line after Alt+D"
+
   t send-keys -t chat F9
   wait_for_file "$work/chatdoor/rc" "chatdoor: F9 did not end the door"
   check_console_ended chat 0 "after the door ended"
@@ -283,9 +300,9 @@ check_chat() {
 }
 
 ran=""
-for check in $known_checks; do
+for check in $all_checks; do
   case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
 done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($known_checks)"
+[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($all_checks)"
 echo "PASS:$ran"
 exit 0
