@@ -1,5 +1,6 @@
 // The composition: the settings from the command line and environment, the Linux host, one
-// run of Wallnote, and the terminal given back before the exit code is returned.
+// run of Wallnote, and the terminal given back before the exit code is returned; or, with
+// --console, the sysop's console attached to a door that runs elsewhere.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "host/cp437.h"
 #include "host/line_settings.h"
+#include "host/linux_console_client.h"
 #include "host/linux_host.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -21,18 +23,26 @@ extern char** environ;
 
 namespace {
 
+constexpr const char* kConsoleSetting = "WALLNOTE_CONSOLE";
+constexpr const char* kConsoleOption = "--console";
+constexpr int kUsageStatus = 1;
+
 constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
     "       wallnote CONFIG-FILE --import\n"
+    "       wallnote --console PATH\n"
     "\n"
-    "  CONFIG-FILE  the door's configuration file\n"
-    "  /L           local logon: the sysop types the caller's name\n"
-    "  IRQ          the serial port's interrupt line (0-15), in place of the drop file's\n"
-    "  IBBS         InterBBS mode: share the wall with the systems in NODE.DAT\n"
-    "  --import     import the inbound InterBBS packets into the wall and end, without a\n"
-    "               caller or a screen (for the mail program to run after it received\n"
-    "               files); exit code 0 when done, 1 when the configuration file or\n"
-    "               NODE.DAT cannot be used, a run-time error's code otherwise\n"
+    "  CONFIG-FILE     the door's configuration file\n"
+    "  /L              local logon: the sysop types the caller's name\n"
+    "  IRQ             the serial port's interrupt line (0-15), in place of the drop file's\n"
+    "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n"
+    "  --import        import the inbound InterBBS packets into the wall and end, without a\n"
+    "                  caller or a screen (for the mail program to run after it received\n"
+    "                  files); exit code 0 when done, 1 when the configuration file or\n"
+    "                  NODE.DAT cannot be used, a run-time error's code otherwise\n"
+    "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
+    "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
+    "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
     "\n"
     "Settings of the Linux host, from the environment:\n"
     "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
@@ -40,7 +50,8 @@ constexpr const char* kUsage =
     "  WALLNOTE_COM<n>=LINE            what stands behind serial port COM<n> (1-4);\n"
     "                                  unset, the serial device /dev/ttyS<n-1>:\n"
     "      stdio             the caller on standard input and output; the sysop's\n"
-    "                        screen is then kept in memory, not shown\n"
+    "                        screen is then kept in memory, not shown on the\n"
+    "                        terminal (see WALLNOTE_CONSOLE)\n"
     "      fd:N              a connected socket on descriptor N, in telnet\n"
     "      fd:N:raw          the same socket with no telnet\n"
     "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
@@ -53,7 +64,10 @@ constexpr const char* kUsage =
     "  WALLNOTE_WRAP=bbs|vt|auto       how the caller's terminal wraps at column 80\n"
     "                                  (default bbs, at once); vt for xterm, PuTTY and\n"
     "                                  their kin; auto asks the terminal at the start\n"
-    "  WALLNOTE_LOG=PATH               append one line per event to this log file\n";
+    "  WALLNOTE_LOG=PATH               append one line per event to this log file\n"
+    "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
+    "                                  at PATH (mode 0600: the door's user and root),\n"
+    "                                  for wallnote --console PATH; unset, none\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -87,6 +101,17 @@ bool TakeWord(pc::PcSettings& settings, const char* word) {
   return true;
 }
 
+// The door's console socket, when WALLNOTE_CONSOLE names one; a door that cannot listen
+// there runs without it and says why.
+void ListenForConsole(host::LinuxHost& host, const pc::PcSettings& settings) {
+  const auto setting = settings.environment.find(kConsoleSetting);
+  if (setting == settings.environment.end() || setting->second.empty()) return;
+  std::string failure;
+  if (!host.ListenForConsole(setting->second, failure)) {
+    std::fprintf(stderr, "wallnote: %s: %s; running without the console\n", kConsoleSetting, failure.c_str());
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,11 +119,21 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) {
+    if (argc != 3) {
+      std::fprintf(stderr, "wallnote: %s takes the path of a door's console: wallnote %s PATH\n", kConsoleOption,
+                   kConsoleOption);
+      return kUsageStatus;
+    }
+    host::InstallSignalHandlers();
+    return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
+  }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
   const bool import_only = TakeWord(settings, "--import");
   host::InstallSignalHandlers();
   host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
+  if (!import_only) ListenForConsole(host, settings);  // an import has no screen to show
   std::string error_line;
   std::string notice;
   int code = 0;
@@ -113,8 +148,8 @@ int main(int argc, char** argv) {
     error_line = "wallnote: internal error";
     code = pc::runtime_error::kInternalError;
   }
-  // asked before Finish, which gives the terminal back and so leaves none
-  const bool sysop_saw_the_screen = host.TerminalShown();
+  // asked before Finish, which gives the terminal back and ends the console, and so leaves none
+  const bool sysop_saw_the_screen = host.TerminalShown() || host.ConsoleAttached();
   host.Finish(host.LastPresented());
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   // Without a terminal nobody saw the door's last message on the local screen.

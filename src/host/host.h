@@ -77,7 +77,9 @@ class Host {
   // The local wall-clock time as microseconds since 1970-01-01 00:00 local time.
   virtual std::int64_t LocalTimeUs() = 0;
 
-  // True when a sysop's terminal is attached (keys can arrive, the screen is shown).
+  // True when the sysop's own terminal is attached: keys can arrive, the screen is shown,
+  // and RunProgram can hand it to a program. A remote console (a screen and keys with no
+  // terminal to hand over) does not count.
   virtual bool HasTerminal() const = 0;
   // Takes one key typed on the sysop's terminal without waiting.
   virtual bool PollKey(KeyCode& key) = 0;

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "host/linux_program.h"
 #include "host/linux_serial_line.h"
@@ -55,6 +57,9 @@ SysopTerminal* LinuxHost::OpenTerminal() const {
     terminal_tried_ = true;
     terminal_ = std::make_unique<SysopTerminal>(input_fd_, output_fd_,
                                                 has_terminal_type_ ? terminal_type_.c_str() : nullptr);
+    if (!terminal_->OpenFailure().empty()) {
+      std::fprintf(stderr, "wallnote: %s; running without the sysop's screen\n", terminal_->OpenFailure().c_str());
+    }
     if (!terminal_->Open()) terminal_.reset();
   }
   return ShownTerminal();
@@ -81,6 +86,7 @@ void LinuxHost::Present(const ScreenImage& screen) {
     presented_ = true;
   }
   if (SysopTerminal* terminal = OpenTerminal()) terminal->Present(screen);
+  console_.Present(screen);
 }
 
 ScreenImage LinuxHost::LastPresented() const {
@@ -94,11 +100,22 @@ ScreenImage LinuxHost::LastPresented() const {
 
 void LinuxHost::Bell() {
   if (SysopTerminal* terminal = OpenTerminal()) terminal->Bell();
+  console_.Bell();
 }
 
 bool LinuxHost::PollKey(KeyCode& key) {
   SysopTerminal* terminal = ShownTerminal();
-  return terminal != nullptr && terminal->PollKey(key, clock_.MonotonicUs());
+  const std::int64_t now_us = clock_.MonotonicUs();
+  if (terminal != nullptr && terminal->PollKey(key, now_us)) return true;
+  return console_.PollKey(key, now_us);
+}
+
+std::size_t LinuxHost::AddConsoleWaitFds() {
+  const std::size_t first = wait_lines_.size();
+  wait_lines_.resize(first + ConsoleServer::kWaitSlots);
+  const std::size_t count = console_.WaitFds(std::span<LineWaitFds>(wait_lines_).subspan(first));
+  wait_lines_.resize(first + count);
+  return first;
 }
 
 MonotonicClock LinuxHost::LineClock() {
@@ -189,7 +206,6 @@ int LinuxHost::WaitForCaller(int com_number, const LineSetting& setting, std::st
   ShowNotice(PortName(com_number) + ": waiting for a caller on " + listener.Where() + " (Ctrl-C ends the wait)");
   if (listening_hook_) listening_hook_(listener.Port());
   const LineWaitFds listening[] = {LineWaitFds{listener.Fd(), -1, true, false}};
-  LineReadiness ready[1];
   while (true) {
     std::string take_failure;
     const int caller = listener.TakeCaller(take_failure);
@@ -199,21 +215,26 @@ int LinuxHost::WaitForCaller(int com_number, const LineSetting& setting, std::st
       return -1;
     }
     SysopTerminal* terminal = ShownTerminal();
+    console_.KeysWaiting(clock_.MonotonicUs());
     KeyCode key;
-    while (terminal != nullptr && terminal->PollKey(key, clock_.MonotonicUs())) {
+    while (PollKey(key)) {
       if (key.ascii == kCtrlC) std::raise(SIGINT);  // the sysop's terminal is raw: Ctrl-C is a key
     }
     if (TerminationSignalPending()) {
       failure = "the wait for a caller on " + listener.Where() + " was ended by a signal";
       return -1;
     }
+    wait_lines_.assign(std::begin(listening), std::end(listening));
+    const std::size_t console_first = AddConsoleWaitFds();
+    readiness_.resize(wait_lines_.size());
     const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
-    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, listening, ready, kCallerWaitStepUs);
+    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, kCallerWaitStepUs);
     if (outcome.failed) {
       failure = std::string("the wait for a caller failed: ") + std::strerror(errno);
       return -1;
     }
     if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
+    console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first));
   }
 }
 
@@ -221,6 +242,7 @@ void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
   while (true) {
     SysopTerminal* terminal = ShownTerminal();
     if (terminal != nullptr && terminal->KeysWaiting(clock_.MonotonicUs())) return;
+    if (console_.KeysWaiting(clock_.MonotonicUs())) return;
     if (TerminationSignalPending()) return;
     bool line_news = false;
     wait_lines_.clear();
@@ -237,12 +259,14 @@ void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
     if (line_news) return;
     const std::int64_t now_us = clock_.MonotonicUs();
     if (now_us >= deadline_monotonic_us) return;
+    const std::size_t console_first = AddConsoleWaitFds();
     readiness_.resize(wait_lines_.size());
     const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
     const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, deadline_monotonic_us - now_us);
     if (outcome.failed) return;
     if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
     for (std::size_t i = 0; i < waited_lines_.size(); ++i) waited_lines_[i]->NoteReady(readiness_[i]);
+    console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first));
   }
 }
 
@@ -261,6 +285,7 @@ int LinuxHost::RunProgram(const std::string& program, const std::vector<std::str
 void LinuxHost::Finish(const ScreenImage& last_screen) {
   if (finished_) return;
   finished_ = true;
+  console_.Finish(last_screen.cells != nullptr ? last_screen : LastPresented());
   for (const auto& line : lines_) {
     if (line != nullptr) line->Finish();
   }

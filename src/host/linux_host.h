@@ -10,6 +10,12 @@
 // from the caller alone. The terminal is opened lazily, on the first screen, bell or
 // HasTerminal, and never once stdio is the caller's; a stdio line opened later (a choice
 // made while the door runs) takes standard input and output from a terminal already open.
+//
+// The sysop's console (linux_console_server, WALLNOTE_CONSOLE) is a second sysop's screen
+// and keyboard beside the terminal, for a door without one: it is shown every screen, its
+// keys come to PollKey as the terminal's do, and the waits sleep on its socket too. It is
+// not a terminal: HasTerminal and RunProgram know only the door's own, which a program can
+// be given; the console is a screen and keys (ConsoleAttached).
 #pragma once
 
 #include <array>
@@ -22,6 +28,7 @@
 #include "host/host.h"
 #include "host/line_settings.h"
 #include "host/linux_clock.h"
+#include "host/linux_console_server.h"
 #include "host/linux_descriptor_line.h"
 #include "host/linux_signals.h"
 #include "host/linux_terminal.h"
@@ -49,9 +56,18 @@ class LinuxHost : public Host {
   std::int64_t MonotonicUs() override { return clock_.MonotonicUs(); }
   std::int64_t LocalTimeUs() override { return clock_.LocalTimeUs(); }
 
-  // Opens the terminal if it may and has not been yet.
+  // Listens for the sysop's console on a Unix socket at `path`, from now until Finish.
+  // False, with a plain reason in `failure`, when it cannot (see ConsoleServer::Listen).
+  bool ListenForConsole(const std::string& path, std::string& failure) { return console_.Listen(path, failure); }
+  // True while a console is attached.
+  bool ConsoleAttached() const { return console_.Attached(); }
+
+  // Opens the terminal if it may and has not been yet. A console does not count: it has a
+  // screen and keys, but no terminal that a program could be given.
   bool HasTerminal() const override;
+  // Keys of the terminal first, then the console's.
   bool PollKey(KeyCode& key) override;
+  // To the terminal and to the console.
   void Present(const ScreenImage& screen) override;
   void Bell() override;
 
@@ -66,9 +82,11 @@ class LinuxHost : public Host {
   // in telnet; any other telnet handle is the stdio line.
   void SetLineHint(int com_number, const LineHint& hint) override;
 
-  // Sleeps on the terminal, the signal pipe and every open line: returns when a key, new
-  // line input, a caller's going or a termination signal is there, or at the deadline.
-  // Buffered line output is flushed before it sleeps and whenever the line can take more.
+  // Sleeps on the terminal, the console, the signal pipe and every open line: returns when
+  // a key, new line input, a caller's going or a termination signal is there, or at the
+  // deadline. Buffered line output is flushed before it sleeps and whenever the line can
+  // take more; a console's connecting, attaching, going and taking the screen are dealt
+  // with meanwhile.
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }
@@ -78,8 +96,9 @@ class LinuxHost : public Host {
 
   // Ends the terminal session (once; later calls do nothing), restores the terminal settings
   // found at start and prints the last screen as coloured text, so it stays readable. The
-  // lines first get a moment to send what is buffered and are given back as found.
-  // HasTerminal is false from then on.
+  // lines first get a moment to send what is buffered and are given back as found. An
+  // attached console is sent the last screen and told that the door has ended, and the
+  // console's socket is removed. HasTerminal is false from then on.
   void Finish(const ScreenImage& last_screen) override;
 
   // True while the door's screen is shown on a terminal (opened and not given back). Unlike
@@ -97,6 +116,9 @@ class LinuxHost : public Host {
  private:
   SysopTerminal* OpenTerminal() const;  // opens it when it may; nullptr without one
   SysopTerminal* ShownTerminal() const;  // the open terminal, or nullptr; opens nothing
+  // The console's descriptors for a wait, after those already in wait_lines_; returns where
+  // they begin.
+  std::size_t AddConsoleWaitFds();
   void ClaimStdio();
   std::unique_ptr<DescriptorLine> OpenChosenLine(int com_number, const LineSetting& setting, std::string& failure);
   int WaitForCaller(int com_number, const LineSetting& setting, std::string& failure);
@@ -117,6 +139,7 @@ class LinuxHost : public Host {
   mutable bool terminal_tried_ = false;
   bool finished_ = false;
   InputWait wait_;
+  ConsoleServer console_;
 
   std::array<std::uint8_t, kScreenBytes> last_cells_{};  // the screen of the last Present
   int last_cursor_column_ = 0;

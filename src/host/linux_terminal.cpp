@@ -80,8 +80,7 @@ SysopTerminal::SysopTerminal(int input_fd, int output_fd, const char* terminal_t
     std::fclose(input_file);
     std::fclose(output_file);
     const char* type = terminal_type != nullptr ? terminal_type : std::getenv("TERM");
-    std::fprintf(stderr, "wallnote: cannot drive a terminal of type \"%s\"; running without the sysop's screen\n",
-                 type != nullptr ? type : "");
+    open_failure_ = std::string("cannot drive a terminal of type \"") + (type != nullptr ? type : "") + "\"";
     return;
   }
   input_file_ = input_file;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
 
 #include "host/host.h"
 #include "host/key_decoder.h"
@@ -23,8 +24,8 @@ namespace host {
 class SysopTerminal {
  public:
   // Opens the terminal on input_fd / output_fd when both are terminals, as the terminal
-  // type `terminal_type` (nullptr: the one TERM names). Open() tells whether that worked; a
-  // type that ncurses does not know is reported on standard error.
+  // type `terminal_type` (nullptr: the one TERM names). Open() tells whether that worked,
+  // OpenFailure() why not when they are terminals (a type that ncurses does not know).
   SysopTerminal(int input_fd, int output_fd, const char* terminal_type);
   // Gives the terminal back if GiveBack has not.
   ~SysopTerminal();
@@ -33,6 +34,7 @@ class SysopTerminal {
 
   // True while the terminal is the door's: drawn, read, and not yet given back.
   bool Open() const { return screen_ != nullptr && !given_back_; }
+  const std::string& OpenFailure() const { return open_failure_; }
   int InputFd() const { return input_fd_; }
   // True once the terminal has hung up: a wait no longer watches it.
   bool InputClosed() const { return input_closed_; }
@@ -73,6 +75,7 @@ class SysopTerminal {
   bool have_termios_ = false;
   termios termios_at_start_{};
   bool given_back_ = false;
+  std::string open_failure_;
 
   ScreenDrawing drawing_;
   KeyDecoder decoder_{FunctionKeyLayout::kXterm};
