@@ -18,6 +18,9 @@ constexpr std::string_view kNoCommandTail = "";
 
 void DropToDos(Door& door) {
   pc::Pc& pc = door.pc;
+  // With no sysop's terminal to run a shell on (a caller on stdio, a sysop on the console)
+  // nothing happens: the caller is not told of a shell that will not run.
+  if (!pc.dos.CanExec()) return;
   pc::Console& console = pc.console;
   const int column = console.WhereX();
   const int row = console.WhereY();

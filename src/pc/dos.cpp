@@ -610,7 +610,7 @@ std::optional<std::string> Dos::GetEnv(std::string_view name) const {
 
 int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit_status) {
   exit_status = 0;
-  if (!pc_.host.HasTerminal()) return re::kAccessDenied;
+  if (!CanExec()) return re::kAccessDenied;
   int error = 0;
   const std::string host_program = HostPath(program, &error);
   if (error != 0) return error;
@@ -631,5 +631,7 @@ int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit
   exit_status = status;
   return 0;
 }
+
+bool Dos::CanExec() const { return pc_.host.HasTerminal(); }
 
 }  // namespace pc

@@ -160,6 +160,8 @@ class Dos {
   // nobody could use the program, and a caller on standard input and output must never get
   // it. A program that cannot be started gives 2.
   int Exec(std::string_view program, std::string_view command_tail, int& exit_status);
+  // True when Exec can run a program: there is a sysop's terminal to hand over to it.
+  bool CanExec() const;
 
  private:
   struct OpenFile;

@@ -125,14 +125,15 @@ void PrintTo(const NoShellCase& c, std::ostream* out) { *out << c.name; }
 
 class NoShell : public ShellTest, public ::testing::WithParamInterface<NoShellCase> {};
 
-// A shell that cannot start, or no sysop's terminal to start it on: no message, the door
-// carries on at once with both screens put back.
+// A shell that cannot start: the caller is told, and the door carries on at once with both
+// screens put back. No sysop's terminal to start it on: nothing happens at all.
 TEST_P(NoShell, TheDoorCarriesOn) {
   StartWithPicture();
   host.program_starts = GetParam().starts;
   host.SetHasTerminal(GetParam().terminal);
   host.program_duration_us = 60 * kUsPerSecond;
   const std::int64_t start_us = host.ElapsedUs();
+  const std::string screen_before = ScreenText();
   if (GetParam().terminal) {
     SysopPresses(kScanAltD);
     SysopTypes("z", 100);
@@ -142,9 +143,14 @@ TEST_P(NoShell, TheDoorCarriesOn) {
   }
   EXPECT_EQ(host.ProgramsRun().size(), GetParam().terminal ? 1u : 0u);
   EXPECT_LT(host.ElapsedUs() - start_us, kUsPerSecond);
-  ExpectPictureAsReplayed(LocalPicture(), before_, "the sysop's screen");
-  ExpectPictureAsReplayed(CallersTerminal(Sent()), before_, "the caller's screen");
-  EXPECT_EQ(SentFrom(sent_before_).substr(0, kToldTheCaller.size()), kToldTheCaller);
+  if (GetParam().terminal) {
+    ExpectPictureAsReplayed(LocalPicture(), before_, "the sysop's screen");
+    ExpectPictureAsReplayed(CallersTerminal(Sent()), before_, "the caller's screen");
+    EXPECT_EQ(SentFrom(sent_before_).substr(0, kToldTheCaller.size()), kToldTheCaller);
+  } else {
+    EXPECT_EQ(ScreenText(), screen_before);
+    EXPECT_EQ(SentFrom(sent_before_), "") << "a shell that will not run is not told of";
+  }
   EXPECT_TRUE(pc->runtime.HoldsVectors());
 }
 

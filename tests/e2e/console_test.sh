@@ -277,15 +277,17 @@ check_chat() {
   done
   wait_for_text chat "- Any Key -" "the title's pause after the chat"
 
+  # Alt+D from a console: no shell runs, and the caller is told of none; F6 after it still
+  # reaches the door, so the key was taken and passed over
+  local left
+  left=$(time_left_of chat)
   t send-keys -t chat M-d
-  wait_for_text chatdoor "Your sysop has dropped to DOS" "the caller's notice of Alt+D"
+  t send-keys -t chat F6
+  wait_for_time_left chat $((left - 5)) "after Alt+D and F6"
   local door_pid
   door_pid=$(cat "$work/chatdoor/pid")
-  end=$((SECONDS + timeout_s))
-  while screen_of chat | grep -qF "Type EXIT to return"; do
-    [ $SECONDS -lt $end ] || fail "chat: the door stayed in the shell"
-    sleep 0.05
-  done
+  screen_of chatdoor | grep -qF "dropped to DOS" && fail "chat: the caller was told of a shell that does not run"
+  screen_of chat | grep -qF "Type EXIT to return" && fail "chat: the console shows a shell's notice"
   local children
   children=$(grep -lE "^PPid:[[:space:]]+$door_pid\$" /proc/[0-9]*/status 2>/dev/null)
   [ -z "$children" ] || fail "chat: Alt+D from a console started a program ($children)"
