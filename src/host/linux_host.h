@@ -62,8 +62,9 @@ class LinuxHost : public Host {
   CallerLine* OpenLine(int com_number, std::string& failure) override;
 
   // Sleeps on the terminal, the signal pipe and every open line: returns when a key, new
-  // line input, a caller's going or a termination signal is there, or at the deadline.
-  // Buffered line output is flushed before it sleeps and whenever the line can take more.
+  // line input, a caller's going, room in a line that was full or a termination signal is
+  // there, or at the deadline. Buffered line output is flushed before it sleeps and whenever
+  // the line can take more.
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }
