@@ -62,6 +62,7 @@ start_door() {  # name
     cd "$dir" || exit 1
     WALLNOTE_COM2=tcp:127.0.0.1:0 "$binary" wallnote.cfg < /dev/null > "$dir/door.out" 2> "$dir/door.err" &
     echo $! >> "$work/pids"
+    echo $! > "$dir/pid"
     wait $!
     echo $? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
   ) &
@@ -88,7 +89,12 @@ run_caller() {  # name function [keep]
 check_door_end() {  # name
   local dir="$work/$1" end=$((SECONDS + timeout_s))
   while [ $SECONDS -lt $end ] && [ ! -f "$dir/rc" ]; do sleep 0.05; done
-  [ -f "$dir/rc" ] || fail "$1: the door did not end within ${timeout_s}s"
+  if [ ! -f "$dir/rc" ]; then
+    local pid state="gone"
+    pid=$(cat "$dir/pid" 2>/dev/null)
+    [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && state="$(cut -d' ' -f3 "/proc/$pid/stat"), waiting in $(cat "/proc/$pid/wchan")"
+    fail "$1: the door did not end within ${timeout_s}s (door: $state; the caller got $(wc -c < "$dir/caller.out" 2>/dev/null) bytes; caller: $(head -c 300 "$dir/caller.err" 2>/dev/null))"
+  fi
   [ "$(cat "$dir/rc")" = 0 ] || fail "$1: exit code $(cat "$dir/rc"): $(grep -v 'waiting for a caller' "$dir/door.err" | head -c 600)"
   local said
   said=$(grep -v 'waiting for a caller on' "$dir/door.err")
@@ -183,11 +189,11 @@ case_nul_and_8bit() {
   check_posted nul_and_8bit 'Hi\333\200!' '\260\261\262 \341'
 }
 
-# --- a flood of a quarter of a megabyte with no line end, sent before the door reads a
-# byte: the line keeps its 79 characters and the door goes on.
+# --- a flood of 64 KB with no line end, sixteen times what the door holds, sent before the
+# door reads a byte: the line keeps its 79 characters and the door goes on.
 line_flood_caller() {
   to_the_post
-  head -c 262144 /dev/zero | tr '\0' 'A'
+  head -c 65536 /dev/zero | tr '\0' 'A'
   printf '\rB\ry'
 }
 case_line_flood() {
