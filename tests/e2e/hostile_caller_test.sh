@@ -12,6 +12,7 @@
 # split_commands, nul_and_8bit, line_flood, unread_flood and reset_in_title (default: all;
 # they run side by side). Exit status 0 when every case passes, 1 when one fails (with its
 # reason), 77 when socat is missing.
+# KEEP_WORK=1 keeps the work folder and names it; TIMEOUT_S sets the wait for each door's end.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -14,6 +14,7 @@
 # CHECKS is a comma-separated choice of telnet, telnet_hangup, stdio, stdio_hangup, serial
 # and serial_hangup (default: all; they run side by side). Exit status 0 when every check
 # passes, 1 when one fails (with its reason), 77 when tmux, telnet, socat or setsid is missing.
+# KEEP_WORK=1 keeps the work folder (the doors' files, standard error, exit codes) and names it.
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
