@@ -10,4 +10,4 @@ set -euo pipefail
 here="$(dirname "$0")"
 bash "$here/setup_program.sh"
 bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev \
-  ncurses-base faketime tzdata libvterm-dev crashmail binkd telnet socat
+  ncurses-base faketime tzdata libvterm-dev crashmail binkd inetutils-telnet socat

@@ -97,7 +97,8 @@ class Host {
   virtual void SetLineHint(int /*com_number*/, const LineHint& /*hint*/) {}
 
   // Sleeps until the monotonic deadline, or less: returns early when a key or a line byte
-  // is waiting or a termination signal has arrived.
+  // is waiting, a line that was full can take output again, or a termination signal has
+  // arrived.
   virtual void WaitForInput(std::int64_t deadline_monotonic_us) = 0;
 
   // The termination signal (one whose default action ends the process: SIGTERM, SIGINT,

@@ -120,6 +120,7 @@ std::size_t DescriptorLine::Send(const std::uint8_t* data, std::size_t length) {
 }
 
 void DescriptorLine::Flush() {
+  if (!ClearToSend()) held_by_full_output_ = true;
   while (!gone_ && !finished_ && !unsent_.Empty()) {
     const IoOutcome outcome = WriteSome(unsent_.Front(), unsent_.Size());
     unsent_.Drop(outcome.bytes);
@@ -127,7 +128,11 @@ void DescriptorLine::Flush() {
       Lose();
       return;
     }
-    if (outcome.result == IoResult::kWouldBlock) return;
+    if (outcome.result == IoResult::kWouldBlock) break;
+  }
+  if (held_by_full_output_ && unsent_.Empty()) {
+    held_by_full_output_ = false;
+    room_untold_ = true;
   }
 }
 
@@ -156,6 +161,8 @@ void DescriptorLine::NoteReady(const LineReadiness& readiness) {
 bool DescriptorLine::TakeArrival() { return std::exchange(arrival_untold_, false); }
 
 bool DescriptorLine::TakeCarrierLoss() { return std::exchange(loss_untold_, false); }
+
+bool DescriptorLine::TakeRoom() { return std::exchange(room_untold_, false); }
 
 void DescriptorLine::Finish(std::int64_t drain_us) {
   if (finished_) return;

@@ -76,6 +76,9 @@ class DescriptorLine : public CallerLine {
   bool TakeArrival();
   // True once after the caller has gone.
   bool TakeCarrierLoss();
+  // True once after output that filled the line has all been written: the rise of clear to
+  // send that a door held by a full line waits for.
+  bool TakeRoom();
 
   // --- the end of the run
   // Waits up to drain_us for the caller to take the buffered output, then gives the
@@ -131,6 +134,8 @@ class DescriptorLine : public CallerLine {
   bool gone_ = false;
   bool loss_untold_ = false;      // for TakeCarrierLoss
   bool arrival_untold_ = false;   // for TakeArrival
+  bool room_untold_ = false;      // for TakeRoom
+  bool held_by_full_output_ = false;  // a flush found the output buffer full
   bool readable_ = false;         // a wait saw input
   std::int64_t last_read_us_ = 0;
 };

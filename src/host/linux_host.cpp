@@ -253,6 +253,7 @@ void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
       line->Flush();
       if (line->TakeArrival()) line_news = true;
       if (line->TakeCarrierLoss()) line_news = true;
+      if (line->TakeRoom()) line_news = true;
       wait_lines_.push_back(line->WaitFds());
       waited_lines_.push_back(line.get());
     }

@@ -83,10 +83,10 @@ class LinuxHost : public Host {
   void SetLineHint(int com_number, const LineHint& hint) override;
 
   // Sleeps on the terminal, the console, the signal pipe and every open line: returns when
-  // a key, new line input, a caller's going or a termination signal is there, or at the
-  // deadline. Buffered line output is flushed before it sleeps and whenever the line can
-  // take more; a console's connecting, attaching, going and taking the screen are dealt
-  // with meanwhile.
+  // a key, new line input, a caller's going, room in a line that was full or a termination
+  // signal is there, or at the deadline. Buffered line output is flushed before it sleeps
+  // and whenever the line can take more; a console's connecting, attaching, going and taking
+  // the screen are dealt with meanwhile.
   void WaitForInput(std::int64_t deadline_monotonic_us) override;
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }

@@ -6,7 +6,6 @@ namespace pc {
 
 namespace {
 constexpr std::uint8_t kNothingAnswers = 0xFF;
-constexpr int kIrqLines = 16;
 }  // namespace
 
 PortBus::PortBus(const SerialCards& cards, LineOpener open_line) : cards_(cards) {
@@ -74,8 +73,13 @@ void PortBus::DriveInterruptLines() {
   }
   if (!any_card_used) return;
   for (const SerialCard& card : cards_) {
-    if (card.irq >= 1 && card.irq < kIrqLines)
-      controllers.SetRequest(card.irq, asserted[static_cast<std::size_t>(card.irq)]);
+    if (card.irq < 1 || card.irq >= kIrqLines) continue;
+    const auto irq = static_cast<std::size_t>(card.irq);
+    // a level the controllers have already changes nothing there
+    const LineLevel level = asserted[irq] ? LineLevel::kAsserted : LineLevel::kReleased;
+    if (driven_[irq] == level) continue;
+    driven_[irq] = level;
+    controllers.SetRequest(card.irq, asserted[irq]);
   }
 }
 

@@ -66,8 +66,13 @@ class PortBus {
   int SerialPortAt(std::uint16_t port) const;
   void DriveInterruptLines();
 
+  static constexpr int kIrqLines = 16;
+  // What the bus last drove onto each interrupt line (kUnknown: not yet).
+  enum class LineLevel : std::uint8_t { kUnknown, kReleased, kAsserted };
+
   SerialCards cards_;
   std::array<std::unique_ptr<Uart>, kSerialPortCount> uarts_;
+  std::array<LineLevel, kIrqLines> driven_{};
 };
 
 }  // namespace pc

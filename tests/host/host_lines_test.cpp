@@ -257,6 +257,36 @@ TEST_F(HostLines, OutputTheCallerCouldNotTakeDrainsWhileTheDoorWaits) {
   EXPECT_TRUE(line->ClearToSend());
 }
 
+// A door whose output filled the line sleeps until the caller has taken it, not until the
+// next tick: as a modem raising CTS, room for output ends the wait, so a fast caller gets
+// the door's output at the line's own speed.
+TEST_F(HostLines, RoomForOutputEndsTheWait) {
+  line_test::SocketPair pair;
+  auto door = Door(1, "fd:" + std::to_string(pair.door.get()) + ":raw");
+  std::string failure;
+  host::CallerLine* line = door->OpenLine(1, failure);
+  ASSERT_NE(line, nullptr) << failure;
+  const std::string chunk(4096, 'r');
+  std::size_t taken = 0;
+  while (line->ClearToSend()) taken += line->Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  std::size_t arrived = 0;
+  std::thread caller([&] {
+    char buffer[65536];
+    while (arrived < taken) {
+      const ssize_t count = read(pair.caller.get(), buffer, sizeof buffer);
+      if (count <= 0) return;
+      arrived += static_cast<std::size_t>(count);
+    }
+  });
+  const std::int64_t deadline_us = door->MonotonicUs() + kFarDeadlineUs;
+  while (!line->ClearToSend() && door->MonotonicUs() < deadline_us) door->WaitForInput(deadline_us);
+  EXPECT_LT(door->MonotonicUs(), deadline_us) << "the wait slept on after the caller had made room";
+  EXPECT_TRUE(line->ClearToSend());
+  door->Finish(host::ScreenImage{});
+  caller.join();
+  EXPECT_EQ(arrived, taken);
+}
+
 TEST_F(HostLines, AtTheEndTheCallerGetsTheLastOutput) {
   line_test::SocketPair pair;
   const int smallest = 1;
