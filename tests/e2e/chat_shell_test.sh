@@ -40,8 +40,10 @@ set -g default-terminal tmux-256color
 CONF
 t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 flood_pid=""
+feeder_pid=""
 cleanup() {
   [ -n "$flood_pid" ] && kill "$flood_pid" 2>/dev/null
+  [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null
   t kill-server >/dev/null 2>&1
   rm -rf "$work"
 }
@@ -231,9 +233,12 @@ check_flood() {
     for _ in $(seq 1 200); do printf '%s\r' "$words"; done >> "$text"
   done
   printf 'the very end\r' >> "$text"
-  mkfifo "$work/go"
-  ( cat "$work/go" > /dev/null; cat "$text"; sleep "$flood_timeout_s" ) |
-    socat - "TCP:127.0.0.1:$port" > "$work/flood.received" 2>/dev/null &
+  mkfifo "$work/go" "$work/feed"
+  # the feeder keeps the caller's side open after the paste, and holds none of the test's
+  # own output: the test ends when its checks do
+  ( cat "$work/go" > /dev/null; cat "$text"; exec sleep "$flood_timeout_s" ) > "$work/feed" 2>/dev/null &
+  feeder_pid=$!
+  socat - "TCP:127.0.0.1:$port" < "$work/feed" > "$work/flood.received" 2>/dev/null &
   flood_pid=$!
   wait_for_text flood "- Any Key -" "the title's pause"
   t send-keys -t flood F10
@@ -244,8 +249,9 @@ check_flood() {
   wait_for_text flood "- Any Key -" "the title's pause after the chat"
   t send-keys -t flood F9
   check_ended_cleanly flood
-  kill "$flood_pid" 2>/dev/null
+  kill "$flood_pid" "$feeder_pid" 2>/dev/null
   flood_pid=""
+  feeder_pid=""
   t kill-session -t flood
 }
 
