@@ -475,7 +475,9 @@ int Dos::Lock(int handle, host::LockKind kind) {
   while (true) {
     const int error = host::TryLockFile(file->fd, kind);
     if (error != EWOULDBLOCK) return DosError(error, Operation::kOther);
-    if (pc_.host.MonotonicUs() >= deadline_us) return re::kAccessDenied;
+    const bool given_up = pc_.host.MonotonicUs() >= deadline_us;
+    pc_.ports.NoteHostTouched();
+    if (given_up) return re::kAccessDenied;
     pc_.Delay(kLockRetryMs);
   }
 }
@@ -627,6 +629,7 @@ int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit
   if (!word.empty()) arguments.push_back(std::move(word));
   int error_number = 0;  // the host's reason is not passed on: the caller learns only that it did not start
   const int status = pc_.host.RunProgram(host_program, arguments, cwd_, error_number);
+  pc_.ports.NoteHostTouched();
   if (status < 0) return re::kFileNotFound;  // whatever kept it from starting
   exit_status = status;
   return 0;

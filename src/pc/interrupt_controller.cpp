@@ -1,5 +1,7 @@
 #include "pc/interrupt_controller.h"
 
+#include <bit>
+
 #include "pc/cpu.h"
 
 namespace pc {
@@ -18,11 +20,13 @@ void InterruptController::SetRequest(int line, bool asserted) {
 }
 
 int InterruptController::PendingLine() const {
-  for (int line = 0; line < kIrqLinesPerController; ++line) {
-    if ((in_service_ & BitOf(line)) != 0) return -1;  // this and every lower priority wait
-    if ((requests_ & BitOf(line)) != 0 && (mask_ & BitOf(line)) == 0) return line;
-  }
-  return -1;
+  // Line 0 is the lowest bit and the highest priority: the lowest line that asks unmasked
+  // is taken unless a line of the same or higher priority is in service.
+  const auto asking = static_cast<std::uint8_t>(requests_ & ~mask_);
+  if (asking == 0) return -1;
+  const int line = std::countr_zero(asking);
+  if (in_service_ != 0 && std::countr_zero(in_service_) <= line) return -1;
+  return line;
 }
 
 std::uint8_t InterruptController::Acknowledge(int line) {
@@ -42,13 +46,8 @@ void InterruptController::WriteCommandPort(std::uint8_t value) {
   }
   const std::uint8_t command = value & pic::kOcw2CommandBits;
   if (command == pic::kNonSpecificEoi) {
-    // ends the highest-priority interrupt in service
-    for (int line = 0; line < kIrqLinesPerController; ++line) {
-      if ((in_service_ & BitOf(line)) != 0) {
-        in_service_ = static_cast<std::uint8_t>(in_service_ & ~BitOf(line));
-        return;
-      }
-    }
+    // ends the highest-priority interrupt in service: the lowest bit set
+    in_service_ = static_cast<std::uint8_t>(in_service_ & (in_service_ - 1));
   } else if (command == pic::kSpecificEoi) {
     in_service_ = static_cast<std::uint8_t>(in_service_ & ~BitOf(value & pic::kOcw2LineBits));
   }

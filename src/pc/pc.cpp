@@ -145,6 +145,7 @@ void Pc::Present() {
       image.cursor_row == last_cursor_row_ && image.cursor_visible == last_cursor_visible_)
     return;
   host.Present(image);
+  ports.NoteHostTouched();
   presented_once_ = true;
   video.dirty = false;
   last_cursor_column_ = image.cursor_column;
@@ -180,11 +181,13 @@ void Pc::Delay(int delay_ms) {
     if (host.MonotonicUs() >= deadline) break;
     host.WaitForInput(deadline);
   }
+  ports.NoteHostTouched();
 }
 
 std::int64_t Pc::TimeOfDayUs() {
   Pump();
   std::int64_t local = host.LocalTimeUs() % kUsPerDay;
+  ports.NoteHostTouched();
   if (local < 0) local += kUsPerDay;
   // what the lines have buffered goes out once every timer tick at least
   const std::uint32_t tick = TicksAtTimeOfDay(local);
@@ -197,7 +200,11 @@ std::int64_t Pc::TimeOfDayUs() {
 
 std::uint32_t Pc::TickCount() { return TicksAtTimeOfDay(TimeOfDayUs()); }
 
-DosDate Pc::Date() { return DateOfLocalTime(host.LocalTimeUs()); }
+DosDate Pc::Date() {
+  const std::int64_t local = host.LocalTimeUs();
+  ports.NoteHostTouched();
+  return DateOfLocalTime(local);
+}
 
 DosDate DateOfLocalTime(std::int64_t local) {
   // days since 1970-01-01 to the civil date (proleptic Gregorian)

@@ -35,7 +35,7 @@ std::uint8_t PortBus::In(std::uint16_t port) {
     value = controllers.Read(port);
   }
   trace.Record(PortAccess{port, value, false});
-  DriveInterruptLines();
+  if (serial >= 0) DriveIfChanged(serial);
   return value;
 }
 
@@ -45,19 +45,39 @@ void PortBus::Out(std::uint16_t port, std::uint8_t value) {
   if (serial >= 0) {
     const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(serial)];
     uarts_[static_cast<std::size_t>(serial)]->Write(static_cast<std::uint16_t>(port - base), value);
+    DriveIfChanged(serial);
   } else if (controllers.HasPort(port)) {
     controllers.Write(port, value);
   }
-  DriveInterruptLines();
 }
 
 void PortBus::Service() {
-  for (const std::unique_ptr<Uart>& uart : uarts_) uart->Service();
-  DriveInterruptLines();
+  bool changed = false;
+  for (int n = 0; n < kSerialPortCount; ++n) {
+    uarts_[static_cast<std::size_t>(n)]->Service();
+    if (RequestOf(n) != seen_[static_cast<std::size_t>(n)]) changed = true;
+  }
+  if (changed) DriveInterruptLines();
 }
 
 void PortBus::FlushLines() {
   for (const std::unique_ptr<Uart>& uart : uarts_) uart->FlushLine();
+}
+
+void PortBus::NoteHostTouched() {
+  for (const std::unique_ptr<Uart>& uart : uarts_) uart->NoteHostTouched();
+}
+
+PortBus::Request PortBus::RequestOf(int serial) const {
+  const Uart& uart = *uarts_[static_cast<std::size_t>(serial)];
+  if (!uart.LineOpened()) return Request::kUnused;
+  return uart.InterruptLine() ? Request::kAsking : Request::kQuiet;
+}
+
+void PortBus::DriveIfChanged(int serial) {
+  // The lines follow the UARTs' requests alone, and only an access or a service changes a
+  // UART: with this one's request as the lines were last worked out from, they stand.
+  if (RequestOf(serial) != seen_[static_cast<std::size_t>(serial)]) DriveInterruptLines();
 }
 
 void PortBus::DriveInterruptLines() {
@@ -65,11 +85,12 @@ void PortBus::DriveInterruptLines() {
   std::array<bool, kIrqLines> asserted{};
   bool any_card_used = false;
   for (int n = 0; n < kSerialPortCount; ++n) {
-    const Uart& uart = *uarts_[static_cast<std::size_t>(n)];
-    if (!uart.LineOpened()) continue;
+    const Request request = RequestOf(n);
+    seen_[static_cast<std::size_t>(n)] = request;
+    if (request == Request::kUnused) continue;
     any_card_used = true;
     const int irq = cards_[static_cast<std::size_t>(n)].irq;
-    if (irq >= 1 && irq < kIrqLines && uart.InterruptLine()) asserted[static_cast<std::size_t>(irq)] = true;
+    if (irq >= 1 && irq < kIrqLines && request == Request::kAsking) asserted[static_cast<std::size_t>(irq)] = true;
   }
   if (!any_card_used) return;
   for (const SerialCard& card : cards_) {

@@ -1,7 +1,7 @@
 // The PC's I/O port address space as far as the door reaches it: the serial cards of COM1-COM4
 // with their UARTs, and the two interrupt controllers. Every access is kept in a bounded
 // trace; after every access the UARTs' interrupt requests are driven onto the controllers'
-// lines.
+// lines (worked out again only when a UART's request has changed: nothing else moves them).
 #pragma once
 
 #include <array>
@@ -54,6 +54,8 @@ class PortBus {
   void Service();
   // Asks every opened line to push out what it has buffered.
   void FlushLines();
+  // The stand-in has been to the host: the UARTs look at their lines again (Uart::NoteHostTouched).
+  void NoteHostTouched();
 
   // The UART of COM1-COM4 (1-4), for tests and diagnostics.
   const Uart& SerialPort(int com_number) const { return *uarts_[static_cast<std::size_t>(com_number - 1)]; }
@@ -62,17 +64,23 @@ class PortBus {
   PortTrace trace;
 
  private:
-  // The serial port (0-3) whose registers include `port`, or -1.
-  int SerialPortAt(std::uint16_t port) const;
-  void DriveInterruptLines();
-
   static constexpr int kIrqLines = 16;
   // What the bus last drove onto each interrupt line (kUnknown: not yet).
   enum class LineLevel : std::uint8_t { kUnknown, kReleased, kAsserted };
+  // A UART's request as the bus last worked the lines out from it.
+  enum class Request : std::uint8_t { kUnused, kQuiet, kAsking };
+
+  // The serial port (0-3) whose registers include `port`, or -1.
+  int SerialPortAt(std::uint16_t port) const;
+  Request RequestOf(int serial) const;
+  // After an access to serial port `serial` (0-3): the lines again if its request changed.
+  void DriveIfChanged(int serial);
+  void DriveInterruptLines();
 
   SerialCards cards_;
   std::array<std::unique_ptr<Uart>, kSerialPortCount> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
+  std::array<Request, kSerialPortCount> seen_{};
 };
 
 }  // namespace pc

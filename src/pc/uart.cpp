@@ -38,7 +38,7 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
   // The line is looked at after the access: a byte that arrives shows at the next one, so the
   // first read of a freshly opened port finds the receive buffer empty and the caller's
   // type-ahead waits in the line.
-  Service();
+  ServiceAfterAccess();
   return value;
 }
 
@@ -68,10 +68,15 @@ void Uart::Write(std::uint16_t offset, std::uint8_t value) {
       break;
     default: break;  // the status registers are read-only
   }
-  Service();
+  ServiceAfterAccess();
 }
 
 void Uart::Service() {
+  line_drained_ = false;
+  ServiceAfterAccess();
+}
+
+void Uart::ServiceAfterAccess() {
   if (!opened_) return;
   PullReceived();
   PushTransmit();
@@ -108,11 +113,12 @@ std::size_t Uart::TriggerLevel() const {
 }
 
 void Uart::PullReceived() {
-  if (line_ == nullptr) return;
+  if (line_ == nullptr || line_drained_) return;
   const std::size_t room = ReceiveCapacity() - rx_count_;
   if (room == 0) return;
   std::array<std::uint8_t, kFifoBytes> bytes{};
   const std::size_t taken = std::min(line_->Receive(bytes.data(), room), room);
+  if (taken < room) line_drained_ = true;
   for (std::size_t n = 0; n < taken; ++n) {
     rx_[(rx_first_ + rx_count_) % kFifoBytes] = bytes[n];
     ++rx_count_;

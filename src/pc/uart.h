@@ -130,6 +130,11 @@ class Uart {
   // Keeps the UART current with its line: pulls received bytes while there is room and
   // pushes out held transmit bytes. Nothing happens before the first access.
   void Service();
+  // The stand-in has been to the host (a wait, a clock read, a program run): time has passed
+  // and input may have come. A register access looks at the line for received bytes only
+  // while it may hold some: once the line has given fewer than there was room for, the
+  // accesses after it leave the line alone until this or Service, which always looks.
+  void NoteHostTouched() { line_drained_ = false; }
   // Asks the line to push out what it has buffered.
   void FlushLine();
 
@@ -149,6 +154,8 @@ class Uart {
 
  private:
   void OpenLine();
+  // What every register access ends with: as Service, with the line left alone while drained.
+  void ServiceAfterAccess();
   std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TriggerLevel() const;
@@ -183,6 +190,7 @@ class Uart {
   std::array<std::uint8_t, uart::kFifoBytes> rx_{};
   std::size_t rx_first_ = 0, rx_count_ = 0;
   std::uint8_t last_received_ = 0;  // what the receive buffer reads when it is empty
+  bool line_drained_ = false;  // the line gave fewer than asked, and the host was not touched since
 
   std::array<std::uint8_t, uart::kFifoBytes> tx_{};
   std::size_t tx_count_ = 0;
