@@ -11,112 +11,44 @@
 # usage: console_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
 # CHECKS is a comma-separated choice of keys, chat, small, stale and bad (default: all).
 # Exit status 0 when every check passes, 1 on the first failure (with a one-line reason),
-# 77 when tmux is missing.
+# 77 when tmux is missing. KEEP_WORK=1 keeps the work folder and names it.
 set -u
+source "$(dirname "$0")/e2e_lib.sh"
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-binary=$(realpath "${1:-$repo/build/dev/wallnote}")
-examples=$(realpath "${2:-$repo/examples}")
-all_checks="keys chat small stale bad"
-checks=",${3:-${all_checks// /,}},"
+need tmux
+use_binary "${1:-}"
+use_examples "${2:-}"
+choose "keys chat small stale bad" "${3:-}"
 timeout_s=10
+# wrapped lines joined, so that a long message is found whole
+history_options="-J -S -50"
 
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
-[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
-[ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
-
-work=$(mktemp -d)
-socket="wallnote-console-e2e-$$"
-cat > "$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g default-terminal tmux-256color
-CONF
-t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() { t kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
+make_work
+start_tmux wallnote-console-e2e
 
 # A door in its own folder, the caller on the pane's terminal as a BBS gives it on stdio,
-# a drop file for that caller on COM1 at 38400, and the console's socket in the folder.
-# It notes its process id, standard error and exit code.
+# a drop file for that caller on COM1 at 38400, and the console's socket in the folder
+# (see start_in_pane for what it notes).
 start_door() {  # name
-  local name=$1 dir="$work/$1"
-  mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
+  local dir="$work/$1"
+  door_folder "$1"
   printf '%s\r\n' COM1: 38400 "" 0 "" "" "" "" "" "Stdio Caller" "" "" "" "" 10 "" "" "" 45 GR > "$dir/DOOR.SYS"
-  cat > "$dir/run.sh" <<RUN
-#!/bin/sh
-cd "$dir"
-sh -c 'echo \$\$ > "$dir/pid"; exec "\$@"' door env WALLNOTE_COM1=stdio WALLNOTE_CONSOLE="$dir/console.sock" \
-  "$binary" wallnote.cfg 2> "$dir/stderr"
-echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
-RUN
-  chmod +x "$dir/run.sh"
-  t new-session -d -s "$name" -x 80 -y 25 "$dir/run.sh" || fail "$name: tmux did not start"
+  start_in_pane "$1" 80 25 env WALLNOTE_COM1=stdio WALLNOTE_CONSOLE="$dir/console.sock" "$binary" wallnote.cfg
 }
 
-# A console in a pane of its own, attached to a door's socket; it notes its exit code and
-# the terminal's settings before and after.
+# A console in a pane of its own, attached to a door's socket; its messages stay on its
+# terminal.
 start_console() {  # name socket-path columns rows
-  local name=$1 dir="$work/$1"
-  mkdir -p "$dir"
-  cat > "$dir/run.sh" <<RUN
-#!/bin/sh
-stty -g > "$dir/stty.before"
-"$binary" --console "$2"
-code=\$?
-stty -g > "$dir/stty.after"
-echo \$code > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
-RUN
-  chmod +x "$dir/run.sh"
-  t new-session -d -s "$name" -x "$3" -y "$4" "$dir/run.sh" || fail "$name: tmux did not start"
-}
-
-screen_of() { t capture-pane -p -t "$1"; }
-row_of() { screen_of "$1" | sed -n "${2}p"; }
-# wrapped lines joined, so that a long message is found whole
-history_of() { t capture-pane -p -J -S -50 -t "$1"; }
-
-wait_for_text() {  # name text what
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    history_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  fail "$1: $3 did not appear within ${timeout_s}s (wanted \"$2\")"
-}
-
-wait_for_file() {  # path what
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -e "$1" ] && return 0
-    sleep 0.05
-  done
-  fail "$2 within ${timeout_s}s"
+  start_in_pane "$1" "$3" "$4" --stderr-on-pane -- "$binary" --console "$2"
 }
 
 # The console ended with the given exit code and gave its terminal back as it was.
 check_console_ended() {  # name code why
-  wait_for_file "$work/$1/rc" "$1: the console did not end"
-  [ "$(cat "$work/$1/rc")" = "$2" ] || fail "$1: exit code $(cat "$work/$1/rc") $3, wanted $2"
-  cmp -s "$work/$1/stty.before" "$work/$1/stty.after" ||
-    fail "$1: terminal settings differ after the console: $(cat "$work/$1/stty.before") -> $(cat "$work/$1/stty.after")"
+  check_exit_code "$1" "$2" "$3"
+  check_terminal_restored "$1" "the console"
 }
 
 door_running() { kill -0 "$(cat "$work/$1/pid")" 2>/dev/null && [ ! -e "$work/$1/rc" ]; }
-
-time_left_of() { row_of "$1" 25 | sed -n 's/.*Time Left :[ ]*\(-\{0,1\}[0-9][0-9]*\).*/\1/p'; }
-
-wait_for_time_left() {  # name minutes why
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ "$(time_left_of "$1")" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: \"Time Left\" is $(time_left_of "$1") $3, wanted $2"
-}
 
 # 1. The console shows the door's screen and status line and takes the sysop's keys; it
 # detaches and the door goes on; a second console replaces the first; F9 ends the door.
@@ -126,7 +58,7 @@ check_keys() {
   wait_for_file "$sock" "door: the console's socket was not made"
   [ "$(stat -c %a "$sock")" = 600 ] || fail "door: the socket's mode is $(stat -c %a "$sock"), wanted 600"
   start_console first "$sock" 80 25
-  wait_for_text first "[HOME] For Help" "the status line on the console"
+  wait_for_text_in_history first "[HOME] For Help" "the status line on the console"
   case "$(row_of first 24)" in *"Stdio Caller"*"Time On"*) ;; *) fail "first: row 24 is not the status line: \"$(row_of first 24)\"" ;; esac
   case "$(row_of first 25)" in *"Security Level: 10"*"(38400)"*"Time Left"*) ;;
     *) fail "first: row 25 is not the status line: \"$(row_of first 25)\"" ;; esac
@@ -141,23 +73,23 @@ check_keys() {
   t send-keys -t first F7
   wait_for_time_left first $((left + 5)) "after F6, F7, F7"
   t send-keys -t first Home
-  wait_for_text first "[F6] Take 5 Minutes" "the key page"
+  wait_for_text_in_history first "[F6] Take 5 Minutes" "the key page"
   case "$(row_of first 24)" in *"[F9] Quit Door"*) ;; *) fail "first: the key page is not on row 24" ;; esac
   t send-keys -t first Home
-  wait_for_text first "[HOME] For Help" "the information page"
+  wait_for_text_in_history first "[HOME] For Help" "the information page"
 
   t send-keys -t first C-]
   check_console_ended first 0 "after Ctrl-]"
-  wait_for_text first "wallnote: detached from the door at $sock; the door goes on" "the detach message"
+  wait_for_text_in_history first "wallnote: detached from the door at $sock; the door goes on" "the detach message"
   door_running door || fail "door: the door ended when the console detached"
 
   start_console second "$sock" 80 25
-  wait_for_text second "[HOME] For Help" "the status line on the second console"
+  wait_for_text_in_history second "[HOME] For Help" "the status line on the second console"
   [ "$(time_left_of second)" = $((left + 5)) ] || fail "second: \"Time Left\" is $(time_left_of second)"
   start_console third "$sock" 80 25
-  wait_for_text third "[HOME] For Help" "the status line on the third console"
+  wait_for_text_in_history third "[HOME] For Help" "the status line on the third console"
   check_console_ended second 0 "after a third console attached"
-  wait_for_text second "another console has attached to the door at $sock" "the message of the replaced console"
+  wait_for_text_in_history second "another console has attached to the door at $sock" "the message of the replaced console"
 
   # the caller's key still reaches the door while a console watches: the title's pause ends
   local picture
@@ -169,10 +101,9 @@ check_keys() {
     sleep 0.05
   done
   t send-keys -t third F9
-  wait_for_file "$work/door/rc" "door: F9 from the console did not end the door"
-  [ "$(cat "$work/door/rc")" = 0 ] || fail "door: exit code $(cat "$work/door/rc") after F9, wanted 0"
+  check_exit_code door 0 "after F9 from the console"
   check_console_ended third 0 "after the door ended"
-  wait_for_text third "wallnote: the door at $sock has ended" "the end message"
+  wait_for_text_in_history third "wallnote: the door at $sock has ended" "the end message"
   [ -e "$sock" ] && fail "door: the console's socket was left behind"
   [ -s "$work/door/stderr" ] && fail "door: something on standard error: $(cat "$work/door/stderr")"
   for s in door first second third; do t kill-session -t "$s"; done
@@ -184,14 +115,13 @@ check_small() {
   local sock="$work/smalldoor/console.sock"
   wait_for_file "$sock" "smalldoor: the console's socket was not made"
   start_console small "$sock" 60 20
-  wait_for_text small "needs a terminal of at least 80 x 25" "the size notice"
-  wait_for_text small "60 x 20" "the terminal's size in the notice"
+  wait_for_text_in_history small "needs a terminal of at least 80 x 25" "the size notice"
+  wait_for_text_in_history small "60 x 20" "the terminal's size in the notice"
   t resize-window -t small -x 80 -y 25
-  wait_for_text small "[HOME] For Help" "the door's screen after the pane grew"
+  wait_for_text_in_history small "[HOME] For Help" "the door's screen after the pane grew"
   kill -TERM "$(cat "$work/smalldoor/pid")"
   check_console_ended small 0 "after the door ended by SIGTERM"
-  wait_for_file "$work/smalldoor/rc" "smalldoor: the door did not end"
-  [ "$(cat "$work/smalldoor/rc")" = 143 ] || fail "smalldoor: exit code $(cat "$work/smalldoor/rc"), wanted 143"
+  check_exit_code smalldoor 143 "after SIGTERM"
   t kill-session -t smalldoor
   t kill-session -t small
 }
@@ -203,16 +133,16 @@ check_stale() {
   local sock="$work/killed/console.sock"
   wait_for_file "$sock" "killed: the console's socket was not made"
   start_console orphan "$sock" 80 25
-  wait_for_text orphan "[HOME] For Help" "the status line"
+  wait_for_text_in_history orphan "[HOME] For Help" "the status line"
   kill -KILL "$(cat "$work/killed/pid")"
   check_console_ended orphan 1 "after the door was killed"
-  wait_for_text orphan "wallnote: the door at $sock has gone without a goodbye" "the message of a vanished door"
+  wait_for_text_in_history orphan "wallnote: the door at $sock has gone without a goodbye" "the message of a vanished door"
   [ -S "$sock" ] || fail "killed: no stale socket was left to replace"
   t kill-session -t killed
   rm -f "$work/killed/pid" "$work/killed/rc"
-  t new-session -d -s killed -x 80 -y 25 "$work/killed/run.sh" || fail "killed: tmux did not start"
+  start_pane killed 80 25 "$work/killed/run.sh"
   start_console again "$sock" 80 25
-  wait_for_text again "[HOME] For Help" "the status line of the door that took the stale socket"
+  wait_for_text_in_history again "[HOME] For Help" "the status line of the door that took the stale socket"
   [ -s "$work/killed/stderr" ] && fail "killed: the second door complained: $(cat "$work/killed/stderr")"
   t send-keys -t again F9
   check_console_ended again 0 "after F9"
@@ -239,7 +169,7 @@ check_bad() {
 
   start_console nodoor "$dir/no.sock" 80 25
   check_console_ended nodoor 1 "without a door"
-  wait_for_text nodoor "wallnote: no door listens on $dir/no.sock (there is no such socket)" "the message without a door"
+  wait_for_text_in_history nodoor "wallnote: no door listens on $dir/no.sock (there is no such socket)" "the message without a door"
 
   start_door live
   wait_for_file "$work/live/console.sock" "live: the console's socket was not made"
@@ -262,20 +192,20 @@ check_chat() {
   local sock="$work/chatdoor/console.sock"
   wait_for_file "$sock" "chatdoor: the console's socket was not made"
   start_console chat "$sock" 80 25
-  wait_for_text chat "[HOME] For Help" "the status line"
+  wait_for_text_in_history chat "[HOME] For Help" "the status line"
   t send-keys -t chat F10
-  wait_for_text chat "[ Chat Mode ]" "the chat's divider"
+  wait_for_text_in_history chat "[ Chat Mode ]" "the chat's divider"
   t send-keys -t chat "hello caller"
-  wait_for_text chat "hello caller" "the sysop's text in chat"
+  wait_for_text_in_history chat "hello caller" "the sysop's text in chat"
   t send-keys -t chatdoor "hi sysop"
-  wait_for_text chat "hi sysop" "the caller's text in chat"
+  wait_for_text_in_history chat "hi sysop" "the caller's text in chat"
   t send-keys -t chat Escape
   local end=$((SECONDS + timeout_s))
   while screen_of chat | grep -qF "[ Chat Mode ]"; do
     [ $SECONDS -lt $end ] || fail "chat: Esc did not end chat mode"
     sleep 0.05
   done
-  wait_for_text chat "- Any Key -" "the title's pause after the chat"
+  wait_for_text_in_history chat "- Any Key -" "the title's pause after the chat"
 
   # Alt+D from a console: no shell runs, and the caller is told of none; F6 after it still
   # reaches the door, so the key was taken and passed over
@@ -292,7 +222,7 @@ check_chat() {
   children=$(grep -lE "^PPid:[[:space:]]+$door_pid\$" /proc/[0-9]*/status 2>/dev/null)
   [ -z "$children" ] || fail "chat: Alt+D from a console started a program ($children)"
   door_running chatdoor || fail "chatdoor: the door ended after Alt+D"
-  wait_for_text chat "[HOME] For Help" "the status line after Alt+D"
+  wait_for_text_in_history chat "[HOME] For Help" "the status line after Alt+D"
 
   t send-keys -t chat F9
   wait_for_file "$work/chatdoor/rc" "chatdoor: F9 did not end the door"
@@ -301,10 +231,4 @@ check_chat() {
   t kill-session -t chat
 }
 
-ran=""
-for check in $all_checks; do
-  case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
-done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($all_checks)"
-echo "PASS:$ran"
-exit 0
+run_in_turn check_

@@ -7,108 +7,31 @@
 # usage: terminal_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CHECKS]
 # CHECKS is a comma-separated choice of run, keys, signals, small, error, fsize and clock
 # (default: all). Exit status 0 when every check passes, 1 on the first failure (with a
-# one-line reason), 77 when tmux is missing.
+# one-line reason), 77 when tmux is missing. KEEP_WORK=1 keeps the work folder and names it.
 set -u
+source "$(dirname "$0")/e2e_lib.sh"
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-binary=$(realpath "${1:-$repo/build/dev/wallnote}")
-examples=$(realpath "${2:-$repo/examples}")
-all_checks="run keys signals small error fsize clock"
-checks=",${3:-${all_checks// /,}},"
+need tmux
+use_binary "${1:-}"
+use_examples "${2:-}"
+choose "run keys signals small error fsize clock" "${3:-}"
 timeout_s=10
-
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: tmux is not installed"; exit 77; }
-[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
-[ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
 
 # a sanitizer build reports some crash signals itself and exits with its own code
 sanitized=no
 ldd "$binary" 2>/dev/null | grep -q 'libasan' && sanitized=yes
 
-work=$(mktemp -d)
-socket="wallnote-e2e-$$"
-cat > "$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g default-terminal tmux-256color
-CONF
-t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() { t kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+make_work
+start_tmux wallnote-e2e
 
-fail() { echo "FAIL: $*"; exit 1; }
-
-# A pane that runs the door in its own folder with the example configuration, and notes
-# the door's process id, its standard error, its exit code and the terminal settings
-# before and after. The door's command line is /L unless DOOR_ARGS says otherwise; the
-# shell commands in DOOR_SETUP run just before it starts, DOOR_PREFIX comes before it.
+# A pane that runs the door in its own folder with the example configuration (see
+# start_in_pane for what it notes). The door's command line is /L unless DOOR_ARGS says
+# otherwise; the shell commands in DOOR_SETUP run just before it starts, DOOR_PREFIX comes
+# before it.
 start_door() {  # name columns rows
-  local name=$1 dir="$work/$1"
-  mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
-  cat > "$dir/run.sh" <<RUN
-#!/bin/sh
-cd "$dir"
-stty -g > "$dir/stty.before"
-date +%s%N > "$dir/started"
-# standard error through a pipe, which a file size limit on the door does not cover
-mkfifo "$dir/stderr.pipe"
-cat "$dir/stderr.pipe" > "$dir/stderr" &
-sh -c 'echo \$\$ > "$dir/pid"; ${DOOR_SETUP:-:}; exec "\$@"' door ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L} 2> "$dir/stderr.pipe"
-code=\$?
-wait
-echo \$code > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
-stty -g > "$dir/stty.after"
-RUN
-  chmod +x "$dir/run.sh"
-  t new-session -d -s "$name" -x "$2" -y "$3" "$dir/run.sh" || fail "$name: tmux did not start"
-}
-
-screen_of() { t capture-pane -p -t "$1"; }
-row_of() { screen_of "$1" | sed -n "${2}p"; }
-# tmux's own "Pane is dead" line scrolls the pane by one row, so look in the history too
-history_of() { t capture-pane -p -S -50 -t "$1"; }
-
-# Waits until the pane shows the text (fixed string), at most timeout_s seconds.
-wait_for_text() {  # name text what
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  fail "$1: $3 did not appear within ${timeout_s}s (wanted \"$2\")"
-}
-
-# Waits until the door has ended and its wrapper has noted the exit code.
-wait_for_end() {  # name
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -f "$work/$1/stty.after" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the door did not end within ${timeout_s}s"
-}
-
-# Waits until the pane differs from the given picture or the door has ended.
-wait_for_change() {  # name picture
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -f "$work/$1/rc" ] && return 0
-    [ "$(screen_of "$1")" != "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the screen did not change within ${timeout_s}s after a key"
-}
-
-exit_code_of() { cat "$work/$1/rc"; }
-
-check_exit_code() {  # name wanted why
-  [ "$(exit_code_of "$1")" = "$2" ] || fail "$1: exit code $(exit_code_of "$1") $3, wanted $2"
-}
-
-check_terminal_restored() {  # name
-  cmp -s "$work/$1/stty.before" "$work/$1/stty.after" ||
-    fail "$1: terminal settings differ after the door: $(cat "$work/$1/stty.before") -> $(cat "$work/$1/stty.after")"
+  door_folder "$1"
+  # shellcheck disable=SC2086 # DOOR_PREFIX and DOOR_ARGS are words
+  start_in_pane "$1" "$2" "$3" --setup "${DOOR_SETUP:-:}" -- ${DOOR_PREFIX:-} "$binary" wallnote.cfg ${DOOR_ARGS-/L}
 }
 
 # Logs on locally as the given name and waits for the status line.
@@ -116,31 +39,6 @@ log_on() {  # name user
   wait_for_text "$1" "■ Please enter your name:" "the name prompt"
   t send-keys -t "$1" "$2" Enter
   wait_for_text "$1" "[HOME] For Help" "the status line"
-}
-
-# Answers the door's pauses with Enter until the text shows.
-continue_until() {  # name text
-  for _ in $(seq 1 15); do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    [ -f "$work/$1/rc" ] && fail "$1: the door ended before \"$2\""
-    local picture
-    picture=$(screen_of "$1")
-    t send-keys -t "$1" Enter
-    wait_for_change "$1" "$picture"
-  done
-  wait_for_text "$1" "$2" "\"$2\""
-}
-
-# The number after "Time Left :" on the status line.
-time_left_of() { row_of "$1" 25 | sed -n 's/.*Time Left :[ ]*\(-\{0,1\}[0-9][0-9]*\).*/\1/p'; }
-
-wait_for_time_left() {  # name minutes why
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ "$(time_left_of "$1")" = "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: \"Time Left\" is $(time_left_of "$1") $3, wanted $2"
 }
 
 # 1. Local logon, then the door's output on rows 1-23 and the status line on rows 24-25.
@@ -322,10 +220,4 @@ check_clock() {
   t kill-session -t clock
 }
 
-ran=""
-for check in $all_checks; do
-  case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
-done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($all_checks)"
-echo "PASS:$ran"
-exit 0
+run_in_turn check_
