@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "host/ascii.h"
 #include "host/pc_text_attribute.h"
 
 namespace door {
@@ -10,12 +11,7 @@ namespace door {
 namespace {
 
 // Control bytes with a meaning of their own while no sequence is pending.
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kHt = 0x09;
-constexpr std::uint8_t kFf = 0x0C;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDel = 0x7F;
+using namespace host::ascii;
 constexpr std::uint8_t kBlank = ' ';
 // The control sequence introducer's second byte (ECMA-48 CSI as ESC [).
 constexpr std::uint8_t kIntroducer = '[';
@@ -103,25 +99,25 @@ std::uint8_t ApplyRendition(std::uint8_t attribute, std::uint16_t number) {
 // A byte with no sequence pending: a few controls of its own, the rest as characters.
 void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c) {
   switch (c) {
-    case kEsc:
-      state.AnsiSequence.PushByte(kEsc);
+    case kEscape:
+      state.AnsiSequence.PushByte(kEscape);
       return;
     case kNul:
       return;
-    case kBs:
-    case kDel:
+    case kBackspace:
+    case kDelete:
       if (console.WhereX() == 1) return;
-      console.WriteChar(kBs);
+      console.WriteChar(kBackspace);
       console.WriteChar(kBlank);
-      console.WriteChar(kBs);
+      console.WriteChar(kBackspace);
       return;
-    case kHt:
+    case kTab:
       // A blank in the last column wraps to column 1, itself a tab stop, which ends the tab.
       do {
         console.WriteChar(kBlank);
       } while ((console.WhereX() - 1) % kTabWidth != 0);
       return;
-    case kFf:
+    case kFormFeed:
       console.ClrScr();
       return;
     default:
@@ -136,8 +132,8 @@ void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c) {
     state.AnsiSequence.PushByte(kIntroducer);
     return;
   }
-  console.WriteChar(kEsc);
-  if (c == kEsc) return;  // the new ESC stays pending
+  console.WriteChar(kEscape);
+  if (c == kEscape) return;  // the new ESC stays pending
   // Straight to the console's character output: only its own controls act.
   console.WriteChar(c);
   state.AnsiSequence.Clear();

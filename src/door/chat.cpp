@@ -7,6 +7,7 @@
 #include "door/output.h"
 #include "door/screen_save.h"
 #include "door/status_line.h"
+#include "host/ascii.h"
 #include "host/pc_text_attribute.h"
 #include "machine/com_port.h"
 #include "machine/screen_layout.h"
@@ -15,10 +16,7 @@ namespace door {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kFormFeed = 0x0C;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kEscape = 0x1B;
+using namespace host::ascii;
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::uint8_t kDoubleHorizontalLine = 0xCD;  // code page 437
 constexpr std::string_view kRubOut = "\b \b";

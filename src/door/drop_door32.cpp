@@ -4,6 +4,7 @@
 
 #include "door/drop_file_frame.h"
 #include "door/drop_files.h"
+#include "host/ascii.h"
 
 namespace door {
 
@@ -31,8 +32,7 @@ constexpr std::int32_t kEmulationExtendedAnsi = 4;
 // WALLNOTE_COM1 may still choose.
 constexpr std::int16_t kTelnetPort = 1;
 
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
+using namespace host::ascii;
 
 struct Door32Fields {
   std::int32_t comm_type = 0;

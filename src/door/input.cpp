@@ -6,6 +6,7 @@
 
 #include "door/output.h"
 #include "door/status_line.h"
+#include "host/ascii.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
 #include "machine/screen_layout.h"
@@ -31,11 +32,7 @@ constexpr std::string_view kCarrierLostMessage = "Loss of Carrier Detected!  Ret
 
 constexpr std::size_t kDefaultLineLength = 80;
 
-constexpr std::uint8_t kBackspaceByte = 0x08;
-constexpr std::uint8_t kCarriageReturnByte = 0x0D;
-constexpr std::uint8_t kEscapeByte = 0x1B;
-constexpr std::uint8_t kDeleteByte = 0x7F;
-constexpr std::uint8_t kFirstPrintable = 0x20;
+using namespace host::ascii;
 // An escape sequence: ESC "[" (CSI) or ESC "O" (SS3), parameter and intermediate bytes,
 // then one final byte (ECMA-48).
 constexpr std::uint8_t kSequenceIntroducer = '[';
@@ -91,7 +88,7 @@ void WatchdogPoll(Door& door, Wait& wait) {
 }
 
 // What a key means to the line being edited.
-enum class LineKey { kCharacter, kBackspace, kEnter, kDropped };
+enum class LineKey { kCharacter, kBackspace, kCarriageReturn, kDropped };
 
 // Sorts keys for DoorReadLine. The printable-text filter is a small state machine that
 // remembers, between keys, how far into an escape sequence the input is.
@@ -105,7 +102,7 @@ class LineKeyFilter {
       case State::kEscape:
         // a second ESC starts the sequence afresh; "[" or "O" makes it a key's sequence, to
         // be swallowed whole; anything else was typed after a lone Esc and counts
-        if (c == kEscapeByte) return LineKey::kDropped;
+        if (c == kEscape) return LineKey::kDropped;
         if (c == kSequenceIntroducer || c == kSingleShift3) {
           state_ = State::kSequence;
           return LineKey::kDropped;
@@ -129,18 +126,18 @@ class LineKeyFilter {
   enum class State { kText, kEscape, kSequence };
 
   static LineKey Editing(std::uint8_t c, LineKey otherwise) {
-    if (c == kBackspaceByte) return LineKey::kBackspace;
-    if (c == kCarriageReturnByte) return LineKey::kEnter;
+    if (c == kBackspace) return LineKey::kBackspace;
+    if (c == kCarriageReturn) return LineKey::kCarriageReturn;
     return otherwise;
   }
 
   // A byte outside any escape sequence, under the printable-text filter.
   LineKey Text(std::uint8_t c) {
-    if (c == kEscapeByte) {
+    if (c == kEscape) {
       state_ = State::kEscape;
       return LineKey::kDropped;
     }
-    const bool control = c < kFirstPrintable || c == kDeleteByte;
+    const bool control = c < kFirstPrintable || c == kDelete;
     return Editing(c, control ? LineKey::kDropped : LineKey::kCharacter);
   }
 
@@ -226,7 +223,7 @@ void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFi
           DoorWrite(door, "\b");
         }
         break;
-      case LineKey::kEnter:
+      case LineKey::kCarriageReturn:
         line = text;
         DoorWriteLine(door, "");
         return;

@@ -8,6 +8,7 @@
 #include "door/ansi_probe.h"
 #include "door/door.h"
 #include "door/output.h"
+#include "host/ascii.h"
 #include "machine/com_port.h"
 #include "machine/screen_layout.h"
 
@@ -15,16 +16,7 @@ namespace door {
 
 namespace {
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kTab = 0x09;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kFormFeed = 0x0C;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kEscape = 0x1B;
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
+using namespace host::ascii;
 constexpr std::size_t kHeldMost = 255;
 constexpr std::size_t kIntroducerLength = 2;  // ESC [
 

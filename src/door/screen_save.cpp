@@ -4,6 +4,7 @@
 
 #include "door/door.h"
 #include "door/output.h"
+#include "host/ascii.h"
 #include "machine/screen_layout.h"
 
 namespace door {
@@ -14,15 +15,7 @@ constexpr int kReplayLastRow = machine::kOutputBottomRow;
 constexpr int kReplayLastColumnOfLastRow = machine::kScreenColumns - 2;
 constexpr std::uint8_t kBlank = ' ';
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kHt = 0x09;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kFf = 0x0C;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kDel = 0x7F;
+using namespace host::ascii;
 
 bool OnScreen(int column, int row) {
   return column >= 1 && column <= machine::kScreenColumns && row >= 1 && row <= machine::kScreenRows;
@@ -64,13 +57,13 @@ std::uint8_t ShowableCharacter(std::uint8_t character) {
   switch (character) {
     case kNul:
     case kBel:
-    case kBs:
-    case kHt:
-    case kLf:
-    case kFf:
-    case kCr:
-    case kEsc:
-    case kDel: return kBlank;
+    case kBackspace:
+    case kTab:
+    case kLineFeed:
+    case kFormFeed:
+    case kCarriageReturn:
+    case kEscape:
+    case kDelete: return kBlank;
     default: return character;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 #include "host/pc_keys.h"
 
@@ -11,10 +12,7 @@ namespace host {
 
 namespace {
 
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kDel = 127;
+using namespace host::ascii;
 constexpr std::uint8_t kFirstNonAscii = 0x80;
 
 // The bytes of a control sequence between Esc [ and its final byte (ECMA-48).
@@ -134,13 +132,13 @@ DecodedKeys KeyDecoder::Take(CursesKey key) {
       } else if (code == '0') {
         PushExtended(out, scan::kAlt0);
       } else {
-        Push(out, KeyCode{kEsc, 0});
+        Push(out, KeyCode{kEscape, 0});
         Character(code, out);  // a second Esc is held in its turn
       }
       break;
     case State::kEscapeBracket:
     case State::kControlSequence:
-      if (code == kEsc) {
+      if (code == kEscape) {
         state_ = State::kEscape;  // an Esc abandons the sequence and may begin another
       } else if (code >= kFirstParameterByte && code <= kLastParameterByte) {
         state_ = State::kControlSequence;
@@ -149,7 +147,7 @@ DecodedKeys KeyDecoder::Take(CursesKey key) {
       }
       break;
     case State::kEscapeO:
-      state_ = code == kEsc ? State::kEscape : State::kGround;
+      state_ = code == kEscape ? State::kEscape : State::kGround;
       break;
   }
   return out;
@@ -167,10 +165,10 @@ void KeyDecoder::Flush(DecodedKeys& out) {
     case State::kControlSequence:  // cut off: dropped
       break;
     case State::kEscape:
-      Push(out, KeyCode{kEsc, 0});
+      Push(out, KeyCode{kEscape, 0});
       break;
     case State::kEscapeBracket:
-      Push(out, KeyCode{kEsc, 0});
+      Push(out, KeyCode{kEscape, 0});
       Push(out, KeyCode{'[', 0});
       break;
     case State::kEscapeO:
@@ -181,13 +179,13 @@ void KeyDecoder::Flush(DecodedKeys& out) {
 }
 
 void KeyDecoder::Character(std::uint32_t code, DecodedKeys& out) {
-  if (code == kEsc) {
+  if (code == kEscape) {
     state_ = State::kEscape;
-  } else if (code == kDel || code == kBackspace) {
+  } else if (code == kDelete || code == kBackspace) {
     Push(out, KeyCode{kBackspace, 0});
   } else if (code == 0) {
     PushExtended(out, scan::kCtrlAt);  // the PC reports Ctrl-@ as an extended key
-  } else if (code < kDel) {
+  } else if (code < kDelete) {
     Push(out, KeyCode{static_cast<std::uint8_t>(code), 0});
   } else {
     std::uint8_t byte = 0;
@@ -204,7 +202,7 @@ void KeyDecoder::FunctionKey(std::uint32_t code, DecodedKeys& out) {
   }
   switch (static_cast<int>(code)) {
     case KEY_BACKSPACE: Push(out, KeyCode{kBackspace, 0}); return;
-    case KEY_ENTER: Push(out, KeyCode{kEnter, 0}); return;
+    case KEY_ENTER: Push(out, KeyCode{kCarriageReturn, 0}); return;
     case KEY_BTAB: PushExtended(out, scan::kShiftTab); return;
     case KEY_HOME: case KEY_FIND: case KEY_A1: PushExtended(out, scan::kHome); return;
     case KEY_END: case KEY_SELECT: case KEY_C1: PushExtended(out, scan::kEnd); return;

@@ -1,15 +1,12 @@
 #include "pc/console.h"
 
+#include "host/ascii.h"
 #include "pc/pc.h"
 
 namespace pc {
 
 namespace {
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
+using namespace host::ascii;
 }  // namespace
 
 void Console::Window(int x1, int y1, int x2, int y2) {
@@ -60,13 +57,13 @@ void Console::WriteChar(std::uint8_t c) {
       pc_.host.Bell();
       ++pc_.bell_count;
       return;
-    case kBs:
+    case kBackspace:
       if (column_ > left_) --column_;
       return;
-    case kCr:
+    case kCarriageReturn:
       column_ = left_;
       return;
-    case kLf:
+    case kLineFeed:
       LineFeed();
       return;
     default:
@@ -87,8 +84,8 @@ void Console::Write(std::string_view text) {
 
 void Console::WriteLine(std::string_view text) {
   Write(text);
-  WriteChar(kCr);
-  WriteChar(kLf);
+  WriteChar(kCarriageReturn);
+  WriteChar(kLineFeed);
 }
 
 bool Console::KeyWaiting() {
@@ -129,15 +126,15 @@ ShortString Console::ReadLine(std::size_t max_length) {
       ReadKey();  // extended keys do not edit the line
       continue;
     }
-    if (c == kCr) break;
-    if (c == kBs) {
+    if (c == kCarriageReturn) break;
+    if (c == kBackspace) {
       if (!line.empty()) {
         line.PopBack();
         Write("\b \b");
       }
       continue;
     }
-    if (c == kEsc) {
+    if (c == kEscape) {
       while (!line.empty()) {
         line.PopBack();
         Write("\b \b");
@@ -150,8 +147,8 @@ ShortString Console::ReadLine(std::size_t max_length) {
       WriteChar(c);
     }
   }
-  WriteChar(kCr);
-  WriteChar(kLf);
+  WriteChar(kCarriageReturn);
+  WriteChar(kLineFeed);
   return line;
 }
 

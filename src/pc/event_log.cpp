@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "host/ascii.h"
 #include "host/cp437.h"
 #include "host/log_file.h"
 #include "pc/dos.h"
@@ -13,8 +14,7 @@ namespace pc {
 
 namespace {
 
-constexpr std::uint8_t kFirstPrintable = 0x20;
-constexpr std::uint8_t kDelete = 0x7F;
+using namespace host::ascii;
 constexpr std::uint8_t kShownForControl = '?';
 constexpr std::int64_t kUsPerSecond = 1'000'000;
 constexpr std::int64_t kSecondsPerDay = 86'400;

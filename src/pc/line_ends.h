@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+#include "host/ascii.h"
+
 namespace pc {
 
-inline constexpr std::uint8_t kCarriageReturn = 0x0D;
-inline constexpr std::uint8_t kLineFeed = 0x0A;
+using host::ascii::kCarriageReturn;
+using host::ascii::kLineFeed;
 inline constexpr std::uint8_t kEndOfText = 0x1A;  // Ctrl-Z
 
 // What one byte of a text is.

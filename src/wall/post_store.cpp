@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "host/ascii.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
 #include "wall/post_file.h"
@@ -16,7 +17,7 @@ namespace re = pc::runtime_error;
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::uint8_t kLastControlByte = 0x1F;
-constexpr std::uint8_t kDelete = 0x7F;
+using namespace host::ascii;
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
 constexpr std::size_t kWriteChunkBytes = 64 * 1024;
 constexpr int kAuthorLine = 0;
