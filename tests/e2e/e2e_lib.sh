@@ -318,6 +318,18 @@ wait_for_time_left() {  # pane minutes why
   keep_trying "$timeout_s" time_left_is "$1" "$2" || fail "$1: \"Time Left\" is $(time_left_of "$1") $3, wanted $2"
 }
 
+# F6 takes five minutes and F7 gives them: "Time Left" goes 5 down, and after F7 twice 5 up
+# from where it was, which is then in $left.
+check_time_keys() {  # pane
+  left=$(time_left_of "$1")
+  [ -n "$left" ] || fail "$1: no \"Time Left\" on row 25: \"$(row_of "$1" 25)\""
+  t send-keys -t "$1" F6
+  wait_for_time_left "$1" $((left - 5)) "after F6"
+  t send-keys -t "$1" F7
+  t send-keys -t "$1" F7
+  wait_for_time_left "$1" $((left + 5)) "after F6, F7, F7"
+}
+
 screen_differs() { [ -f "$work/$1/rc" ] || [ "$(screen_of "$1")" != "$2" ]; }
 
 # Waits until the pane differs from the given picture or the door has ended.
