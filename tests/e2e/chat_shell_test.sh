@@ -13,133 +13,63 @@
 # when every check passes, 1 on the first failure (with a one-line reason), 77 when tmux,
 # telnet or socat is missing.
 set -u
+source "$(dirname "$0")/e2e_lib.sh"
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-binary=$(realpath "${1:-$repo/build/dev/wallnote}")
-examples=$(realpath "${2:-$repo/examples}")
-all_checks="chat shell flood"
-checks=",${3:-${all_checks// /,}},"
+need tmux telnet socat
+use_binary "${1:-}"
+use_examples "${2:-}"
+choose "chat shell flood" "${3:-}"
 timeout_s=15
 flood_timeout_s=240
-
-for program in tmux telnet socat; do
-  command -v "$program" >/dev/null 2>&1 || { echo "SKIP: $program is not installed"; exit 77; }
-done
-[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
-[ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
 # a sanitizer build takes every byte of the megabyte several times as long
 ldd "$binary" 2>/dev/null | grep -q 'libasan' && flood_timeout_s=600
 
-work=$(mktemp -d)
-socket="wallnote-chat-$$"
-cat > "$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g default-terminal tmux-256color
-CONF
-t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-flood_pid=""
-feeder_pid=""
-cleanup() {
-  [ -n "$flood_pid" ] && kill "$flood_pid" 2>/dev/null
-  [ -n "$feeder_pid" ] && kill "$feeder_pid" 2>/dev/null
-  t kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
+make_work
+start_tmux wallnote-chat
 
-fail() {
-  echo "FAIL: $*"
-  if [ -n "${last_pane:-}" ]; then
-    echo "--- $last_pane"
-    t capture-pane -p -t "$last_pane" 2>/dev/null
-  fi
-  exit 1
+# After a failure: the screen of the pane last waited for.
+fail_context() {
+  [ -n "${last_pane:-}" ] || return 0
+  echo "--- $last_pane"
+  t capture-pane -p -t "$last_pane" 2>/dev/null
 }
 
-# DOOR.SYS of a caller on COM2 at 38400 with ANSI graphics and 60 minutes.
-door_sys() {
-  local lines=("COM2:" 38400 8 1 38400 Y Y Y Y "JOHN DOE" "ANYTOWN, ST" 555-555-1212 555-555-1212 SECRET 100 42
-    12/21/26 3600 60 GR 23 Y 1,2,3,4 1 12/31/99 0 0 0 999 'C:\BBS\FILES.LST' "" "" "JOHN DOE" "" "" 12:00 Y N Y 7
-    0 01/01/80 10:00 10:05 32768 0 0 0 "Some comment" 0 10 0)
-  printf '%s\r\n' "${lines[@]}"
-}
-
-# The door in its own folder for the DOOR.SYS caller, listening on a free port of
-# 127.0.0.1 for COM2; the shell that Alt+D opens is /bin/sh with a known prompt.
+# The door in its own folder for the DOOR.SYS caller (see write_door_sys), listening on a
+# free port of 127.0.0.1 for COM2; the shell that Alt+D opens is /bin/sh with a known
+# prompt. See start_in_pane for what it notes.
 start_door() {  # name
-  local name=$1 dir="$work/$1"
-  mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
-  door_sys > "$dir/DOOR.SYS"
-  cat > "$dir/run.sh" <<RUN
-#!/bin/sh
-cd "$dir"
-stty -g > "$dir/stty.before"
-echo \$\$ > "$dir/pid"
-env WALLNOTE_COM2=tcp:127.0.0.1:0 COMSPEC=/bin/sh PS1='sysop-shell\$ ' ENV= "$binary" wallnote.cfg 2> "$dir/stderr"
-echo \$? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
-stty -g > "$dir/stty.after"
-RUN
-  chmod +x "$dir/run.sh"
-  t new-session -d -s "$name" -x 80 -y 25 "$dir/run.sh" || fail "$name: tmux did not start"
+  door_folder "$1"
+  write_door_sys "$work/$1/DOOR.SYS"
+  start_in_pane "$1" 80 25 -- env WALLNOTE_COM2=tcp:127.0.0.1:0 COMSPEC=/bin/sh 'PS1=sysop-shell$ ' ENV= \
+    "$binary" wallnote.cfg
 }
 
-screen_of() { t capture-pane -p -t "$1"; }
-row_of() { screen_of "$1" | sed -n "${2}p"; }
-
-wait_for_text() {  # pane text what [seconds]
-  last_pane=$1
-  local end=$((SECONDS + ${4:-$timeout_s}))
-  while [ $SECONDS -lt $end ]; do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  fail "$1: $3 did not appear within ${4:-$timeout_s}s (wanted \"$2\")"
+row_shows() {  # pane row text
+  case "$(row_of "$1" "$2")" in *"$3"*) return 0 ;; esac
+  return 1
 }
 
 wait_for_row() {  # pane row text what
   last_pane=$1
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    case "$(row_of "$1" "$2")" in *"$3"*) return 0 ;; esac
-    sleep 0.05
-  done
-  fail "$1: $4: row $2 is \"$(row_of "$1" "$2")\", wanted \"$3\""
-}
-
-wait_for_end() {  # name
-  last_pane=$1
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -f "$work/$1/stty.after" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the door did not end within ${timeout_s}s"
-}
-
-# The port the door listens on, from its notice.
-port_of() {  # name
-  wait_for_text "$1" "waiting for a caller on 127.0.0.1:" "the door's notice"
-  screen_of "$1" | sed -n 's/.*waiting for a caller on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' | head -n 1
+  keep_trying "$timeout_s" row_shows "$1" "$2" "$3" ||
+    fail "$1: $4: row $2 is \"$(row_of "$1" "$2")\", wanted \"$3\""
 }
 
 start_caller() {  # name port
-  t new-session -d -s "$1" -x 80 -y 25 "telnet 127.0.0.1 $2" || fail "$1: tmux did not start telnet"
+  start_pane "$1" 80 25 "telnet 127.0.0.1 $2"
 }
 
+# The door ended with exit code 0 and gave its terminal back as it was.
 check_ended_cleanly() {  # name
-  wait_for_end "$1"
-  [ "$(cat "$work/$1/rc")" = 0 ] || fail "$1: exit code $(cat "$work/$1/rc"), wanted 0: $(cat "$work/$1/stderr")"
-  cmp -s "$work/$1/stty.before" "$work/$1/stty.after" || fail "$1: the terminal settings differ after the door"
+  check_exit_code "$1" 0 "after F9"
+  check_terminal_restored "$1"
 }
 
 # Both type; the sysop's long line wraps at a word; ten returns scroll the sysop's pane and
 # the caller's lines scroll the caller's; escape puts the title back on both screens.
 check_chat() {
   start_door chat
-  local port
-  port=$(port_of chat)
+  wait_for_port chat
   start_caller chat_caller "$port"
   wait_for_text chat "- Any Key -" "the title's pause"
   wait_for_text chat_caller "- Any Key -" "the title's pause on the caller's screen"
@@ -193,8 +123,7 @@ check_chat() {
 # the shell ends the title's pause.
 check_shell() {
   start_door shell
-  local port
-  port=$(port_of shell)
+  wait_for_port shell
   start_caller shell_caller "$port"
   wait_for_text shell "- Any Key -" "the title's pause"
   wait_for_text shell_caller "- Any Key -" "the title's pause on the caller's screen"
@@ -225,8 +154,7 @@ check_shell() {
 # reach the caller's pane), then escape and F9 still work.
 check_flood() {
   start_door flood
-  local port
-  port=$(port_of flood)
+  wait_for_port flood
   local text="$work/megabyte.txt" words="lorem ipsum dolor sit amet consectetur adipiscing elit"
   : > "$text"
   while [ "$(stat -c %s "$text")" -lt 1048576 ]; do
@@ -237,9 +165,9 @@ check_flood() {
   # the feeder keeps the caller's side open after the paste, and holds none of the test's
   # own output: the test ends when its checks do
   ( cat "$work/go" > /dev/null; cat "$text"; exec sleep "$flood_timeout_s" ) > "$work/feed" 2>/dev/null &
-  feeder_pid=$!
+  note_pid $!
   socat - "TCP:127.0.0.1:$port" < "$work/feed" > "$work/flood.received" 2>/dev/null &
-  flood_pid=$!
+  note_pid $!
   wait_for_text flood "- Any Key -" "the title's pause"
   t send-keys -t flood F10
   wait_for_text flood "[ Chat Mode ]" "the chat's bar"
@@ -249,16 +177,8 @@ check_flood() {
   wait_for_text flood "- Any Key -" "the title's pause after the chat"
   t send-keys -t flood F9
   check_ended_cleanly flood
-  kill "$flood_pid" "$feeder_pid" 2>/dev/null
-  flood_pid=""
-  feeder_pid=""
+  stop_noted
   t kill-session -t flood
 }
 
-ran=""
-for check in $all_checks; do
-  case "$checks" in *",$check,"*) "check_$check"; ran="$ran $check" ;; esac
-done
-[ -n "$ran" ] || fail "no known check in \"${3:-}\" ($all_checks)"
-echo "PASS:$ran"
-exit 0
+run_in_turn check_

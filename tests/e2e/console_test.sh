@@ -65,13 +65,7 @@ check_keys() {
   history_of door | grep -qF "[HOME] For Help" && fail "door: the caller was sent the status line"
 
   local left
-  left=$(time_left_of first)
-  [ -n "$left" ] || fail "first: no \"Time Left\" on row 25"
-  t send-keys -t first F6
-  wait_for_time_left first $((left - 5)) "after F6"
-  t send-keys -t first F7
-  t send-keys -t first F7
-  wait_for_time_left first $((left + 5)) "after F6, F7, F7"
+  check_time_keys first
   t send-keys -t first Home
   wait_for_text_in_history first "[F6] Take 5 Minutes" "the key page"
   case "$(row_of first 24)" in *"[F9] Quit Door"*) ;; *) fail "first: the key page is not on row 24" ;; esac

@@ -190,15 +190,17 @@ sh_quote() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 # (started, in ns), its process id (pid), its standard error (stderr, through a pipe, which a
 # file size limit on the command does not cover) and, last of all, its exit code (rc).
 # $work/NAME/run.sh starts it again. Options: --in FOLDER runs it there (else in
-# $work/NAME); --setup COMMANDS runs shell commands in its process just before it starts;
+# $work/NAME); --pane SESSION names the tmux session (else NAME); --setup COMMANDS runs
+# shell commands in its process just before it starts;
 # --stderr-on-pane leaves its standard error on the terminal; --own-session runs it in a
 # session of its own (setsid), where the terminal is its line but not its controlling one.
 start_in_pane() {  # name columns rows [options] [--] command...
-  local name=$1 columns=$2 rows=$3 notes="$work/$1" folder="$work/$1" setup=":" stderr=pipe launch=""
+  local name=$1 columns=$2 rows=$3 notes="$work/$1" folder="$work/$1" pane=$1 setup=":" stderr=pipe launch=""
   shift 3
   while [ $# -gt 0 ]; do
     case "$1" in
       --in) folder=$2; shift 2 ;;
+      --pane) pane=$2; shift 2 ;;
       --setup) setup=$2; shift 2 ;;
       --stderr-on-pane) stderr=pane; shift ;;
       --own-session) launch="setsid -w "; shift ;;
@@ -230,7 +232,7 @@ start_in_pane() {  # name columns rows [options] [--] command...
     echo "echo \$code > $n/rc.tmp && mv $n/rc.tmp $n/rc"
   } > "$notes/run.sh"
   chmod +x "$notes/run.sh"
-  start_pane "$name" "$columns" "$rows" "$launch$(sh_quote "$notes/run.sh")"
+  start_pane "$pane" "$columns" "$rows" "$launch$(sh_quote "$notes/run.sh")"
 }
 
 # Waits until the program started by start_in_pane has ended and its exit code is noted.
@@ -271,6 +273,29 @@ write_door_sys() {  # path
     12:00 Y N Y 7 0 01/01/80 10:00 10:05 32768 0 0 0 "Some comment" 0 10 0 > "$1"
 }
 
+# Keeps the folder's wnote.dat as wnote.before, for check_wall_unchanged and check_posted.
+keep_wall() {  # name
+  cp "$work/$1/wnote.dat" "$work/$1/wnote.before"
+}
+
+check_wall_unchanged() {  # name
+  cmp -s "$work/$1/wnote.before" "$work/$1/wnote.dat" ||
+    fail "$1: wnote.dat changed: $(tail -c 200 "$work/$1/wnote.dat" | od -c | head -8)"
+}
+
+# wnote.dat is the kept wall and then JOHN DOE's post of the two lines, byte for byte.
+check_posted() {  # name line1 line2
+  local dir="$work/$1"
+  { cat "$dir/wnote.before"; printf '%s\r\n' "JOHN DOE" "$2" "$3"; } > "$dir/wnote.expected"
+  cmp -s "$dir/wnote.expected" "$dir/wnote.dat" ||
+    fail "$1: wnote.dat is not the old wall and the post: $(added_to_wall "$1" | od -c | head -8)"
+}
+
+# What wnote.dat holds past the kept wall.
+added_to_wall() {  # name
+  tail -c +"$(($(wc -c < "$work/$1/wnote.before") + 1))" "$work/$1/wnote.dat"
+}
+
 # The port in the door's notice "waiting for a caller on 127.0.0.1:PORT", read from standard
 # input.
 port_in_notice() {
@@ -291,6 +316,18 @@ time_left_is() { [ "$(time_left_of "$1")" = "$2" ]; }
 
 wait_for_time_left() {  # pane minutes why
   keep_trying "$timeout_s" time_left_is "$1" "$2" || fail "$1: \"Time Left\" is $(time_left_of "$1") $3, wanted $2"
+}
+
+# F6 takes five minutes and F7 gives them: "Time Left" goes 5 down, and after F7 twice 5 up
+# from where it was, which is then in $left.
+check_time_keys() {  # pane
+  left=$(time_left_of "$1")
+  [ -n "$left" ] || fail "$1: no \"Time Left\" on row 25: \"$(row_of "$1" 25)\""
+  t send-keys -t "$1" F6
+  wait_for_time_left "$1" $((left - 5)) "after F6"
+  t send-keys -t "$1" F7
+  t send-keys -t "$1" F7
+  wait_for_time_left "$1" $((left + 5)) "after F6, F7, F7"
 }
 
 screen_differs() { [ -f "$work/$1/rc" ] || [ "$(screen_of "$1")" != "$2" ]; }

@@ -14,45 +14,30 @@
 # reason), 77 when socat is missing.
 # KEEP_WORK=1 keeps the work folder and names it; TIMEOUT_S sets the wait for each door's end.
 set -u
+source "$(dirname "$0")/e2e_lib.sh"
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-binary=$(realpath "${1:-$repo/build/dev/wallnote}")
-examples=$(realpath "${2:-$repo/examples}")
-all_cases="endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title"
-cases=",${3:-${all_cases// /,}},"
+need socat
+use_binary "${1:-}"
+use_examples "${2:-}"
+choose "endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title" \
+  "${3:-}" case
 # a sanitizer build takes a few times longer over the floods
 timeout_s=${TIMEOUT_S:-60}
 
-command -v socat >/dev/null 2>&1 || { echo "SKIP: socat is not installed"; exit 77; }
-[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
-[ -f "$examples/wallnote.cfg" ] || { echo "FAIL: no wallnote.cfg in $examples"; exit 1; }
-
-work=$(mktemp -d)
-# every process a case starts notes its id in $work/pids
-cleanup() {
-  if [ -f "$work/pids" ]; then
-    while read -r pid; do kill "$pid" 2>/dev/null; done < "$work/pids"
-  fi
-  [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"; [ -n "${KEEP_WORK:-}" ] && echo "kept $work"
-}
-trap cleanup EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
+make_work
 
 # Telnet (RFC 854) bytes as printf escapes.
 IAC='\377' SB='\372' SE='\360' WILL='\373' NOP='\361' TTYPE='\030'
 
 # The folder of one case: the example configuration, a wall of one post (so the title's
-# pause is the only one before the question), and the DOOR.SYS of a caller on COM2.
+# pause is the only one before the question), kept to compare, and the DOOR.SYS of a caller
+# on COM2 (see write_door_sys).
 prepare_folder() {  # name
   local dir="$work/$1"
   mkdir -p "$dir" && cp "$examples/wallnote.cfg" "$dir"/
   printf '%s\r\n' "Ann" "hello" "there" > "$dir/wnote.dat"
-  cp "$dir/wnote.dat" "$dir/wnote.before"
-  printf '%s\r\n' "COM2:" 38400 8 1 38400 Y Y Y Y "JOHN DOE" "ANYTOWN, ST" 555-555-1212 555-555-1212 SECRET \
-    100 42 12/21/26 3600 60 GR 23 Y 1,2,3,4 1 12/31/99 0 0 0 999 'C:\BBS\FILES.LST' "" "" "JOHN DOE" "" "" \
-    12:00 Y N Y 7 0 01/01/80 10:00 10:05 32768 0 0 0 "Some comment" 0 10 0 > "$dir/DOOR.SYS"
+  keep_wall "$1"
+  write_door_sys "$dir/DOOR.SYS"
 }
 
 # Starts the door on a free port with no terminal and waits until it listens; the port in
@@ -62,18 +47,19 @@ start_door() {  # name
   (
     cd "$dir" || exit 1
     WALLNOTE_COM2=tcp:127.0.0.1:0 "$binary" wallnote.cfg < /dev/null > "$dir/door.out" 2> "$dir/door.err" &
-    echo $! >> "$work/pids"
+    note_pid $!
     echo $! > "$dir/pid"
     wait $!
     echo $? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
   ) &
-  local end=$((SECONDS + 10))
+  keep_trying 10 port_noted "$1" || fail "$1: the door did not say where it listens: $(cat "$dir/door.err")"
+}
+
+# Sets $port once the door's standard error has its notice.
+port_noted() {  # name
   port=""
-  while [ $SECONDS -lt $end ] && [ -z "$port" ]; do
-    port=$(sed -n 's/.*waiting for a caller on 127\.0\.0\.1:\([0-9][0-9]*\).*/\1/p' "$dir/door.err" 2>/dev/null)
-    [ -n "$port" ] || sleep 0.05
-  done
-  [ -n "$port" ] || fail "$1: the door did not say where it listens: $(cat "$dir/door.err")"
+  [ -f "$work/$1/door.err" ] && port=$(port_in_notice < "$work/$1/door.err")
+  [ -n "$port" ]
 }
 
 # The caller: the output of the named function goes to the door; what the door sends is kept
@@ -83,14 +69,13 @@ run_caller() {  # name function [keep]
   local dir="$work/$1" address=STDIO
   [ "${3:-}" = keep ] && address=STDIO,ignoreeof
   "$2" | socat -t 2 "$address" "TCP:127.0.0.1:$port" > "$dir/caller.out" 2> "$dir/caller.err" &
-  echo $! >> "$work/pids"
+  note_pid $!
 }
 
 # Waits until the door has ended by itself, then checks its exit code and standard error.
 check_door_end() {  # name
-  local dir="$work/$1" end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ] && [ ! -f "$dir/rc" ]; do sleep 0.05; done
-  if [ ! -f "$dir/rc" ]; then
+  local dir="$work/$1"
+  if ! keep_trying "$timeout_s" test -f "$dir/rc"; then
     local pid state="gone"
     pid=$(cat "$dir/pid" 2>/dev/null)
     [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && state="$(cut -d' ' -f3 "/proc/$pid/stat"), waiting in $(cat "/proc/$pid/wchan")"
@@ -102,18 +87,10 @@ check_door_end() {  # name
   [ -z "$said" ] || fail "$1: the door said on standard error: $(printf '%s' "$said" | head -c 600)"
 }
 
-check_wall_unchanged() {  # name
-  cmp -s "$work/$1/wnote.before" "$work/$1/wnote.dat" || fail "$1: wnote.dat changed: $(tail -c 200 "$work/$1/wnote.dat" | od -c | head -8)"
-}
-
-# wnote.dat is the old wall and then JOHN DOE's post of the two lines (printf formats).
-check_posted() {  # name line1 line2
-  local dir="$work/$1"
-  { cat "$dir/wnote.before"; printf '%s\r\n' "JOHN DOE"; printf "$2"'\r\n'; printf "$3"'\r\n'; } > "$dir/wnote.expected"
-  cmp -s "$dir/wnote.expected" "$dir/wnote.dat" ||
-    fail "$1: wnote.dat is not the old wall and the post: $(tail -c +"$(($(wc -c < "$dir/wnote.before") + 1))" "$dir/wnote.dat" | od -c | head -8)"
-  tail -c +"$(($(wc -c < "$dir/wnote.before") + 1))" "$dir/wnote.dat" | LC_ALL=C grep -q $'\xff' &&
-    fail "$1: an IAC byte in the post"
+# The post as check_posted has it, with no telnet byte (IAC) in it.
+check_clean_post() {  # name line1 line2
+  check_posted "$@"
+  added_to_wall "$1" | LC_ALL=C grep -q $'\xff' && fail "$1: an IAC byte in the post"
   return 0
 }
 
@@ -150,7 +127,7 @@ case_megabyte_subnegotiation() {
   start_door megabyte_subnegotiation
   run_caller megabyte_subnegotiation megabyte_subnegotiation_caller keep
   check_door_end megabyte_subnegotiation
-  check_posted megabyte_subnegotiation "Hello" "World"
+  check_clean_post megabyte_subnegotiation "Hello" "World"
 }
 
 # --- IAC as the last byte of a read, again and again: a command, a negotiation and a
@@ -168,7 +145,7 @@ case_split_commands() {
   start_door split_commands
   run_caller split_commands split_commands_caller keep
   check_door_end split_commands
-  check_posted split_commands "Hello" "World"
+  check_clean_post split_commands "Hello" "World"
   # the door refused the caller's offer of a terminal type
   LC_ALL=C grep -q "$(printf "${IAC}\\376${TTYPE}")" "$work/split_commands/caller.out" ||
     fail "split_commands: the door did not answer WILL TERMINAL-TYPE with DONT"
@@ -187,7 +164,7 @@ case_nul_and_8bit() {
   start_door nul_and_8bit
   run_caller nul_and_8bit nul_and_8bit_caller keep
   check_door_end nul_and_8bit
-  check_posted nul_and_8bit 'Hi\333\200!' '\260\261\262 \341'
+  check_clean_post nul_and_8bit "$(printf 'Hi\333\200!')" "$(printf '\260\261\262 \341')"
 }
 
 # --- a flood of 64 KB with no line end, sixteen times what the door holds, sent before the
@@ -202,7 +179,7 @@ case_line_flood() {
   start_door line_flood
   run_caller line_flood line_flood_caller keep
   check_door_end line_flood
-  check_posted line_flood "$(printf 'A%.0s' $(seq 1 79))" "B"
+  check_clean_post line_flood "$(printf 'A%.0s' $(seq 1 79))" "B"
 }
 
 # --- a flood of a megabyte that the door never reads: it takes one key at the title's pause
@@ -225,7 +202,7 @@ case_reset_in_title() {
   local dir="$work/reset_in_title"
   socat -u -b 64 "TCP:127.0.0.1:$port,linger=0" STDOUT > "$dir/caller.out" 2> "$dir/caller.err" &
   local caller=$!
-  echo $caller >> "$work/pids"
+  note_pid $caller
   local end=$((SECONDS + 10))
   while [ $SECONDS -lt $end ] && [ "$(wc -c < "$dir/caller.out")" -lt 300 ]; do sleep 0.01; done
   kill -KILL $caller
@@ -233,23 +210,4 @@ case_reset_in_title() {
   check_wall_unchanged reset_in_title
 }
 
-chosen=""
-for name in $all_cases; do
-  case "$cases" in *",$name,"*) chosen="$chosen $name" ;; esac
-done
-[ -n "$chosen" ] || fail "no known case in \"${3:-}\" ($all_cases)"
-declare -A running
-for name in $chosen; do
-  ("case_$name") > "$work/$name.out" 2>&1 &
-  running[$name]=$!
-done
-failed=0
-for name in $chosen; do
-  if ! wait "${running[$name]}"; then
-    failed=1
-    cat "$work/$name.out"
-  fi
-done
-[ $failed -eq 0 ] || exit 1
-echo "PASS:$chosen"
-exit 0
+run_side_by_side case_

@@ -9,51 +9,33 @@
 #    imports through binkd's after-receive hook, the door's import command); every node has
 #    each post once, also after further sessions, and A's own post never comes back to A.
 #
-# usage: interbbs_test.sh [WALLNOTE-BINARY]
+# usage: interbbs_test.sh [WALLNOTE-BINARY] [CHECKS]
+# CHECKS is a comma-separated choice of two_nodes (1) and three_nodes (2) (default: both).
 # Exit status 0 when every check passes, 1 on the first failure (with a one-line reason), 77
 # when crashmail, binkd or tmux is missing. Every wait is bounded; every daemon started here
 # is stopped at the end; the ports are chosen free at run time.
 set -u
+source "$(dirname "$0")/e2e_lib.sh"
 
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/../.." && pwd)
-binary=$(realpath "${1:-$repo/build/dev/wallnote}")
+need crashmail binkd tmux
+use_binary "${1:-}"
+choose "two_nodes three_nodes" "${2:-}"
 timeout_s=20      # a screen to show, a door to end
 delivery_s=40     # a post to travel from one node to another
 
-for program in crashmail binkd tmux; do
-  command -v "$program" >/dev/null 2>&1 || { echo "SKIP: $program is not installed"; exit 77; }
-done
-[ -x "$binary" ] || { echo "FAIL: no program at $binary"; exit 1; }
-
-work=$(mktemp -d)
-socket="wallnote-ibbs-$$"
-daemons=()
-t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  local pid
-  for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${daemons[@]}"; do wait "$pid" 2>/dev/null; done
-  t kill-server >/dev/null 2>&1
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cat > "$work/tmux.conf" <<'CONF'
-set -g remain-on-exit on
-set -g status off
-set -g default-terminal tmux-256color
-CONF
+make_work
+start_tmux wallnote-ibbs
 
 last_screen=""
 last_wall=""
-fail() {
-  echo "FAIL: $*"
+# After a failure: the wall last shown and the end of every node's logs.
+fail_context() {
   [ -n "$last_wall" ] && [ -f "$last_wall" ] && { echo "--- the last wall shown"; cat "$last_wall"; }
   local log
   for log in "$work"/*/*.log; do
     [ -f "$log" ] && { echo "--- $log"; tail -n 15 "$log"; }
   done
-  exit 1
+  return 0
 }
 
 # ---------------------------------------------------------------- ports
@@ -153,7 +135,7 @@ EOF
 
 start_binkd() {  # name
   binkd -q "$work/$1/binkd.cfg" > "$work/$1/binkd.out" 2>&1 &
-  daemons+=("$!")
+  note_pid $!
   echo "$!" > "$work/$1/binkd.daemon"
   wait_until 10 "$1: binkd to listen" listening "$1"
 }
@@ -161,13 +143,9 @@ listening() { (exec 3<>"/dev/tcp/127.0.0.1/$(cat "$work/$1/port")") 2>/dev/null;
 
 # Runs COMMAND with its arguments until it succeeds, for at most SECONDS.
 wait_until() {  # seconds what command...
-  local end=$((SECONDS + $1)) what=$2
+  local seconds=$1 what=$2
   shift 2
-  while [ $SECONDS -lt $end ]; do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "$what: not within ${end}s"
+  keep_trying "$seconds" "$@" || fail "$what: not within ${seconds}s"
 }
 
 # Tosses what binkd received into the netmail folder, as the mail software's poll does.
@@ -176,45 +154,6 @@ toss() { crashmail settings "$work/$1/crashmail.prefs" toss >> "$work/$1/crashma
 scan() { crashmail settings "$work/$1/crashmail.prefs" scan >> "$work/$1/crashmail.out" 2>&1; }
 
 # ---------------------------------------------------------------- sessions
-
-screen_of() { t capture-pane -p -t "$1"; }
-wait_for_text() {  # session text what
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    screen_of "$1" | grep -qF -- "$2" && return 0
-    sleep 0.05
-  done
-  fail "$1: $3 did not appear within ${timeout_s}s (wanted \"$2\")"
-}
-wait_for_change() {  # session picture
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -f "$work/$1.rc" ] && return 0
-    [ "$(screen_of "$1")" != "$2" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the screen did not change within ${timeout_s}s after a key"
-}
-# Answers every pause until the question to post shows.
-continue_until_question() {  # session
-  for _ in $(seq 1 30); do
-    screen_of "$1" | grep -qF "Enter a message? y/N" && return 0
-    [ -f "$work/$1.rc" ] && fail "$1: the door ended before the question to post"
-    local picture
-    picture=$(screen_of "$1")
-    t send-keys -t "$1" Space
-    wait_for_change "$1" "$picture"
-  done
-  fail "$1: no question to post"
-}
-wait_for_end() {  # session
-  local end=$((SECONDS + timeout_s))
-  while [ $SECONDS -lt $end ]; do
-    [ -f "$work/$1.rc" ] && return 0
-    sleep 0.05
-  done
-  fail "$1: the door did not end within ${timeout_s}s"
-}
 
 session_count=0
 # One session of the node's door in InterBBS mode, local logon as NAME; with two lines it
@@ -225,12 +164,10 @@ session() {  # node user [line1 line2]
   session_count=$((session_count + 1))
   session="s$session_count-$node"
   ls "$work/$node/netmail" | sort > "$work/$node.netmail.before"
-  t new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work/$node/door' && '$binary' wall.cfg /L IBBS 2> '$work/$session.err'; echo \$? > '$work/$session.rc'" ||
-    fail "$session: tmux did not start"
+  start_in_pane "$session" 80 25 --in "$work/$node/door" -- "$binary" wall.cfg /L IBBS
   wait_for_text "$session" "Please enter your name:" "the name prompt"
   t send-keys -t "$session" "$user" Enter
-  continue_until_question "$session"
+  continue_until "$session" "Enter a message? y/N" Space 30
   # the wall as shown, before the dialog clears the screen (and what scrolled off it)
   t capture-pane -p -S -200 -t "$session" > "$work/$session.wall"
   last_wall="$work/$session.wall"
@@ -245,8 +182,7 @@ session() {  # node user [line1 line2]
   fi
   wait_for_end "$session"
   screen_of "$session" > "$work/$session.screen"
-  [ "$(cat "$work/$session.rc")" = 0 ] ||
-    fail "$session: exit code $(cat "$work/$session.rc"): $(cat "$work/$session.err")"
+  check_exit_code "$session" 0 "after the session"
   t kill-session -t "$session"
   last_screen="$work/$session.screen"
 }
@@ -286,82 +222,88 @@ send_from() {  # node
 
 # ---------------------------------------------------------------- 1. two nodes
 
-for name in A B; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
-make_node A 1 B:2
-make_node B 2 A:1
-start_binkd A
-start_binkd B
+check_two_nodes() {
+  local name record_a record_b
+  for name in A B; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+  make_node A 1 B:2
+  make_node B 2 A:1
+  start_binkd A
+  start_binkd B
 
-session A "Ann Able" "Hello from A" "a post that travels"
-record_a=$(records_of A | tail -n 1)
-[ "$record_a" = "Ann Able|Hello from A|a post that travels|*Origin: Node A BBS 9:870/1" ] ||
-  fail "A: the saved record is \"$record_a\""
-[ -f "$work/A/netmail/2.msg" ] || fail "A: the first message is not 2.msg: $(ls "$work/A/netmail")"
-send_from A
-wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
-toss B
-session B "Bob Baker" "Hello from B" "and back again"
-grep -qF "Hello from A" "$last_wall" || fail "B: A's post is not on B's wall at B's session"
-expect_once B "$record_a" "after B's session"
-head -c "$(wc -c < "$work/A/door/wnote.dat")" "$work/B/door/wnote.dat" | cmp -s - "$work/A/door/wnote.dat" ||
-  fail "B: A's post is not byte for byte A's record"
-ls "$work/B/inbound" | grep -qi '\.wln' && fail "B: the packet was left in the inbound: $(ls "$work/B/inbound")"
+  session A "Ann Able" "Hello from A" "a post that travels"
+  record_a=$(records_of A | tail -n 1)
+  [ "$record_a" = "Ann Able|Hello from A|a post that travels|*Origin: Node A BBS 9:870/1" ] ||
+    fail "A: the saved record is \"$record_a\""
+  [ -f "$work/A/netmail/2.msg" ] || fail "A: the first message is not 2.msg: $(ls "$work/A/netmail")"
+  send_from A
+  wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
+  toss B
+  session B "Bob Baker" "Hello from B" "and back again"
+  grep -qF "Hello from A" "$last_wall" || fail "B: A's post is not on B's wall at B's session"
+  expect_once B "$record_a" "after B's session"
+  head -c "$(wc -c < "$work/A/door/wnote.dat")" "$work/B/door/wnote.dat" | cmp -s - "$work/A/door/wnote.dat" ||
+    fail "B: A's post is not byte for byte A's record"
+  ls "$work/B/inbound" | grep -qi '\.wln' && fail "B: the packet was left in the inbound: $(ls "$work/B/inbound")"
 
-record_b=$(records_of B | tail -n 1)
-[ "$record_b" = "Bob Baker|Hello from B|and back again|*Origin: Node B BBS 9:870/2" ] ||
-  fail "B: the saved record is \"$record_b\""
-send_from B
-wait_until "$delivery_s" "A: B's post to arrive" packet_arrived A
-toss A
-session A "Ann Able"
-grep -qF "Hello from B" "$last_wall" || fail "A: B's post is not on A's wall at A's session"
-cmp -s "$work/A/door/wnote.dat" "$work/B/door/wnote.dat" || fail "A and B do not hold the same wall byte for byte"
-expect_once A "$record_a" "at A"
-expect_once A "$record_b" "at A"
-echo "ok: two nodes, a post each way"
+  record_b=$(records_of B | tail -n 1)
+  [ "$record_b" = "Bob Baker|Hello from B|and back again|*Origin: Node B BBS 9:870/2" ] ||
+    fail "B: the saved record is \"$record_b\""
+  send_from B
+  wait_until "$delivery_s" "A: B's post to arrive" packet_arrived A
+  toss A
+  session A "Ann Able"
+  grep -qF "Hello from B" "$last_wall" || fail "A: B's post is not on A's wall at A's session"
+  cmp -s "$work/A/door/wnote.dat" "$work/B/door/wnote.dat" || fail "A and B do not hold the same wall byte for byte"
+  expect_once A "$record_a" "at A"
+  expect_once A "$record_b" "at A"
+  echo "ok: two nodes, a post each way"
 
-for pid in "${daemons[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-daemons=()
+  stop_noted
+}
 
 # ---------------------------------------------------------------- 2. three nodes, C off-line
 
-rm -rf "$work/A" "$work/B"
-# every port first: each node's settings name the others'
-for name in A B C; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
-make_node A 1 B:2 C:3
-make_node B 2 A:1 C:3
-make_node C 3 A:1 B:2
-add_receive_hook C
-start_binkd A
-start_binkd B
+check_three_nodes() {
+  local name record
+  rm -rf "$work/A" "$work/B"
+  # every port first: each node's settings name the others'
+  for name in A B C; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+  make_node A 1 B:2 C:3
+  make_node B 2 A:1 C:3
+  make_node C 3 A:1 B:2
+  add_receive_hook C
+  start_binkd A
+  start_binkd B
 
-session A "Ann Able" "A post for all" "two of three are up"
-record=$(records_of A | tail -n 1)
-[ -f "$work/A/netmail/2.msg" ] && [ -f "$work/A/netmail/3.msg" ] || fail "A: messages $(ls "$work/A/netmail")"
-[ "$(ls "$work/A/door-out" | wc -l)" = 2 ] || fail "A: not one packet per node: $(ls "$work/A/door-out")"
-send_from A
-wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
-toss B
-session B "Bob Baker"
-grep -qF "A post for all" "$last_wall" || fail "B: A's post is not on B's wall"
-expect_once B "$record" "at B while C is off-line"
+  session A "Ann Able" "A post for all" "two of three are up"
+  record=$(records_of A | tail -n 1)
+  [ -f "$work/A/netmail/2.msg" ] && [ -f "$work/A/netmail/3.msg" ] || fail "A: messages $(ls "$work/A/netmail")"
+  [ "$(ls "$work/A/door-out" | wc -l)" = 2 ] || fail "A: not one packet per node: $(ls "$work/A/door-out")"
+  send_from A
+  wait_until "$delivery_s" "B: A's post to arrive" packet_arrived B
+  toss B
+  session B "Bob Baker"
+  grep -qF "A post for all" "$last_wall" || fail "B: A's post is not on B's wall"
+  expect_once B "$record" "at B while C is off-line"
 
-start_binkd C
-wait_until "$delivery_s" "C: A's post to arrive and be imported by the hook" on_wall C "$record"
-session C "Cy Cole"
-grep -qF "A post for all" "$last_wall" || fail "C: A's post is not on C's wall"
-grep -q "import exit 0" "$work/C/hook.out" || fail "C: the import command did not end with 0: $(cat "$work/C/hook.out")"
+  start_binkd C
+  wait_until "$delivery_s" "C: A's post to arrive and be imported by the hook" on_wall C "$record"
+  session C "Cy Cole"
+  grep -qF "A post for all" "$last_wall" || fail "C: A's post is not on C's wall"
+  grep -q "import exit 0" "$work/C/hook.out" || fail "C: the import command did not end with 0: $(cat "$work/C/hook.out")"
 
-# Nothing more is on its way: further sessions leave every wall as it is.
-sleep 3
-toss A
-toss B
-session A "Ann Able"
-session B "Bob Baker"
-session C "Cy Cole"
-expect_once A "$record" "at A, its own post"
-expect_once B "$record" "at B"
-expect_once C "$record" "at C"
-[ "$(records_of A | wc -l)" = 1 ] || fail "A: its wall holds more than its own post: $(records_of A)"
-echo "ok: three nodes, one off-line at first"
-echo "interbbs_test: 2 passed, 0 failed"
+  # Nothing more is on its way: further sessions leave every wall as it is.
+  sleep 3
+  toss A
+  toss B
+  session A "Ann Able"
+  session B "Bob Baker"
+  session C "Cy Cole"
+  expect_once A "$record" "at A, its own post"
+  expect_once B "$record" "at B"
+  expect_once C "$record" "at C"
+  [ "$(records_of A | wc -l)" = 1 ] || fail "A: its wall holds more than its own post: $(records_of A)"
+  echo "ok: three nodes, one off-line at first"
+}
+
+run_in_turn check_

@@ -69,13 +69,7 @@ check_keys() {
   start_door keys 80 25
   log_on keys "Key Sysop"
   local left
-  left=$(time_left_of keys)
-  [ -n "$left" ] || fail "keys: no \"Time Left\" on row 25: \"$(row_of keys 25)\""
-  t send-keys -t keys F6
-  wait_for_time_left keys $((left - 5)) "after F6"
-  t send-keys -t keys F7
-  t send-keys -t keys F7
-  wait_for_time_left keys $((left + 5)) "after F6, F7, F7"
+  check_time_keys keys
   t send-keys -t keys Home
   wait_for_text keys "[F6] Take 5 Minutes" "the status line's key page"
   case "$(row_of keys 24)" in *"[F9] Quit Door"*) ;; *) fail "keys: the key page is not on row 24" ;; esac
