@@ -200,6 +200,8 @@ case_reset_in_title() {
   prepare_folder reset_in_title
   start_door reset_in_title
   local dir="$work/reset_in_title"
+  # made before the caller starts, so that the wait below never reads a file not there yet
+  : > "$dir/caller.out"
   socat -u -b 64 "TCP:127.0.0.1:$port,linger=0" STDOUT > "$dir/caller.out" 2> "$dir/caller.err" &
   local caller=$!
   note_pid $caller
