@@ -7,7 +7,6 @@
 // thread on the same kind of line.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -15,34 +14,20 @@
 
 #include "caller_line_support.h"
 #include "host/linux_host.h"
+#include "latency_support.h"
 #include "wall/program.h"
 
 namespace {
 
 using bench_support::CallerConnection;
 using bench_support::LineKind;
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
+using bench_support::kSettleTime;
+using bench_support::ReportSpread;
 
-// Time the door gets to fall asleep in its wait before the key is typed.
-constexpr auto kSettleTime = std::chrono::microseconds(1000);
 constexpr int kReplyTimeoutMs = 5000;
 constexpr double kEchoBudgetUs = 1000;
 const std::string kMessageColour = "\x1b[0;1;37;40m";  // the post's lines, white
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
-// Median, 99th percentile, worst case, and the share of keys slower than the budget.
-void ReportSpread(benchmark::State& state, const std::vector<double>& latencies_us) {
-  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
-  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
-  state.counters["max_us"] = Percentile(latencies_us, 1.0);
-  state.counters["over_1ms"] = static_cast<double>(
-      std::count_if(latencies_us.begin(), latencies_us.end(), [](double us) { return us > kEchoBudgetUs; }));
-}
 
 // Types `key` after the settle time and times its echo; false when none came.
 bool TimeOneKey(benchmark::State& state, int caller, char key, std::vector<double>& latencies_us) {
@@ -84,7 +69,7 @@ void BM_EchoFloor(benchmark::State& state, LineKind kind) {
   }
   connection.CloseCallerSide();
   echo.join();
-  ReportSpread(state, latencies_us);
+  ReportSpread(state, latencies_us, kEchoBudgetUs, "over_1ms");
 }
 
 void BM_KeyEcho(benchmark::State& state, LineKind kind) {
@@ -130,7 +115,7 @@ void BM_KeyEcho(benchmark::State& state, LineKind kind) {
   connection.CloseCallerSide();  // the caller hangs up: the door ends with loss of carrier
   door.join();
   if (code != 0 && at_the_post) state.SkipWithError("the door did not end with exit code 0");
-  ReportSpread(state, latencies_us);
+  ReportSpread(state, latencies_us, kEchoBudgetUs, "over_1ms");
 }
 
 BENCHMARK_CAPTURE(BM_EchoFloor, stdio_pty, LineKind::kStdioPty)

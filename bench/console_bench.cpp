@@ -8,15 +8,12 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,12 +22,15 @@
 #include "host/line_settings.h"
 #include "host/linux_host.h"
 #include "host/pc_keys.h"
+#include "latency_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
+using bench_support::FillScreen;
+using bench_support::ReportSpread;
+using bench_support::Typist;
 
-constexpr auto kSettleTime = std::chrono::microseconds(1000);
 constexpr std::int64_t kFarDeadlineUs = 10'000'000;
 constexpr std::int64_t kWaitStepUs = 10'000;
 constexpr int kAttachRounds = 500;
@@ -114,78 +114,6 @@ class Drain {
   std::thread thread_;
 };
 
-// Sends one key frame each time it is asked, after the settle time, and notes when.
-class Typist {
- public:
-  explicit Typist(int fd) : fd_(fd) {
-    frame_length_ = host::EncodeKeys(std::vector<host::KeyCode>{{0, host::scan::kF9}}, frame_.data());
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Typist() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  Typist(const Typist&) = delete;
-  Typist& operator=(const Typist&) = delete;
-
-  void TypeSoon() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++requested_;
-    }
-    wake_.notify_one();
-  }
-  Clock::time_point LastWrite() const { return Clock::time_point(Clock::duration(written_at_.load())); }
-
- private:
-  void Run() {
-    std::uint64_t done = 0;
-    while (true) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || requested_ > done; });
-        if (stop_) return;
-      }
-      std::this_thread::sleep_for(kSettleTime);
-      written_at_.store(Clock::now().time_since_epoch().count());
-      [[maybe_unused]] const ssize_t n = send(fd_, frame_.data(), frame_length_, MSG_NOSIGNAL);
-      ++done;
-    }
-  }
-
-  int fd_;
-  std::array<std::uint8_t, host::kMaxFrameBytes> frame_{};
-  std::size_t frame_length_ = 0;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::uint64_t requested_ = 0;
-  std::atomic<Clock::rep> written_at_{0};
-  std::thread thread_;
-};
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
-// A screen of text in the door's colours, shifted by `step` so every frame differs.
-void FillScreen(std::array<std::uint8_t, host::kScreenBytes>& cells, int step) {
-  for (int row = 0; row < host::kScreenRows; ++row) {
-    for (int column = 0; column < host::kScreenColumns; ++column) {
-      const auto at = static_cast<std::size_t>(row * host::kScreenColumns + column) * 2;
-      const int source_row = row + step;
-      cells[at] = static_cast<std::uint8_t>(column % 7 == 0 ? ' ' : 'A' + (source_row * 3 + column) % 26);
-      cells[at + 1] = static_cast<std::uint8_t>(1 + (source_row + column / 10) % 15);
-    }
-  }
-}
-
 // A key from the console to PollKey, while the door sleeps with a far deadline.
 void BM_ConsoleKeyLatency(benchmark::State& state) {
   Door door;
@@ -195,7 +123,10 @@ void BM_ConsoleKeyLatency(benchmark::State& state) {
     return;
   }
   Drain drain(console);
-  Typist typist(console);
+  std::array<std::uint8_t, host::kMaxFrameBytes> frame{};
+  const std::size_t frame_length = host::EncodeKeys(std::vector<host::KeyCode>{{0, host::scan::kF9}}, frame.data());
+  Typist typist(console, std::string(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(frame_length)),
+                Typist::Descriptor::kSocket);
   std::vector<double> latencies_us;
   for (auto _ : state) {
     typist.TypeSoon();
@@ -211,9 +142,7 @@ void BM_ConsoleKeyLatency(benchmark::State& state) {
       break;
     }
   }
-  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
-  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
-  state.counters["max_us"] = Percentile(latencies_us, 1.0);
+  ReportSpread(state, latencies_us);
   close(console);
 }
 BENCHMARK(BM_ConsoleKeyLatency)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);

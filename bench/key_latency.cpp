@@ -8,26 +8,25 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/linux_host.h"
 #include "host/pc_keys.h"
+#include "latency_support.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench_support::Clock;
+using bench_support::FillScreen;
+using bench_support::ReportSpread;
+using bench_support::Typist;
 
-// Time the door gets to fall asleep in WaitForInput before the key is typed.
-constexpr auto kSettleTime = std::chrono::microseconds(1000);
 constexpr std::int64_t kFarDeadlineUs = 10'000'000;
 // One terminal description for every run, whatever terminal starts the benchmark.
 constexpr const char* kTerminalType = "xterm-256color";
@@ -76,76 +75,7 @@ class Terminal {
   std::thread drain_;
 };
 
-// Types one key on the terminal each time it is asked, after the settle time, and notes
-// the moment of the write.
-class Typist {
- public:
-  Typist(int master, std::string bytes) : master_(master), bytes_(std::move(bytes)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Typist() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_one();
-    thread_.join();
-  }
-  Typist(const Typist&) = delete;
-  Typist& operator=(const Typist&) = delete;
-
-  void TypeSoon() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      ++requested_;
-    }
-    wake_.notify_one();
-  }
-  Clock::time_point LastWrite() const { return Clock::time_point(Clock::duration(written_at_.load())); }
-
- private:
-  void Run() {
-    std::uint64_t done = 0;
-    while (true) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait(lock, [&] { return stop_ || requested_ > done; });
-        if (stop_) return;
-      }
-      std::this_thread::sleep_for(kSettleTime);
-      written_at_.store(Clock::now().time_since_epoch().count());
-      [[maybe_unused]] const ssize_t n = write(master_, bytes_.data(), bytes_.size());
-      ++done;
-    }
-  }
-
-  int master_;
-  std::string bytes_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::uint64_t requested_ = 0;
-  std::atomic<Clock::rep> written_at_{0};
-  std::thread thread_;
-};
-
-double Percentile(std::vector<double> values, double fraction) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
-}
-
 constexpr double kKeyBudgetUs = 2000;
-
-// Median, 99th percentile, worst case, and the share of keys slower than the budget.
-void ReportSpread(benchmark::State& state, const std::vector<double>& latencies_us) {
-  state.counters["p50_us"] = Percentile(latencies_us, 0.5);
-  state.counters["p99_us"] = Percentile(latencies_us, 0.99);
-  state.counters["max_us"] = Percentile(latencies_us, 1.0);
-  const auto slow = std::count_if(latencies_us.begin(), latencies_us.end(), [](double us) { return us > kKeyBudgetUs; });
-  state.counters["over_2ms"] = static_cast<double>(slow);
-}
 
 // The floor set by the kernel: the same key read by poll() and read() on the raw
 // pseudo-terminal, with no ncurses and no host in between.
@@ -171,7 +101,7 @@ void BM_PtyFloor(benchmark::State& state) {
     state.SetIterationTime(seconds);
     latencies_us.push_back(seconds * 1e6);
   }
-  ReportSpread(state, latencies_us);
+  ReportSpread(state, latencies_us, kKeyBudgetUs, "over_2ms");
 }
 BENCHMARK(BM_PtyFloor)->UseManualTime()->Iterations(500)->Unit(benchmark::kMicrosecond);
 
@@ -206,7 +136,7 @@ void BM_KeyLatency(benchmark::State& state, std::string bytes, host::KeyCode exp
     while (door.PollKey(key)) {
     }
   }
-  ReportSpread(state, latencies_us);
+  ReportSpread(state, latencies_us, kKeyBudgetUs, "over_2ms");
   door.Finish(host::ScreenImage{});
 }
 
@@ -220,18 +150,6 @@ BENCHMARK_CAPTURE(BM_KeyLatency, alt_d, std::string("\x1b" "d"), host::KeyCode{0
 // A lone Esc waits out the escape delay by design: it could be the start of a sequence.
 BENCHMARK_CAPTURE(BM_KeyLatency, esc_alone, std::string("\x1b"), host::KeyCode{27, 0})
     ->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
-
-// A screen of text in the door's colours, shifted by `step` so every frame differs.
-void FillScreen(std::array<std::uint8_t, host::kScreenBytes>& cells, int step) {
-  for (int row = 0; row < host::kScreenRows; ++row) {
-    for (int column = 0; column < host::kScreenColumns; ++column) {
-      const auto at = static_cast<std::size_t>(row * host::kScreenColumns + column) * 2;
-      const int source_row = row + step;
-      cells[at] = static_cast<std::uint8_t>(column % 7 == 0 ? ' ' : 'A' + (source_row * 3 + column) % 26);
-      cells[at + 1] = static_cast<std::uint8_t>(1 + (source_row + column / 10) % 15);
-    }
-  }
-}
 
 // Present of a screen that scrolls by one row each time: every cell changes.
 void BM_PresentScroll(benchmark::State& state) {
