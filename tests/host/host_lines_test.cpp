@@ -45,6 +45,24 @@ Fd ConnectTo(std::uint16_t port) {
   return caller;
 }
 
+// Sends `byte`s until the line takes no more; how many it took.
+std::size_t FillLine(host::CallerLine& line, char byte) {
+  const std::string chunk(4096, byte);
+  std::size_t taken = 0;
+  while (line.ClearToSend()) taken += line.Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  return taken;
+}
+
+// The caller's side reading as it comes until `count` bytes have arrived or the line is gone.
+void ReadUntilArrived(int fd, std::size_t count, std::size_t& arrived) {
+  char buffer[65536];
+  while (arrived < count) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got <= 0) return;
+    arrived += static_cast<std::size_t>(got);
+  }
+}
+
 class HostLines : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -234,19 +252,12 @@ TEST_F(HostLines, OutputTheCallerCouldNotTakeDrainsWhileTheDoorWaits) {
   host::CallerLine* line = door->OpenLine(1, failure);
   ASSERT_NE(line, nullptr) << failure;
   // the caller reads nothing yet: the socket and then the line fill up
-  const std::string chunk(4096, 'o');
-  std::size_t taken = 0;
-  while (line->ClearToSend()) taken += line->Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  const std::size_t taken = FillLine(*line, 'o');
   // the caller reads all of it as it comes, then answers: only a wait that keeps writing
   // lets the answer come at all
   std::size_t arrived = 0;
   std::thread caller([&] {
-    char buffer[65536];
-    while (arrived < taken) {
-      const ssize_t count = read(pair.caller.get(), buffer, sizeof buffer);
-      if (count <= 0) return;
-      arrived += static_cast<std::size_t>(count);
-    }
+    ReadUntilArrived(pair.caller.get(), taken, arrived);
     WriteAll(pair.caller.get(), "!");
   });
   const std::int64_t deadline_us = door->MonotonicUs() + kFarDeadlineUs;
@@ -266,18 +277,9 @@ TEST_F(HostLines, RoomForOutputEndsTheWait) {
   std::string failure;
   host::CallerLine* line = door->OpenLine(1, failure);
   ASSERT_NE(line, nullptr) << failure;
-  const std::string chunk(4096, 'r');
-  std::size_t taken = 0;
-  while (line->ClearToSend()) taken += line->Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  const std::size_t taken = FillLine(*line, 'r');
   std::size_t arrived = 0;
-  std::thread caller([&] {
-    char buffer[65536];
-    while (arrived < taken) {
-      const ssize_t count = read(pair.caller.get(), buffer, sizeof buffer);
-      if (count <= 0) return;
-      arrived += static_cast<std::size_t>(count);
-    }
-  });
+  std::thread caller([&] { ReadUntilArrived(pair.caller.get(), taken, arrived); });
   const std::int64_t deadline_us = door->MonotonicUs() + kFarDeadlineUs;
   while (!line->ClearToSend() && door->MonotonicUs() < deadline_us) door->WaitForInput(deadline_us);
   EXPECT_LT(door->MonotonicUs(), deadline_us) << "the wait slept on after the caller had made room";
@@ -295,18 +297,9 @@ TEST_F(HostLines, AtTheEndTheCallerGetsTheLastOutput) {
   std::string failure;
   host::CallerLine* line = door->OpenLine(1, failure);
   ASSERT_NE(line, nullptr) << failure;
-  const std::string chunk(4096, 'e');
-  std::size_t taken = 0;
-  while (line->ClearToSend()) taken += line->Send(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size());
+  const std::size_t taken = FillLine(*line, 'e');
   std::size_t arrived = 0;
-  std::thread caller([&] {
-    char buffer[4096];
-    while (arrived < taken) {
-      const ssize_t count = read(pair.caller.get(), buffer, sizeof buffer);
-      if (count <= 0) return;
-      arrived += static_cast<std::size_t>(count);
-    }
-  });
+  std::thread caller([&] { ReadUntilArrived(pair.caller.get(), taken, arrived); });
   door->Finish(host::ScreenImage{});
   pair.door.Close();  // what the door wrote still arrives; what it left behind never does
   caller.join();
