@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "harness/paced_host.h"
 #include "harness/session.h"
 #include "host/fake_host.h"
 #include "wall/program.h"
@@ -19,6 +19,7 @@
 namespace {
 
 using testing_support::DosLines;
+using testing_support::PacedHost;
 
 constexpr int kCopies = 8;
 constexpr int kChildFailed = 2;
@@ -54,22 +55,6 @@ void ArriveAndWait(Barrier& barrier) {
   barrier.ready[1] = -1;
   if (read(barrier.go[0], &got, 1) < 0) return;
 }
-
-// A copy's host: the fake host, except that a wait which moves its clock on lasts as long in
-// real time. The copies are real processes that wait for each other's lock, and a copy's
-// clock must not run ahead of the time the others take meanwhile.
-class PacedHost : public host::FakeHost {
- public:
-  void WaitForInput(std::int64_t deadline_monotonic_us) override {
-    const std::int64_t before_us = ElapsedUs();
-    FakeHost::WaitForInput(deadline_monotonic_us);
-    const std::int64_t waited_us = ElapsedUs() - before_us;
-    if (waited_us <= 0) return;
-    timespec pause{static_cast<time_t>(waited_us / 1'000'000), static_cast<long>(waited_us % 1'000'000) * 1000};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
-  }
-};
 
 // One copy of the door: logs on, answers every pause and the question as they come (how many
 // posts it is shown depends on the other copies), and saves its post. All copies have shown

@@ -9,7 +9,6 @@
 
 #include <csignal>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/paced_host.h"
 #include "harness/session.h"
 #include "host/fake_host.h"
 #include "wall/post_file.h"
@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace re = pc::runtime_error;
 using testing_support::DosLines;
+using testing_support::PacedHost;
 
 std::vector<std::string> Post(const std::string& author) { return {author, "a line", "another", "*Origin: X 1:2/3"}; }
 
@@ -241,21 +242,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<JournalCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- copies at once
-
-// A copy's host: a wait that moves the fake clock on lasts as long in real time, so that a
-// copy waiting for the other's lock does not run out of time before the other is done.
-class PacedHost : public host::FakeHost {
- public:
-  void WaitForInput(std::int64_t deadline_monotonic_us) override {
-    const std::int64_t before_us = ElapsedUs();
-    FakeHost::WaitForInput(deadline_monotonic_us);
-    const std::int64_t waited_us = ElapsedUs() - before_us;
-    if (waited_us <= 0) return;
-    timespec pause{static_cast<time_t>(waited_us / 1'000'000), static_cast<long>(waited_us % 1'000'000) * 1000};
-    while (nanosleep(&pause, &pause) != 0) {
-    }
-  }
-};
 
 // Two copies of the import command on the same inbound folder, started together: every post
 // is in the wall once, in the order its packet arrived, and every packet is gone.
