@@ -75,6 +75,7 @@ constexpr const char* kUsage =
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
     "                                  for wallnote --console PATH; unset, none\n"
+    "\n"
     "A setting with a value the door does not take ends it before the session, with one\n"
     "line on standard error and exit code 78.\n";
 
@@ -147,7 +148,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], kVersionOption) == 0) {
+  if (argc >= 2 && std::strcmp(argv[1], kVersionOption) == 0) {
     std::printf("wallnote %s\n", kVersion);
     return 0;
   }
