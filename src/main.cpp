@@ -8,13 +8,16 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/cp437.h"
 #include "host/line_settings.h"
 #include "host/linux_console_client.h"
 #include "host/linux_host.h"
+#include "host/settings_check.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "wall/program.h"
@@ -25,12 +28,15 @@ namespace {
 
 constexpr const char* kConsoleSetting = "WALLNOTE_CONSOLE";
 constexpr const char* kConsoleOption = "--console";
+constexpr const char* kVersionOption = "--version";
+constexpr const char* kVersion = WALLNOTE_VERSION_TEXT;
 constexpr int kUsageStatus = 1;
 
 constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
     "       wallnote CONFIG-FILE --import\n"
     "       wallnote --console PATH\n"
+    "       wallnote --version\n"
     "\n"
     "  CONFIG-FILE     the door's configuration file\n"
     "  /L              local logon: the sysop types the caller's name\n"
@@ -43,6 +49,7 @@ constexpr const char* kUsage =
     "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
     "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
     "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
+    "  --version       print the version and end\n"
     "\n"
     "Settings of the Linux host, from the environment:\n"
     "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
@@ -67,7 +74,10 @@ constexpr const char* kUsage =
     "  WALLNOTE_LOG=PATH               append one line per event to this log file\n"
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
-    "                                  for wallnote --console PATH; unset, none\n";
+    "                                  for wallnote --console PATH; unset, none\n"
+    "\n"
+    "A setting with a value the door does not take ends it before the session, with one\n"
+    "line on standard error and exit code 78.\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -90,6 +100,25 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   settings.working_directory = error ? std::string("/") : here.string();
   pc::ApplyEnvironmentSettings(settings);
   return settings;
+}
+
+// Every WALLNOTE_ setting the door reads, with its check.
+host::SettingChecks DoorSettingChecks() {
+  host::SettingChecks checks = host::LinuxSettingChecks();
+  // a setting read above the host adds its check here
+  return checks;
+}
+
+// Says each setting the door does not take and each WALLNOTE_ name it does not know, one
+// line each; false when a setting is refused.
+bool SettingsUsable(const std::map<std::string, std::string>& environment) {
+  const host::SettingChecks checks = DoorSettingChecks();
+  for (const std::string& warning : host::UnknownSettingWarnings(environment, checks)) {
+    std::fprintf(stderr, "wallnote: %s\n", warning.c_str());
+  }
+  const std::vector<std::string> failures = host::SettingFailures(environment, checks);
+  for (const std::string& failure : failures) std::fprintf(stderr, "wallnote: %s\n", failure.c_str());
+  return failures.empty();
 }
 
 // Takes the word off the command line; true when it was there.
@@ -119,6 +148,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (argc >= 2 && std::strcmp(argv[1], kVersionOption) == 0) {
+    std::printf("wallnote %s\n", kVersion);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) {
     if (argc != 3) {
       std::fprintf(stderr, "wallnote: %s takes the path of a door's console: wallnote %s PATH\n", kConsoleOption,
@@ -129,6 +162,7 @@ int main(int argc, char** argv) {
     return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  if (!SettingsUsable(settings.environment)) return host::kBadSettingStatus;
   const bool import_only = TakeWord(settings, "--import");
   host::InstallSignalHandlers();
   host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,

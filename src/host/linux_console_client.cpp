@@ -79,9 +79,9 @@ bool ConsoleClient::Connect(const std::string& path, std::string& failure) {
     return false;
   }
   uid_t door_user = 0;
-  if (!PeerUser(fd, door_user) || !TrustedUser(door_user)) {
+  if (!PeerUser(fd, door_user) || !ConsoleMayAttachTo(door_user)) {
     failure = "the door at " + path + " runs as another user (uid " + std::to_string(door_user) +
-              "); the console attaches only to this user's doors and root's";
+              "); the console attaches only to this user's doors and root's (root's console to any)";
     close(fd);
     return false;
   }

@@ -54,7 +54,7 @@ class ConsoleClient {
 
   // Connects to the door's socket at `path`. False with a plain reason when nothing
   // listens there, the socket cannot be reached, or the door runs as a user that is
-  // neither this one nor root.
+  // neither this one nor root (root's console attaches to any door).
   bool Connect(const std::string& path, std::string& failure);
   // Takes the terminal, shows that the console is attaching and asks the door to attach
   // (only now, so that a console that cannot show the door never replaces one that can).

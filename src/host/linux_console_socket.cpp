@@ -58,4 +58,6 @@ bool PeerUser(int fd, uid_t& uid) {
 
 bool TrustedUser(uid_t uid) { return uid == geteuid() || uid == kRootUid; }
 
+bool ConsoleMayAttachTo(uid_t door_user) { return TrustedUser(door_user) || geteuid() == kRootUid; }
+
 }  // namespace host

@@ -35,5 +35,8 @@ bool SendQueued(int fd, ByteQueue& unsent);
 bool PeerUser(int fd, uid_t& uid);
 // True for the peers that may use the console: this process's own user, and root.
 bool TrustedUser(uid_t uid);
+// True for a door that this console may attach to: one of this process's own user or of
+// root's, and for root any door, as the door's end lets root in.
+bool ConsoleMayAttachTo(uid_t door_user);
 
 }  // namespace host

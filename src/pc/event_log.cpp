@@ -42,6 +42,7 @@ EventLog::EventLog(std::string_view path, const std::string& working_directory,
                               std::string(kSettingName) + "); the door runs without a log");
     return;
   }
+  writer_ = host::LogWriter(path_);
   active_ = true;
 }
 
@@ -68,7 +69,7 @@ void EventLog::Write(std::string_view event) {
   std::string line = stamp;
   line += Printable(event);
   line += '\n';
-  host::AppendLogLine(path_, line);
+  writer_.Append(line);
 }
 
 }  // namespace pc

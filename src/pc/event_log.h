@@ -5,13 +5,16 @@
 //
 // Without the setting nothing is logged. A file that cannot be appended to at the start (a
 // missing folder, no permission) is said once on standard error, and the door runs on
-// without a log; a line that cannot be written later is dropped.
+// without a log; a line that cannot be written later (a full disk, a FIFO that nobody reads)
+// is dropped without waiting, and counted in the next line that is written.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "host/log_file.h"
 
 namespace pc {
 
@@ -42,6 +45,7 @@ class EventLog {
   std::string path_;
   bool active_ = false;
   std::int32_t node_ = 0;
+  host::LogWriter writer_{""};
   std::function<std::int64_t()> local_time_us_;
 };
 

@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <filesystem>
@@ -401,38 +402,100 @@ TEST_F(ConsoleClientTest, NeedsATerminalAndWithoutOneTakesNothingFromTheConsoleA
   EXPECT_TRUE(door_.Attached());
 }
 
-TEST_F(ConsoleClientTest, ADoorOfAnotherUserIsNotAttachedTo) {
+// Becomes `uid` (group the same number) in a forked child; false when it cannot.
+bool BecomeUser(uid_t uid) {
+  return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 && setresuid(uid, uid, uid) == 0;
+}
+
+// A child that plays a door of another user until the test closes its end of `ready`: a
+// real door's end (`real`), or a bare socket that anybody may connect to and nobody answers.
+pid_t DoorOfAnotherUser(const std::string& path, bool real, int ready[2]) {
+  std::fflush(nullptr);
+  const pid_t door = fork();
+  if (door != 0) return door;
+  close(ready[0]);  // the test's closing of its end is then the end of every reader
+  if (!BecomeUser(console_test::kOtherUid)) _exit(2);
+  ConsoleServer other;
+  std::string failure;
+  bool listening = false;
+  if (real) {
+    listening = other.Listen(path, failure);
+  } else {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    listening = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
+                chmod(path.c_str(), 0777) == 0;
+  }
+  const char said = listening ? 'y' : 'n';
+  [[maybe_unused]] const ssize_t written = write(ready[1], &said, 1);
+  bool attached = false;
+  const auto give_up = std::chrono::steady_clock::now() + console_test::kGiveUp;
+  pollfd hold{ready[1], POLLERR, 0};
+  while (poll(&hold, 1, 0) == 0 && std::chrono::steady_clock::now() < give_up) {
+    if (real) {
+      console_test::Serve(other, console_test::kServeStepUs);
+      attached = attached || other.Attached();
+    } else {
+      poll(&hold, 1, 20);
+    }
+  }
+  _exit(attached || !real ? 0 : 1);
+}
+
+// Root's console attaches to the door of any user, as the door's end lets root in.
+TEST_F(ConsoleClientTest, RootsConsoleAttachesToADoorOfAnotherUser) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run a door as another user";
   std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
-  const std::string path = SocketPath();
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
-  const pid_t door = fork();
-  if (door == 0) {
-    if (setgroups(0, nullptr) != 0 || setresgid(console_test::kOtherGid, console_test::kOtherGid,
-                                                console_test::kOtherGid) != 0 ||
-        setresuid(console_test::kOtherUid, console_test::kOtherUid, console_test::kOtherUid) != 0) {
-      _exit(1);
-    }
-    ConsoleServer other;
-    std::string failure;
-    const char listening = other.Listen(path, failure) ? 'y' : 'n';
-    [[maybe_unused]] const ssize_t written = write(ready[1], &listening, 1);
-    pollfd hold{ready[1], POLLERR, 0};
-    poll(&hold, 1, 10'000);  // until the test closes its end of the pipe
-    _exit(0);
-  }
+  const pid_t door = DoorOfAnotherUser(SocketPath(), true, ready);
   close(ready[1]);
   char listening = 0;
   ASSERT_EQ(read(ready[0], &listening, 1), 1);
   ASSERT_EQ(listening, 'y');
-  ConsoleClient client(terminal_.slave.get(), terminal_.slave.get(), kTerminalType);
-  std::string failure;
-  EXPECT_FALSE(client.Connect(path, failure));
+  Open();
+  EXPECT_TRUE(RunUntil([&] { return client_->Welcomed(); }, false)) << "the door did not welcome root";
+  std::string message;
+  End(message);
   close(ready[0]);
-  kill(door, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(door, &status, 0), door);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the door never had root's console attached";
+}
+
+// An ordinary user's console takes a socket of another user for no door of its own, even
+// where the socket lets everybody connect: it sends it no key.
+TEST_F(ConsoleClientTest, AUsersConsoleIsNotAttachedToADoorOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a door and a console as two other users";
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+  const std::string path = SocketPath();
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t door = DoorOfAnotherUser(path, false, ready);
+  close(ready[1]);
+  char listening = 0;
+  ASSERT_EQ(read(ready[0], &listening, 1), 1);
+  ASSERT_EQ(listening, 'y');
+  constexpr uid_t kConsoleUid = console_test::kOtherUid - 1;
+  const std::string expected = "runs as another user (uid " + std::to_string(console_test::kOtherUid) + ")";
+  std::fflush(nullptr);
+  const pid_t console = fork();
+  if (console == 0) {
+    if (!BecomeUser(kConsoleUid)) _exit(2);
+    ConsoleClient client(-1, -1, kTerminalType);
+    std::string failure;
+    if (client.Connect(path, failure)) _exit(3);
+    _exit(failure.find(expected) != std::string::npos ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(console, &status, 0), console);
+  close(ready[0]);
   waitpid(door, nullptr, 0);
-  EXPECT_NE(failure.find("runs as another user (uid 65534)"), std::string::npos) << failure;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: it attached; 4: another reason; 2: the user could not be taken";
 }
 
 }  // namespace

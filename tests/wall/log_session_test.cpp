@@ -1,6 +1,10 @@
 // Whole sessions with the sysop's log (WALLNOTE_LOG): the start with the caller, level, line
 // and speed, the post saved with its author only, the end with its reason and exit code, a
-// run-time error's line, and a log that cannot be written.
+// run-time error's line, and a log that cannot be written or that nobody reads.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -129,5 +133,38 @@ TEST_F(LoggedSession, ALogInAMissingFolderIsSaidOnceAndTheDoorRuns) {
                       ": No such file or directory (WALLNOTE_LOG); the door runs without a log\n");
   EXPECT_NE(host.line().SentText().find("Enter a message?"), std::string::npos);
 }
+
+// A log that is a FIFO nobody reads, or one whose reader stopped with the pipe full, holds
+// nothing up: the whole session runs, the post is saved, the end is the normal one.
+class LoggedToAFifo : public LoggedSession, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LoggedToAFifo, NobodyReadingItNeverHoldsTheSession) {
+  const bool reader_stalled = GetParam();
+  const std::string fifo = (folder.path() / "log.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int reader = -1;
+  if (reader_stalled) {
+    reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    const std::string fill(4096, 'f');
+    while (write(writer, fill.data(), fill.size()) > 0) {
+    }
+    close(writer);
+  }
+  settings.environment["WALLNOTE_LOG"] = fifo;
+  host.line().ArriveAt(2 * kUsPerSecond, " y");
+  host.line().ArriveAt(3 * kUsPerSecond, "through the log\r");
+  host.line().ArriveAt(4 * kUsPerSecond, "and on\r\r");
+  EXPECT_EQ(RunDoor32(), 0) << error_line;
+  EXPECT_NE(folder.Read("wnote.dat").find("through the log"), std::string::npos);
+  if (reader >= 0) close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifos, LoggedToAFifo, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? std::string("AStalledReader") : std::string("NoReader");
+                         });
 
 }  // namespace

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The program's start: `--version` and `--help`, and every WALLNOTE_ setting given a value
+# the door does not take, which must end it before anything starts (no log line, no console
+# socket, no wait for a caller) with exit code 78 and one line on standard error that names
+# the setting. A WALLNOTE_ name the door does not know is said and the door goes on; a log
+# that is a FIFO with no reader does not hold it.
+#
+# usage: settings_test.sh [WALLNOTE-BINARY] [VERSION]
+# Exit status 0 when every check passes, 1 when one fails (with its reason).
+# KEEP_WORK=1 keeps the work folder and names it.
+set -u
+source "$(dirname "$0")/e2e_lib.sh"
+
+use_binary "${1:-}"
+version=${2:-}
+make_work
+
+out="$work/out" err="$work/err"
+
+# Runs the door in the work folder with the settings given (NAME=VALUE words) and a
+# configuration file that is not there; $rc is its exit code.
+run_door() {  # setting...
+  (cd "$work" && timeout 20 env "$@" "$binary" wall.cfg --import < /dev/null > "$out" 2> "$err")
+  rc=$?
+}
+
+"$binary" --version > "$out" 2> "$err" || fail "--version ended with $?"
+if [ -n "$version" ]; then
+  [ "$(cat "$out")" = "wallnote $version" ] || fail "--version printed '$(cat "$out")', not 'wallnote $version'"
+else
+  grep -qE '^wallnote [0-9]+\.[0-9]+' "$out" || fail "--version printed '$(cat "$out")'"
+fi
+[ -s "$err" ] && fail "--version said on standard error: $(cat "$err")"
+[ -e "$work/--version" ] && fail "--version made a file of that name"
+"$binary" --help | grep -qF -- "--version" || fail "--help does not list --version"
+
+# setting=value|what the line must hold
+while IFS='|' read -r setting said; do
+  [ -z "$setting" ] && continue
+  rm -f "$work/wallnote.log" "$work/console.sock"
+  run_door WALLNOTE_LOG=wallnote.log WALLNOTE_CONSOLE="$work/console.sock" "$setting"
+  [ "$rc" = 78 ] || fail "$setting: exit code $rc, not 78 ($(cat "$err"))"
+  [ "$(wc -l < "$err")" = 1 ] || fail "$setting: not one line on standard error: $(cat "$err")"
+  grep -qF -- "wallnote: ${setting%%=*}" "$err" || fail "$setting: the line does not name the setting: $(cat "$err")"
+  grep -qF -- "$said" "$err" || fail "$setting: the line does not say '$said': $(cat "$err")"
+  [ -s "$out" ] && fail "$setting: wrote on standard output: $(cat "$out")"
+  [ -e "$work/wallnote.log" ] && fail "$setting: the door started and logged"
+  [ -e "$work/console.sock" ] && fail "$setting: the door started and listened for the console"
+done << 'CASES'
+WALLNOTE_CHARSET=utf-16|it takes cp437, utf8 or auto
+WALLNOTE_WRAP=yes|it takes bbs, vt or auto
+WALLNOTE_COM1=junk|it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT
+WALLNOTE_COM7=stdio|names no serial port
+WALLNOTE_DRIVE_C=relative|it takes a host folder's full path
+WALLNOTE_LOG=|WALLNOTE_LOG is empty
+WALLNOTE_CONSOLE=|WALLNOTE_CONSOLE is empty
+CASES
+
+# a name the door does not know: said, and the door runs (here: to its missing configuration)
+run_door WALLNOTE_CHARSTE=utf8
+[ "$rc" = 78 ] && fail "an unknown name was refused"
+grep -qF "wallnote: WALLNOTE_CHARSTE is no setting of this door (see wallnote --help); it is ignored" "$err" ||
+  fail "an unknown name was not said: $(cat "$err")"
+
+# a log that is a FIFO nobody reads holds nothing up: the door gets to its own end
+mkfifo "$work/log.fifo"
+run_door WALLNOTE_LOG=log.fifo
+[ "$rc" = 124 ] && fail "a log FIFO with no reader held the door"
+[ "$rc" = 1 ] || fail "with a log FIFO nobody reads: exit code $rc, not 1 ($(cat "$err"))"
+
+echo "PASS: settings"
