@@ -17,6 +17,7 @@
 #include "host/linux_host.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
+#include "wall/moderation.h"
 #include "wall/program.h"
 
 extern char** environ;
@@ -130,16 +131,23 @@ int main(int argc, char** argv) {
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
   const bool import_only = TakeWord(settings, "--import");
+  const bool wall_command = wall::IsWallCommand(settings.arguments);  // --list, --remove, --export
+  const bool session = !import_only && !wall_command;
   host::InstallSignalHandlers();
-  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, session, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
-  if (!import_only) ListenForConsole(host, settings);  // an import has no screen to show
+  if (session) ListenForConsole(host, settings);  // an import or a command has no screen to show
   std::string error_line;
   std::string notice;
+  std::string output;
   int code = 0;
   try {
-    code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
-                       : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    if (wall_command) {
+      code = wall::RunWallCommand(host, std::move(settings), &output, &error_line, &notice);
+    } else {
+      code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
+                         : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    }
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
   // asked before Finish, which gives the terminal back and ends the console, and so leaves none
   const bool sysop_saw_the_screen = host.TerminalShown() || host.ConsoleAttached();
   host.Finish(host.LastPresented());
+  if (!output.empty()) std::fwrite(output.data(), 1, output.size(), stdout);
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   // Without a terminal nobody saw the door's last message on the local screen.
   if (!sysop_saw_the_screen && !notice.empty()) {

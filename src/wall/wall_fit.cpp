@@ -1,0 +1,23 @@
+#include "wall/wall_fit.h"
+
+namespace wall {
+
+namespace {
+
+constexpr std::string_view kOriginMark = "*Origin: ";
+constexpr std::string_view kFidoOriginMark = " * Origin";
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+}  // namespace
+
+bool LooksLikeOrigin(std::string_view line) { return StartsWith(line, kOriginMark) || StartsWith(line, kFidoOriginMark); }
+
+void ModeFitCheck::Take(std::size_t number, const PostRecord& record) {
+  if (first_misfit_ != 0) return;
+  bool fits = !LooksLikeOrigin(record.Author.view());
+  if (inter_bbs_mode_ && !record.Origin.empty() && !LooksLikeOrigin(record.Origin.view())) fits = false;
+  if (!fits) first_misfit_ = number;
+}
+
+}  // namespace wall
