@@ -41,14 +41,6 @@ void ReadBbsName(door::Door& door) {
   file.TakeError();
 }
 
-std::string MisfitReason(bool inter_bbs_mode, std::size_t number) {
-  return "wnote.dat does not fit " +
-         std::string(inter_bbs_mode ? "InterBBS mode (records of four lines, the fourth an origin)"
-                                    : "normal mode (records of three lines; an origin line stands where an author belongs)") +
-         " at post " + std::to_string(number) + ": " +
-         (inter_bbs_mode ? "leave out the word IBBS" : "add the word IBBS") + " if the wall is kept in the other mode";
-}
-
 // A line of --list: UTF-8 glyphs for a UTF-8 locale, else the bytes as stored with control
 // bytes as "?", which would act on the sysop's terminal.
 std::string ListText(std::string_view cp437, bool utf8) {

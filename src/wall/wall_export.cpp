@@ -94,10 +94,7 @@ bool GatherWall(Wall& wall, ExportedWall& exported, std::string& failure) {
   ModeFitCheck fit(wall.InterBbsMode);
   for (std::size_t n = 0; n < count; ++n) fit.Take(n + 1, table[n]);
   if (!fit.Fits()) {
-    failure = std::string("the records of wnote.dat do not fit ") +
-              (wall.InterBbsMode ? "InterBBS mode (four lines, the fourth an origin)"
-                                 : "normal mode (three lines; an origin line stands where an author belongs)") +
-              ": add or leave out the word IBBS";
+    failure = MisfitReason(wall.InterBbsMode, fit.FirstMisfit());
     return false;
   }
   exported.posts = std::move(table);

@@ -1,5 +1,7 @@
 #include "wall/wall_fit.h"
 
+#include <string>
+
 namespace wall {
 
 namespace {
@@ -18,6 +20,14 @@ void ModeFitCheck::Take(std::size_t number, const PostRecord& record) {
   bool fits = !LooksLikeOrigin(record.Author.view());
   if (inter_bbs_mode_ && !record.Origin.empty() && !LooksLikeOrigin(record.Origin.view())) fits = false;
   if (!fits) first_misfit_ = number;
+}
+
+std::string MisfitReason(bool inter_bbs_mode, std::size_t number) {
+  return "wnote.dat does not fit " +
+         std::string(inter_bbs_mode ? "InterBBS mode (records of four lines, the fourth an origin)"
+                                    : "normal mode (records of three lines; an origin line stands where an author belongs)") +
+         " at post " + std::to_string(number) + ": " +
+         (inter_bbs_mode ? "leave out the word IBBS" : "add the word IBBS") + " if the wall is kept in the other mode";
 }
 
 }  // namespace wall

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "wall/wall.h"
@@ -31,5 +32,9 @@ class ModeFitCheck {
   bool inter_bbs_mode_;
   std::size_t first_misfit_ = 0;
 };
+
+// The plain reason a wall is refused, naming the first record that does not fit and the word
+// that reads it in its other mode.
+std::string MisfitReason(bool inter_bbs_mode, std::size_t number);
 
 }  // namespace wall
