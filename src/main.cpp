@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "door/startup.h"
 #include "host/cp437.h"
 #include "host/line_settings.h"
 #include "host/linux_console_client.h"
@@ -20,7 +22,9 @@
 #include "host/settings_check.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
+#include "wall/moderation.h"
 #include "wall/program.h"
+#include "wall/wall_export.h"
 
 extern char** environ;
 
@@ -35,6 +39,9 @@ constexpr int kUsageStatus = 1;
 constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
     "       wallnote CONFIG-FILE --import\n"
+    "       wallnote CONFIG-FILE --list [IBBS]\n"
+    "       wallnote CONFIG-FILE --remove N [N ...] [IBBS]\n"
+    "       wallnote CONFIG-FILE --export json|html|ans [PATH] [IBBS]\n"
     "       wallnote --console PATH\n"
     "       wallnote --version\n"
     "\n"
@@ -46,6 +53,15 @@ constexpr const char* kUsage =
     "                  caller or a screen (for the mail program to run after it received\n"
     "                  files); exit code 0 when done, 1 when the configuration file or\n"
     "                  NODE.DAT cannot be used, a run-time error's code otherwise\n"
+    "  --list          print the wall, oldest first, each post with its number\n"
+    "  --remove N ...  take those posts off the wall (numbers as --list shows them)\n"
+    "  --export FORMAT [PATH]  the wall as json, html (a web page) or ans (a logon\n"
+    "                  bulletin), to PATH or to standard output\n"
+    "                  These three need no caller or screen; exit code 0 when done, 1 when\n"
+    "                  the configuration file cannot be opened or the command is refused\n"
+    "                  (a number not on the wall, a wall that does not fit the mode, a\n"
+    "                  PATH that is a link or read-only: nothing changed), a run-time\n"
+    "                  error's code otherwise\n"
     "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
     "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
     "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
@@ -72,6 +88,11 @@ constexpr const char* kUsage =
     "                                  (default bbs, at once); vt for xterm, PuTTY and\n"
     "                                  their kin; auto asks the terminal at the start\n"
     "  WALLNOTE_LOG=PATH               append one line per event to this log file\n"
+    "  WALLNOTE_DROP_DIR=FOLDER        the drop file's folder, in place of line 2 of\n"
+    "                                  the configuration (one configuration, every node)\n"
+    "  WALLNOTE_EXPORT=PATH[:PATH...]  files rewritten after each change of the wall,\n"
+    "                                  each in the format of its extension (.json,\n"
+    "                                  .html or .htm, .ans)\n"
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
     "                                  for wallnote --console PATH; unset, none\n"
@@ -102,10 +123,29 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   return settings;
 }
 
+// WALLNOTE_EXPORT: paths separated by ":", each ending in an extension of a format.
+std::string ExportSettingFailure(const std::string& name, std::string_view value) {
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    const std::size_t end = std::min(value.find(':', start), value.size());
+    const std::string_view path = value.substr(start, end - start);
+    if (!path.empty() && !wall::ExportFormatOfPath(path)) {
+      return name + " names \"" + std::string(path) +
+             "\": it takes paths separated by \":\", each ending in .json, .html, .htm or .ans";
+    }
+    start = end + 1;
+  }
+  return "";
+}
+
 // Every WALLNOTE_ setting the door reads, with its check.
 host::SettingChecks DoorSettingChecks() {
   host::SettingChecks checks = host::LinuxSettingChecks();
   // a setting read above the host adds its check here
+  checks.push_back({door::kDropDirSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
+  checks.push_back({wall::kExportSetting, false, [](const std::string& name, std::string_view value) {
+                      return ExportSettingFailure(name, value);
+                    }});
   return checks;
 }
 
@@ -164,16 +204,23 @@ int main(int argc, char** argv) {
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
   if (!SettingsUsable(settings.environment)) return host::kBadSettingStatus;
   const bool import_only = TakeWord(settings, "--import");
+  const bool wall_command = wall::IsWallCommand(settings.arguments);  // --list, --remove, --export
+  const bool session = !import_only && !wall_command;
   host::InstallSignalHandlers();
-  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, !import_only, nullptr,
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, session, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
-  if (!import_only) ListenForConsole(host, settings);  // an import has no screen to show
+  if (session) ListenForConsole(host, settings);  // an import or a command has no screen to show
   std::string error_line;
   std::string notice;
+  std::string output;
   int code = 0;
   try {
-    code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
-                       : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    if (wall_command) {
+      code = wall::RunWallCommand(host, std::move(settings), &output, &error_line, &notice);
+    } else {
+      code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
+                         : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+    }
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so
     error_line = std::string("wallnote: internal error: ") + failure.what();
@@ -185,6 +232,7 @@ int main(int argc, char** argv) {
   // asked before Finish, which gives the terminal back and ends the console, and so leaves none
   const bool sysop_saw_the_screen = host.TerminalShown() || host.ConsoleAttached();
   host.Finish(host.LastPresented());
+  if (!output.empty()) std::fwrite(output.data(), 1, output.size(), stdout);
   if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
   // Without a terminal nobody saw the door's last message on the local screen.
   if (!sysop_saw_the_screen && !notice.empty()) {

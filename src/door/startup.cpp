@@ -114,6 +114,11 @@ void ReadDoorConfig(Door& door) {
     file.Close();
     if (file.TakeError() != 0) DoorError(door, QuotedMessage(" Error in configuration file '", config_path));
   }
+  // One configuration for every node: the BBS may name the node's drop-file folder apart.
+  const auto drop_dir = door.pc.settings.environment.find(kDropDirSetting);
+  if (drop_dir != door.pc.settings.environment.end() && !drop_dir->second.empty()) {
+    door.config.DropFileDir.Assign(drop_dir->second);
+  }
 
   if (WantsLocalLogon(words)) {
     LocalLogon(door);

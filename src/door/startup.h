@@ -6,6 +6,10 @@
 
 namespace door {
 
+// The environment setting that, when not empty, stands for line 2 of the configuration (the
+// drop file's folder), so that every node can run from one configuration file.
+inline constexpr const char* kDropDirSetting = "WALLNOTE_DROP_DIR";
+
 void DoorStartup(Door& door);
 void ReadDoorConfig(Door& door);
 void LocalLogon(Door& door);

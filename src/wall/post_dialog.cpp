@@ -9,6 +9,7 @@
 #include "ibbs/distribution.h"
 #include "wall/post_file.h"
 #include "wall/post_store.h"
+#include "wall/wall_export.h"
 
 namespace wall {
 
@@ -148,6 +149,7 @@ void SavePost(Wall& wall) {
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
   door::LogPostSaved(wall.door, entry.Author.view());
+  ExportAfterChange(wall);
   if (wall.InterBbsMode) {
     ibbs::PacketPost packet;
     packet.Author = entry.Author;

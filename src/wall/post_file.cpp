@@ -10,6 +10,7 @@
 #include "ibbs/import.h"
 #include "wall/main_sequence.h"
 #include "wall/post_store.h"
+#include "wall/wall_export.h"
 
 namespace wall {
 
@@ -119,6 +120,7 @@ std::size_t ImportInboundPackets(Wall& wall) {
   if (imported > 0) {
     TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
     door::LogPacketsImported(wall.door, static_cast<int>(imported));
+    ExportAfterChange(wall);
   }
   return imported;
 }

@@ -418,6 +418,8 @@ class LockedPostFile {
     }
   }
 
+  int Handle() const { return handle_; }
+
   PostFilePaths paths;
 
  private:
@@ -440,9 +442,10 @@ void PostRecordReader::SelectField() {
   field_capacity_ = line_in_record_ == kAuthorLine ? kAuthorCapacity : kLineCapacity;
 }
 
-void PostRecordReader::StartRecord() {
+void PostRecordReader::StartRecord(std::size_t at_bytes) {
   if (in_record_) return;
   in_record_ = true;
+  next_record_start_bytes_ = at_bytes;
   for (ShortString* field : {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin}) field->Clear();
   line_in_record_ = 0;
   SelectField();
@@ -456,6 +459,7 @@ void PostRecordReader::EndLine() {
   }
   in_record_ = false;
   ++records_;
+  record_start_bytes_ = next_record_start_bytes_;
   record_ = done_(*record_);
 }
 
@@ -468,7 +472,7 @@ bool PostRecordReader::Feed(std::string_view bytes) {
       std::size_t end = at + 1;
       while (end < bytes.size() && !IsLineEndOrTextEnd(static_cast<std::uint8_t>(bytes[end]))) ++end;
       line_ends_.Take(byte);
-      StartRecord();
+      StartRecord(text_bytes_ + at);
       const std::size_t room = field_capacity_ - std::min(field_capacity_, field_->size());
       field_->Append(bytes.substr(at, std::min(room, end - at)));
       at = end - 1;
@@ -476,11 +480,11 @@ bool PostRecordReader::Feed(std::string_view bytes) {
     }
     switch (line_ends_.Take(byte)) {
       case pc::TextByte::kCharacter:
-        StartRecord();
+        StartRecord(text_bytes_ + at);
         if (field_->size() < field_capacity_) field_->PushByte(byte);
         break;
       case pc::TextByte::kLineEnd:
-        StartRecord();
+        StartRecord(text_bytes_ + at);
         EndLine();
         break;
       case pc::TextByte::kPartOfLineEnd:
@@ -499,6 +503,7 @@ void PostRecordReader::Finish() {
   if (!in_record_) return;
   in_record_ = false;
   ++records_;
+  record_start_bytes_ = next_record_start_bytes_;
   record_ = done_(*record_);
 }
 
@@ -644,9 +649,67 @@ std::optional<ImportJournal> ParseImportJournal(std::string_view bytes) {
   return journal;
 }
 
+namespace {
+
+// Copies the file's bytes but those of the ranges. A kept record that starts with an LF taken
+// as a character (it followed a CR LF) loses that LF where it no longer follows one, since a
+// reader would take it for a line end there and shift every later record.
+void WriteWithout(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+                  const std::function<std::string_view()>& read, const std::function<void(std::string_view)>& write) {
+  std::size_t at = 0;
+  std::size_t range = 0;
+  bool check_next_byte = false;  // the next byte kept starts a record that moved
+  char last[2] = {0, 0};        // the last two bytes written
+  std::size_t written = 0;
+  const auto put = [&](std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (check_next_byte) {
+      check_next_byte = false;
+      const bool after_crlf = written >= 2 && last[0] == '\r' && last[1] == '\n';
+      if (static_cast<std::uint8_t>(bytes.front()) == pc::kLineFeed && !after_crlf) bytes.remove_prefix(1);
+      if (bytes.empty()) return;
+    }
+    write(bytes);
+    if (bytes.size() >= 2) {
+      last[0] = bytes[bytes.size() - 2];
+      last[1] = bytes.back();
+    } else {
+      last[0] = last[1];
+      last[1] = bytes.back();
+    }
+    written += bytes.size();
+  };
+  for (std::string_view piece = read(); !piece.empty(); piece = read()) {
+    std::size_t offset = 0;
+    while (offset < piece.size()) {
+      const std::size_t position = at + offset;
+      if (range < ranges.size() && position >= ranges[range].first) {
+        // inside a range left out: skip to its end
+        const std::size_t end = std::min(ranges[range].second, at + piece.size());
+        offset = end - at;
+        if (end == ranges[range].second) {
+          ++range;
+          check_next_byte = true;
+        }
+        continue;
+      }
+      const std::size_t stop = range < ranges.size() ? std::min(ranges[range].first, at + piece.size()) : at + piece.size();
+      put(piece.substr(offset, stop - position));
+      offset = stop - at;
+    }
+    at += piece.size();
+  }
+}
+
+}  // namespace
+
 void WriteRewrite(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post,
                   int record_lines, const std::function<std::string_view()>& read,
                   const std::function<void(std::string_view)>& write) {
+  if (!change.remove_ranges.empty()) {
+    WriteWithout(change.remove_ranges, read, write);
+    return;
+  }
   if (change.drop_records == 0) {
     // Every byte as it was, the new record at the end of the text.
     std::size_t at = 0;
@@ -735,6 +798,61 @@ void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records) {
   LockedPostFile file(pc);
   const PostFileShape shape = file.Scan(record_lines);
   file.Make(PlanTrimTo(shape, keep_records), shape, nullptr, record_lines);
+}
+
+bool ForEachPost(pc::Pc& pc, int record_lines, const std::function<void(std::size_t number, const PostRecord&)>& each) {
+  int handle = -1;
+  if (!OpenLocked(pc, false, handle)) return false;
+  // A journal that a crash left is the newest whole wall; the post file may be half copied.
+  int journal = -1;
+  const bool from_journal = pc.dos.Open(PathsOf(pc).journal, pc::OpenMode::kRead, journal) == 0;
+  std::size_t number = 0;
+  PostRecord record;
+  PostRecordReader reader(record_lines, &record, [&](PostRecord& done) {
+    each(++number, done);
+    return &done;
+  });
+  {
+    FileReader file(pc, from_journal ? journal : handle, kPostFileName);
+    ReadRecords(file, reader);
+  }
+  if (from_journal) pc.dos.Close(journal);
+  pc.dos.Close(handle);
+  return true;
+}
+
+bool RemovePostRecords(pc::Pc& pc, int record_lines, const std::vector<std::size_t>& numbers,
+                       const std::function<void(std::size_t number, const PostRecord&)>& each,
+                       const std::function<bool(std::size_t records)>& go_ahead) {
+  LockedPostFile file(pc);
+  std::vector<std::size_t> wanted = numbers;
+  std::sort(wanted.begin(), wanted.end());
+  // Each record's start; a record ends where the next one starts, the last at the end of the text.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t number = 0;
+  bool last_wanted = false;
+  PostRecord scratch;
+  PostRecordReader scan(record_lines, &scratch, [&](PostRecord& done) {
+    const std::size_t start = scan.RecordStartBytes();
+    if (last_wanted) ranges.back().second = start;
+    ++number;
+    each(number, done);
+    last_wanted = std::binary_search(wanted.begin(), wanted.end(), number);
+    if (last_wanted) ranges.emplace_back(start, start);
+    return &done;
+  });
+  {
+    FileReader source(pc, file.Handle(), kPostFileName);
+    ReadRecords(source, scan);
+  }
+  if (last_wanted) ranges.back().second = scan.TextBytes();
+  if (!go_ahead(number)) return false;
+  const PostFileShape shape = file.Scan(record_lines);
+  PostFileChange change;
+  change.kind = ranges.empty() ? PostFileChangeKind::kNone : PostFileChangeKind::kRewrite;
+  change.remove_ranges = std::move(ranges);
+  file.Make(change, shape, nullptr, record_lines);
+  return true;
 }
 
 }  // namespace wall

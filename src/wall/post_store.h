@@ -30,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/line_ends.h"
@@ -95,9 +96,12 @@ class PostRecordReader {
   bool EndsInLine() const { return line_ends_.InLine(); }
   // Records handed out.
   std::size_t Records() const { return records_; }
+  // Where the record last handed out starts in the text, in bytes from its start: at the
+  // first byte after the previous record's line end.
+  std::size_t RecordStartBytes() const { return record_start_bytes_; }
 
  private:
-  void StartRecord();
+  void StartRecord(std::size_t at_bytes);
   void EndLine();
   void SelectField();
 
@@ -113,6 +117,8 @@ class PostRecordReader {
   std::size_t text_bytes_ = 0;
   std::size_t lines_ = 0;
   std::size_t records_ = 0;
+  std::size_t record_start_bytes_ = 0;
+  std::size_t next_record_start_bytes_ = 0;
 };
 
 // Every record of the bytes, for small texts (tests, fuzzing).
@@ -156,6 +162,9 @@ struct PostFileChange {
   // A rewrite that drops this many of the oldest records: the other records are written
   // anew at their capacities, byte for byte, then the new post; nothing after the records.
   std::size_t drop_records = 0;
+  // A rewrite that leaves out these byte ranges of the text ([first, second), in order, each
+  // a whole record) and copies every other byte of the file as it is.
+  std::vector<std::pair<std::size_t, std::size_t>> remove_ranges;
 };
 
 // Decides the change for the file's current shape: appends `new_post` (when given), then,
@@ -228,5 +237,17 @@ void AppendPostsConsuming(
 
 // Under an exclusive lock: drops the oldest records until at most `keep_records` are left.
 void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);
+
+// Reads every record of the post file under a shared lock, oldest first, handing each to
+// `each` with its number (1 for the oldest). False when the file cannot be opened.
+bool ForEachPost(pc::Pc& pc, int record_lines, const std::function<void(std::size_t number, const PostRecord&)>& each);
+
+// Under an exclusive lock: hands every record as it stands to `each` (numbered from 1), then
+// asks `go_ahead` with the count whether to remove the records numbered in `numbers`. When
+// it says yes, they are left out through the same rewrite as a trim, every other byte of the
+// file kept as it is. Returns what `go_ahead` said.
+bool RemovePostRecords(pc::Pc& pc, int record_lines, const std::vector<std::size_t>& numbers,
+                       const std::function<void(std::size_t number, const PostRecord&)>& each,
+                       const std::function<bool(std::size_t records)>& go_ahead);
 
 }  // namespace wall

@@ -1,20 +1,22 @@
 #include "wall/program.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 #include "wall/main_sequence.h"
+#include "wall/moderation.h"
 #include "wall/wall_run.h"
 
 namespace wall {
 
 namespace {
 
-int RunSequence(host::Host& host, pc::PcSettings settings, void (*sequence)(Wall&), std::string* error_line,
-                std::string* notice) {
+int RunSequence(host::Host& host, pc::PcSettings settings, const std::function<void(Wall&)>& sequence,
+                std::string* error_line, std::string* notice) {
   // The run's records live together and go away with the run.
   auto run = std::make_unique<WallRun>(host, std::move(settings));
-  const int exit_code = run->RunToEnd([&run, sequence] { sequence(run->wall); });
+  const int exit_code = run->RunToEnd([&run, &sequence] { sequence(run->wall); });
   const pc::Runtime& runtime = run->door_run.pc.runtime;
   if (error_line != nullptr) *error_line = runtime.ErrorLine();
   if (notice != nullptr) *notice = runtime.Notice();
@@ -29,6 +31,15 @@ int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_li
 
 int RunImport(host::Host& host, pc::PcSettings settings, std::string* error_line, std::string* notice) {
   return RunSequence(host, std::move(settings), ImportSequence, error_line, notice);
+}
+
+int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line,
+                   std::string* notice) {
+  std::string printed;
+  const int code = RunSequence(
+      host, std::move(settings), [&printed](Wall& wall) { WallCommandSequence(wall, printed); }, error_line, notice);
+  if (output != nullptr) *output = std::move(printed);
+  return code;
 }
 
 }  // namespace wall

@@ -28,4 +28,12 @@ int RunWallnote(host::Host& host, pc::PcSettings settings, std::string* error_li
 int RunImport(host::Host& host, pc::PcSettings settings, std::string* error_line = nullptr,
               std::string* notice = nullptr);
 
+// The sysop's commands on the wall (`--list`, `--remove`, `--export`; wall/moderation.h),
+// when IsWallCommand says the command line holds one. What the command prints is handed
+// back in `output`. Exit code 0 when done, 1 when the configuration file cannot be opened or
+// the command is refused (the reason in the notice, nothing changed), a run-time error's
+// code otherwise.
+int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
+                   std::string* notice = nullptr);
+
 }  // namespace wall

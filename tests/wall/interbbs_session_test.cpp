@@ -180,6 +180,16 @@ TEST_F(InterBbsSession, TheImportCommandNeedsNoCallerNorDropFile) {
   EXPECT_FALSE(host.KeysLeft());
 }
 
+TEST_F(InterBbsSession, AnImportRewritesTheExportFiles) {
+  settings.environment["WALLNOTE_EXPORT"] = (folder.path() / "wall.json").string();
+  Inbound("1.wln", 20, {"B1", "a", "b", "*Origin: Far BBS 9:870/12"});
+  ASSERT_EQ(Import(), 0);
+  EXPECT_NE(folder.Read("wall.json").find("{\"author\": \"B1\", \"lines\": [\"a\", \"b\"], \"origin\": \"*Origin: "
+                                          "Far BBS 9:870/12\"}"),
+            std::string::npos)
+      << folder.Read("wall.json");
+}
+
 TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
   ASSERT_EQ(Import(), 0);
   EXPECT_FALSE(folder.Exists(kPostFile));

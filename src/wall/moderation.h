@@ -1,0 +1,36 @@
+// The sysop's commands on the wall, words of the program after the configuration file:
+//   --list [IBBS]                    the wall as it stands, oldest first, numbered
+//   --remove N [N ...] [IBBS]        those posts taken off the wall, every other kept as it is
+//   --export FORMAT [PATH] [IBBS]    the wall as json, html or ans, to PATH or standard output
+// Each reads the configuration and the wall's mode as a session does, needs no drop file,
+// caller or terminal, and refuses (exit code 1, a plain reason) what it cannot do safely
+// before anything changes: a number not on the wall, a wall whose records do not fit the mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "wall/wall.h"
+
+namespace wall {
+
+inline constexpr const char* kListWord = "--list";
+inline constexpr const char* kRemoveWord = "--remove";
+inline constexpr const char* kExportWord = "--export";
+// A command that is refused, as a configuration file that cannot be opened.
+inline constexpr int kRefusedExitCode = 1;
+
+// True when a word after the configuration file is one of the commands.
+bool IsWallCommand(const std::vector<std::string>& arguments);
+
+// Runs the command of the command line; what it prints goes to `output`. Ends the program:
+// exit code 0 when done, kRefusedExitCode when refused (the reason in the notice), a
+// run-time error's code otherwise.
+void WallCommandSequence(Wall& wall, std::string& output);
+
+// The numbers of --remove as typed (IBBS words left out): each a post number from 1 to
+// `records`, none twice. Empty when all are good, else the plain reason.
+std::string CheckPostNumbers(const std::vector<std::string>& words, std::size_t records,
+                             std::vector<std::size_t>& numbers);
+
+}  // namespace wall

@@ -1,0 +1,175 @@
+#include "wall/wall_export.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "host/cp437.h"
+#include "pc/dos.h"
+#include "pc/runtime.h"
+#include "wall/export_ans.h"
+#include "wall/export_html.h"
+#include "wall/export_json.h"
+#include "wall/post_store.h"
+#include "wall/wall_fit.h"
+
+namespace wall {
+
+namespace {
+
+namespace re = pc::runtime_error;
+
+constexpr std::string_view kExportTempExtension = ".$$$";
+constexpr char kPathSeparator = ':';
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Where the name part of a path starts (after its last slash or backslash).
+std::size_t NameStart(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? 0 : slash + 1;
+}
+
+std::string LocalTimeText(pc::Pc& pc) {
+  const pc::DosDate date = pc.dos.GetDate();
+  const pc::DosTime time = pc.dos.GetTime();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", date.year, date.month, date.day, time.hour,
+                time.minute, time.second);
+  return text;
+}
+
+std::string ErrorText(int error) { return std::string(pc::RunTimeErrorText(error)); }
+
+}  // namespace
+
+std::string GlyphText(std::string_view cp437) {
+  return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
+}
+
+std::optional<ExportFormat> ExportFormatNamed(std::string_view word) {
+  const std::string name = Lower(word);
+  if (name == "json") return ExportFormat::kJson;
+  if (name == "html") return ExportFormat::kHtml;
+  if (name == "ans") return ExportFormat::kAns;
+  return std::nullopt;
+}
+
+std::optional<ExportFormat> ExportFormatOfPath(std::string_view path) {
+  const std::string_view name = path.substr(NameStart(path));
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  const std::string extension = Lower(name.substr(dot + 1));
+  if (extension == "htm") return ExportFormat::kHtml;
+  return ExportFormatNamed(extension);
+}
+
+std::string FormatWall(const ExportedWall& wall, ExportFormat format) {
+  switch (format) {
+    case ExportFormat::kJson: return FormatWallJson(wall);
+    case ExportFormat::kHtml: return FormatWallHtml(wall);
+    case ExportFormat::kAns: return FormatWallAns(wall);
+  }
+  return std::string();
+}
+
+bool GatherWall(Wall& wall, ExportedWall& exported, std::string& failure) {
+  pc::Pc& pc = wall.door.pc;
+  exported.bbs_name = std::string(wall.door.config.BbsName.view());
+  exported.exported_at = LocalTimeText(pc);
+  exported.inter_bbs_mode = wall.InterBbsMode;
+  exported.box_color = wall.config.BoxColor;
+  exported.from_label_color = wall.config.FromLabelColor;
+  exported.author_color = wall.config.AuthorColor;
+  exported.message_color = wall.config.MessageColor;
+  std::vector<PostRecord> table(static_cast<std::size_t>(kPostTableSize));
+  std::size_t count = 0;
+  if (!ReadNewestPosts(pc, RecordLines(wall.InterBbsMode), table, count)) count = 0;
+  table.resize(count);
+  ModeFitCheck fit(wall.InterBbsMode);
+  for (std::size_t n = 0; n < count; ++n) fit.Take(n + 1, table[n]);
+  if (!fit.Fits()) {
+    failure = MisfitReason(wall.InterBbsMode, fit.FirstMisfit());
+    return false;
+  }
+  exported.posts = std::move(table);
+  return true;
+}
+
+std::string WriteExportFile(pc::Pc& pc, std::string_view path, std::string_view bytes) {
+  pc::Dos& dos = pc.dos;
+  const std::string target(path);
+  const std::size_t name_start = NameStart(target);
+  if (name_start == target.size()) return "no file name in " + target;
+  const std::string folder = name_start == 0 ? std::string(".") : target.substr(0, name_start);
+  std::string folder_resolved;
+  if (const int error = dos.ResolveLinks(folder, folder_resolved); error != 0) {
+    return "the folder of " + target + " does not exist";
+  }
+  // Another name for the file than its folder and its own name: a symbolic link.
+  std::string resolved;
+  if (dos.ResolveLinks(target, resolved) == 0) {
+    const std::string expected =
+        (folder_resolved.empty() || folder_resolved.back() != '/' ? folder_resolved + "/" : folder_resolved) +
+        target.substr(name_start);
+    if (resolved != expected) return target + " is a symbolic link (it is never followed)";
+    pc::FindData found;
+    if (dos.FindFirst(target, 0, found) != 0) return target + " is not an ordinary file";
+    if ((found.attributes & pc::attribute::kReadOnly) != 0) return target + " is read-only";
+  } else {
+    // Not there, or a link that names nothing: a new file of the name tells them apart.
+    int probe = -1;
+    if (dos.CreateNew(target, probe) != 0) return target + " is a symbolic link or cannot be made";
+    dos.Close(probe);
+    dos.Delete(target);
+  }
+  const std::string temp = target + std::string(kExportTempExtension);
+  if (const int error = dos.Delete(temp); error != 0 && error != re::kFileNotFound) {
+    return "cannot remove " + temp + ": " + ErrorText(error);
+  }
+  int handle = -1;
+  if (const int error = dos.CreateNew(temp, handle); error != 0) return "cannot create " + temp + ": " + ErrorText(error);
+  int error = dos.Write(handle, bytes.data(), bytes.size());
+  if (error == 0) error = dos.Commit(handle);
+  const int close_error = dos.Close(handle);
+  if (error == 0) error = close_error;
+  if (error == 0) error = dos.Rename(temp, target);
+  if (error != 0) {
+    dos.Delete(temp);
+    return "cannot write " + target + ": " + ErrorText(error);
+  }
+  dos.CommitFolder(target);
+  return std::string();
+}
+
+void ExportAfterChange(Wall& wall) {
+  pc::Pc& pc = wall.door.pc;
+  const auto setting = pc.settings.environment.find(kExportSetting);
+  if (setting == pc.settings.environment.end() || setting->second.empty()) return;
+  ExportedWall exported;
+  std::string failure;
+  const bool gathered = GatherWall(wall, exported, failure);
+  std::string_view paths = setting->second;
+  while (!paths.empty()) {
+    const std::size_t end = paths.find(kPathSeparator);
+    const std::string_view path = paths.substr(0, end);
+    paths = end == std::string_view::npos ? std::string_view() : paths.substr(end + 1);
+    if (path.empty()) continue;
+    std::string reason = failure;
+    if (gathered) {
+      const std::optional<ExportFormat> format = ExportFormatOfPath(path);
+      reason = format.has_value() ? WriteExportFile(pc, path, FormatWall(exported, *format))
+                                  : "its extension names no format (.json, .html, .htm, .ans)";
+    }
+    if (!reason.empty()) {
+      pc.log.Write("export failed file=" + pc::EventLog::Quoted(path) + " reason=" + pc::EventLog::Quoted(reason));
+    }
+  }
+}
+
+}  // namespace wall
