@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"PcbRemote", "PCB", "PCBOARD.SYS", PcboardSys("2400", '1'), "USERS", Users(), "JOHN DOE", 20,
                     "(2400)"},
         SessionCase{"Door32Local", "DOOR32", "door32.sys",
-                    JoinLines(WithChanges(Door32Lines(), {{1, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 100,
+                    JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {3, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 100,
                     "(LOCAL)"},
         SessionCase{"Door32Telnet", "door32", "DOOR32.SYS", JoinLines(Door32Lines(), LineEnds::kCrLf), "", "",
                     "JOHN DOE", 100, "(38400)"}),
@@ -191,18 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Door32Session{"Synchronet",
                       {"2", "7", "115200", "Synchronet BBS 3.19b", "1", "John Doe", "Johnny", "50", "45", "1", "2"},
-                      LineEnds::kCrLf, "John Doe", 50, "(115200)", " 45", 7},
+                      LineEnds::kCrLf, "Johnny", 50, "(115200)", " 45", 7},
         Door32Session{"Mystic",
                       {"2", "9", "38400", "Mystic BBS v1.12 A48", "3", "Jane Smith", "JaneS", "20", "120", "1", "1"},
-                      LineEnds::kLf, "Jane Smith", 20, "(38400)", "120", 9},
+                      LineEnds::kLf, "JaneS", 20, "(38400)", "120", 9},
         Door32Session{"EnigmaOnItsStandardStreams",
                       {"2", "-1", "115200", "ENiGMA 1/2 BBS", "1", "Ann Other", "annie", "30", "90", "1", "4"},
-                      LineEnds::kLf, "Ann Other", 30, "(115200)", " 90", -1},
-        Door32Session{"Wwiv5", {"2", "12", "57600", "WWIV 5.7.2", "1", "SYSOP", "SYSOP", "255", "90", "1", "1"},
-                      LineEnds::kCrLf, "SYSOP", 255, "(57600)", " 90", 12},
+                      LineEnds::kLf, "annie", 30, "(115200)", " 90", -1},
+        Door32Session{"Wwiv5", {"2", "12", "57600", "WWIV 5.7.2", "1", "Sysop Real", "SYSOP", "255", "3480", "1", "1"},
+                      LineEnds::kCrLf, "SYSOP", 255, "(57600)", " 58", 12},
         Door32Session{"EleBbsUnlimited",
                       {"2", "8", "115200", "EleBBS v0.10", "5", "John Doe", "JD", "100", "32699", "1", "1"},
-                      LineEnds::kCrLf, "John Doe", 100, "(115200)", "999", 8}),
+                      LineEnds::kCrLf, "JD", 100, "(115200)", "999", 8}),
     CaseName());
 
 // A BBS's "unlimited" time in every format: the caller is not told the time has expired,
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 LineEnds::kCrLf)},
         UnlimitedCase{"Pcb", "PCB", "PCBOARD.SYS", PcboardWithMinutes(32767), "USERS", Users()},
         UnlimitedCase{"Door32EleBbs", "DOOR32", "door32.sys",
-                      JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {9, "32699"}}), LineEnds::kCrLf)}),
+                      JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {3, "0"}, {9, "32699"}}), LineEnds::kCrLf)}),
     CaseName());
 
 class DropSessionError : public testing_support::DoorTest {};
