@@ -269,3 +269,73 @@ TEST_F(DropSessionError, MissingDropFileEndsWithItsMessageAndExitCode0) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOOR32.SYS's comm type by speed: a speed of 0 is a local session whatever the type; any
+// other speed is a caller on a line, and never the sysop's screen: serial on the port its
+// handle names, telnet on COM1 with the handle as the hint, and comm type 0 (a caller on the
+// door's standard input and output, as BBSes on Linux start doors) or a type the door does
+// not know on COM1 with the stdio hint.
+struct CommTypeCase {
+  const char* name;
+  const char* comm_type;
+  const char* speed;
+  int port;                    // 0: local, no port opened
+  host::LineHintKind hint;     // given for the port, when one is opened
+};
+void PrintTo(const CommTypeCase& c, std::ostream* out) { *out << c.name; }
+
+class DropDoor32CommType : public DropSessionRun, public ::testing::WithParamInterface<CommTypeCase> {};
+
+TEST_P(DropDoor32CommType, ALineOnlyWithASpeedAndNeverTheSysopsScreen) {
+  const CommTypeCase& c = GetParam();
+  const bool remote = c.port != 0;
+  host.AttachLine(remote);
+  const SessionCase session{c.name, "DOOR32", "door32.sys",
+                            JoinLines(WithChanges(Door32Lines(), {{1, c.comm_type}, {2, "1"}, {3, c.speed}}),
+                                      LineEnds::kLf),
+                            "", "", "JOHN DOE", 100, ""};
+  ASSERT_EQ(RunDoor(session), 0) << error_line;
+  EXPECT_EQ(door->session.BaudRate != 0, remote);
+  const std::string speed = remote ? std::string("(") + c.speed + ")" : "(LOCAL)";
+  EXPECT_NE(status_row2.find(speed), std::string::npos) << status_row2;
+  EXPECT_EQ(host.OpenedPorts(), remote ? std::vector<int>{c.port} : std::vector<int>{});
+  if (c.hint == host::LineHintKind::kNone) {
+    EXPECT_TRUE(host.LineHints().empty());
+  } else {
+    ASSERT_EQ(host.LineHints().size(), 1u);
+    EXPECT_EQ(host.LineHints()[0].first, c.port);
+    EXPECT_EQ(host.LineHints()[0].second.kind, c.hint);
+  }
+  if (remote) {
+    const std::string sent = host.line().SentText();
+    EXPECT_EQ(sent.find("Security Level"), std::string::npos) << "the status line reached the caller";
+  }
+}
+
+constexpr auto kNoLineHint = host::LineHintKind::kNone;
+constexpr auto kTelnetLineHint = host::LineHintKind::kTelnetHandle;
+constexpr auto kStdioLineHint = host::LineHintKind::kStdio;
+constexpr const char* kHugeSpeed = "2147483647";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropDoor32CommType,
+    ::testing::Values(CommTypeCase{"Local0", "0", "0", 0, kNoLineHint},
+                      CommTypeCase{"Local19200", "0", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"LocalHuge", "0", kHugeSpeed, 1, kStdioLineHint},
+                      CommTypeCase{"Serial0", "1", "0", 0, kNoLineHint},
+                      CommTypeCase{"Serial19200", "1", "19200", 1, kNoLineHint},
+                      CommTypeCase{"SerialHuge", "1", kHugeSpeed, 1, kNoLineHint},
+                      CommTypeCase{"Telnet0", "2", "0", 0, kNoLineHint},
+                      CommTypeCase{"Telnet19200", "2", "19200", 1, kTelnetLineHint},
+                      CommTypeCase{"TelnetHuge", "2", kHugeSpeed, 1, kTelnetLineHint},
+                      CommTypeCase{"Three0", "3", "0", 0, kNoLineHint},
+                      CommTypeCase{"Three19200", "3", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"ThreeHuge", "3", kHugeSpeed, 1, kStdioLineHint},
+                      CommTypeCase{"MinusOne0", "-1", "0", 0, kNoLineHint},
+                      CommTypeCase{"MinusOne19200", "-1", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"MinusOneHuge", "-1", kHugeSpeed, 1, kStdioLineHint}),
+    CaseName());
+
+}  // namespace
