@@ -22,6 +22,7 @@
 #include "host/settings_check.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
+#include "pc/shell_setting.h"
 #include "wall/moderation.h"
 #include "wall/program.h"
 #include "wall/wall_export.h"
@@ -81,7 +82,8 @@ constexpr const char* kUsage =
     "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
     "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n"
     "                                  A DOOR32.SYS telnet caller is on COM1: unset, its\n"
-    "                                  socket handle, or stdio when the handle is none\n"
+    "                                  socket handle, or stdio when the handle is none;\n"
+    "                                  a comm type 0 caller with a speed: unset, stdio\n"
     "  WALLNOTE_CHARSET=cp437|utf8|auto  the caller's character set (default cp437);\n"
     "                                  auto: utf8 for a stdio caller in a UTF-8 locale\n"
     "  WALLNOTE_WRAP=bbs|vt|auto       how the caller's terminal wraps at column 80\n"
@@ -96,6 +98,16 @@ constexpr const char* kUsage =
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
     "                                  for wallnote --console PATH; unset, none\n"
+    "  WALLNOTE_SHELL=on|/PATH         the shell of the sysop's Alt+D: on for COMSPEC,\n"
+    "                                  else SHELL, else /bin/sh; or that program. Unset\n"
+    "                                  or empty, Alt+D runs nothing: on Linux the door\n"
+    "                                  cannot know who holds its terminal (a BBS may give\n"
+    "                                  it a caller's pty), so turn it on only where that\n"
+    "                                  is the sysop\n"
+    "\n"
+    "A local session (/L, or a drop file with speed 0) draws on the door's own terminal\n"
+    "whatever WALLNOTE_COM<n> says; with no terminal and no console it ends at once with\n"
+    "exit code 66 and one line on standard error.\n"
     "\n"
     "A setting with a value the door does not take ends it before the session, with one\n"
     "line on standard error and exit code 78.\n";
@@ -142,6 +154,9 @@ std::string ExportSettingFailure(const std::string& name, std::string_view value
 host::SettingChecks DoorSettingChecks() {
   host::SettingChecks checks = host::LinuxSettingChecks();
   // a setting read above the host adds its check here
+  checks.push_back({std::string(pc::kShellSettingName), false, [](const std::string&, std::string_view value) {
+                      return pc::ParseShellSetting(value).failure;
+                    }});
   checks.push_back({door::kDropDirSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
   checks.push_back({wall::kExportSetting, false, [](const std::string& name, std::string_view value) {
                       return ExportSettingFailure(name, value);

@@ -23,7 +23,7 @@ std::string ReasonOfNotice(std::string_view notice) {
 std::string Reason(const Door& door) {
   const pc::Runtime& runtime = door.pc.runtime;
   if (runtime.EndedBySignal()) return "signal " + std::to_string(runtime.ExitCode() - 128);
-  if (!runtime.ErrorLine().empty()) return "run-time error";
+  if (runtime.EndedByRunTimeError()) return "run-time error";
   if (!runtime.Notice().empty()) return ReasonOfNotice(runtime.Notice());
   if (!door.end_reason.empty()) return door.end_reason;
   return "ended";

@@ -1,6 +1,7 @@
 // DOOR32.SYS, the drop file of today's BBS packages (Synchronet, Mystic, WWIV 5, ENiGMA,
 // Maximus, Talisman, EleBBS). Linux BBSes write it in lower case; names match without case.
 #include <cstdint>
+#include <string_view>
 
 #include "door/drop_file_frame.h"
 #include "door/drop_files.h"
@@ -28,9 +29,14 @@ constexpr std::int32_t kEmulationAnsi = 1;
 constexpr std::int32_t kEmulationRip = 3;  // RIPscrip terminals show ANSI text too
 constexpr std::int32_t kEmulationExtendedAnsi = 4;
 
-// A telnet caller has no serial port of its own: the door serves it on COM1, whose line
-// WALLNOTE_COM1 may still choose.
+// A caller with no serial port of its own (telnet, or a BBS that gives the caller on the
+// door's standard input and output) is served on COM1, whose line WALLNOTE_COM1 may still
+// choose.
 constexpr std::int16_t kTelnetPort = 1;
+
+// WWIV writes line 9 as seconds (60 for each minute), not minutes.
+constexpr std::string_view kWwivName = "WWIV";
+constexpr std::int32_t kSecondsPerMinute = 60;
 
 using namespace host::ascii;
 
@@ -38,6 +44,7 @@ struct Door32Fields {
   std::int32_t comm_type = 0;
   std::int32_t handle = 0;
   std::int32_t speed_bps = 0;
+  ShortString bbs_name;
   ShortString real_name;
   ShortString alias;
   std::int32_t security_level = 0;
@@ -51,7 +58,7 @@ Door32Fields ReadFields(DropLineReader& in) {
   f.comm_type = in.Number();
   f.handle = in.Number();
   f.speed_bps = in.Number();
-  in.Skip();  // the BBS's name and version
+  f.bbs_name = in.String();  // the BBS's name and version
   in.Number();  // the caller's record number
   f.real_name = in.String();
   f.alias = in.String();
@@ -74,11 +81,25 @@ ShortString CleanName(const ShortString& name) {
   return clean;
 }
 
+// Line 4 begins with the package's name ("WWIV 5.7.2"), in any letter case.
+bool WrittenByWwiv(const ShortString& bbs_name) {
+  ShortString name = UpperCaseCopy(bbs_name.view());
+  TrimBlanks(name);
+  return name.view().substr(0, kWwivName.size()) == kWwivName;
+}
+
+// Line 9 in minutes. WWIV's seconds count in whole minutes, rounded down (toward zero), so
+// that a caller never gets more time than the BBS gave.
+std::int32_t MinutesLeft(const Door32Fields& f) {
+  return WrittenByWwiv(f.bbs_name) ? f.minutes_left / kSecondsPerMinute : f.minutes_left;
+}
+
 void ApplyFields(const Door32Fields& f, DoorSession& s) {
-  s.UserName = CleanName(f.real_name);
-  if (s.UserName.empty()) s.UserName = CleanName(f.alias);
+  // Callers go by their handles: a real name is never shown on a public wall.
+  s.UserName = CleanName(f.alias);
+  if (s.UserName.empty()) s.UserName = CleanName(f.real_name);
   s.SecurityLevel = static_cast<std::int16_t>(f.security_level);
-  s.TimeAllowed = ClampedMinutesLeft(f.minutes_left);
+  s.TimeAllowed = ClampedMinutesLeft(MinutesLeft(f));
   s.Graphics = f.emulation == kEmulationAnsi || f.emulation == kEmulationRip || f.emulation == kEmulationExtendedAnsi;
   s.NodeNumber = f.node;
   s.BaudRate = 0;
@@ -95,7 +116,14 @@ void ApplyFields(const Door32Fields& f, DoorSession& s) {
       s.CallerLineHint = host::LineHint{host::LineHintKind::kTelnetHandle, f.handle};
       break;
     case CommType::kLocal:
-    default:  // a kind of line the door does not know: served on the local screen
+    default:
+      // Comm type 0 with a speed is how BBSes on Linux (WWIV 5, Synchronet, Envy, Icy Board)
+      // start a door for a remote caller: the caller is on the door's standard input and
+      // output. A kind of line the door does not know is taken the same way, since a caller
+      // must never be given the sysop's screen and keys.
+      s.BaudRate = f.speed_bps;
+      s.ComPort = kTelnetPort;
+      s.CallerLineHint = host::LineHint{host::LineHintKind::kStdio, -1};
       break;
   }
 }

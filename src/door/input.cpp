@@ -125,8 +125,10 @@ class LineKeyFilter {
  private:
   enum class State { kText, kEscape, kSequence };
 
+  // DEL erases as Backspace does: PuTTY, many xterm set-ups and the Linux telnet client send
+  // it for the Backspace key.
   static LineKey Editing(std::uint8_t c, LineKey otherwise) {
-    if (c == kBackspace) return LineKey::kBackspace;
+    if (c == kBackspace || c == kDelete) return LineKey::kBackspace;
     if (c == kCarriageReturn) return LineKey::kCarriageReturn;
     return otherwise;
   }

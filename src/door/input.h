@@ -18,15 +18,16 @@ std::uint8_t DoorGetKey(Door& door);
 
 // Which bytes a line may take.
 enum class LineFilter {
-  kAnyByte,        // every byte but backspace and carriage return is a character
+  kAnyByte,        // every byte but backspace, DEL and carriage return is a character
   kPrintableText,  // printable code page 437 only: control bytes are dropped and the
                    // escape sequences a terminal sends for its cursor and function keys
                    // are swallowed whole, so the line cannot make a terminal act
 };
 
 // Reads an edited line of at most max_length characters (80 when max_length <= 0, 255 at
-// most): backspace takes back the last character, carriage return ends the line, further
-// characters on a full line are dropped silently. Every byte but 8 and 13 is a character.
+// most): backspace or DEL takes back the last character (echoed as one backspace), carriage
+// return ends the line, further characters on a full line are dropped silently. Every byte
+// but 8, 13 and 127 is a character.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length);
 // The same, taking only the bytes that the filter lets through.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFilter filter);

@@ -18,9 +18,11 @@ constexpr std::string_view kNoCommandTail = "";
 
 void DropToDos(Door& door) {
   pc::Pc& pc = door.pc;
-  // With no sysop's terminal to run a shell on (a caller on stdio, a sysop on the console)
-  // nothing happens: the caller is not told of a shell that will not run.
-  if (!pc.dos.CanExec()) return;
+  // No shell that the sysop turned on, or no sysop's terminal to run it on (a caller on
+  // stdio, a sysop on the console): nothing happens, and the caller is not told of a shell
+  // that will not run.
+  const std::optional<std::string> shell = pc.dos.ShellProgram();
+  if (!shell.has_value() || !pc.dos.CanExec()) return;
   pc::Console& console = pc.console;
   const int column = console.WhereX();
   const int row = console.WhereY();
@@ -43,11 +45,8 @@ void DropToDos(Door& door) {
   console.WriteLine(kTypeExitMessage);
 
   pc.runtime.SwapVectors(pc.cpu.vectors);
-  const std::optional<std::string> shell = pc.dos.GetEnv(pc::kComspec);
-  if (shell.has_value()) {
-    int exit_status = 0;
-    pc.dos.Exec(*shell, kNoCommandTail, exit_status);  // a shell that did not start is passed over
-  }
+  int exit_status = 0;
+  pc.dos.Exec(*shell, kNoCommandTail, exit_status);  // a shell that did not start is passed over
   pc.runtime.SwapVectors(pc.cpu.vectors);
 
   pc.dos.SetCurrentDrive(drive);

@@ -14,9 +14,10 @@ inline constexpr std::string_view kTypeExitMessage = "Type EXIT to return to the
 
 // Saves the whole screen, tells the caller (yellow, after an empty line), shows the sysop
 // "Type EXIT to return to the door....." on a cleared output window, hands the run time's
-// interrupt vectors back and runs the shell that COMSPEC names with an empty command line,
-// then takes the vectors again. A shell that cannot start (or no sysop's terminal to run
-// it on) is passed over without a message. The current drive and directory are then made
+// interrupt vectors back and runs the sysop's shell with an empty command line,
+// then takes the vectors again. The shell is the one WALLNOTE_SHELL names; with none named,
+// or no sysop's terminal to run it on, nothing happens at all. A shell that cannot start is
+// passed over without a message. The current drive and directory are then made
 // what they were; when the directory is gone the program ends with the run-time error of
 // the failed change. Last, the sysop's screen is restored, both screens are cleared, rows
 // 1-23 are re-sent (row 23 without its last two columns) and the cursor and colour are put

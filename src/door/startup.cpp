@@ -49,6 +49,14 @@ bool WantsLocalLogon(const std::vector<std::string>& words) {
   return words.size() >= 2 && pc::UpperAscii(words[1]) == "/L";
 }
 
+// A local session serves the sysop at the local screen; without one it could only wait for
+// keys that never come.
+void RequireSysop(Door& door) {
+  if (door.pc.console.Attended()) return;
+  door.end_reason = "no terminal for a local session";
+  door.pc.runtime.HaltWithLine(kNoTerminalExitCode, kNoTerminalLine);
+}
+
 }  // namespace
 
 void DoorStartup(Door& door) {
@@ -138,6 +146,7 @@ void ReadDoorConfig(Door& door) {
     }
   }
   if (!found) DoorError(door, QuotedMessage(" Error in configuration--invalid BBS type '", keyword));
+  if (door.session.BaudRate == 0) RequireSysop(door);
 
   if (door.config.LockedBaud != 0) {
     door.pc.console.WriteLine(Message(" Serial port locked at: ") + std::to_string(door.config.LockedBaud));
@@ -145,6 +154,7 @@ void ReadDoorConfig(Door& door) {
 }
 
 void LocalLogon(Door& door) {
+  RequireSysop(door);
   pc::Console& console = door.pc.console;
   console.WriteLine(Message(" Local Logon"));
   do {

@@ -61,6 +61,7 @@ enum class LineHintKind {
   kNone,          // nothing said: the port's own line
   kTelnetHandle,  // a telnet caller on the socket `handle`, or on standard input and output
                   // when the handle is none (-1, 0) or names no connected socket
+  kStdio,         // a caller on standard input and output, as BBSes on Linux start a door
 };
 
 struct LineHint {
@@ -81,6 +82,9 @@ class Host {
   // and RunProgram can hand it to a program. A remote console (a screen and keys with no
   // terminal to hand over) does not count.
   virtual bool HasTerminal() const = 0;
+  // True when a sysop can watch and type at all: on the door's own terminal, or on a console
+  // that may attach at any time. A local session without one has nobody at its keyboard.
+  virtual bool HasSysopKeyboard() const { return HasTerminal(); }
   // Takes one key typed on the sysop's terminal without waiting.
   virtual bool PollKey(KeyCode& key) = 0;
   // Brings the sysop's terminal up to date with the screen.

@@ -33,11 +33,7 @@ LinuxHost::LinuxHost(int input_fd, int output_fd, bool use_terminal, const char*
       use_terminal_(use_terminal),
       has_terminal_type_(terminal_type != nullptr),
       terminal_type_(terminal_type != nullptr ? terminal_type : ""),
-      line_choices_(std::move(lines)) {
-  for (const LineChoice& choice : line_choices_) {
-    if (choice.Ok() && choice.setting.kind == LineKind::kStdio) stdio_is_callers_ = true;
-  }
-}
+      line_choices_(std::move(lines)) {}
 
 LinuxHost::~LinuxHost() {
   if (finished_) return;
@@ -66,6 +62,8 @@ SysopTerminal* LinuxHost::OpenTerminal() const {
 }
 
 bool LinuxHost::HasTerminal() const { return OpenTerminal() != nullptr; }
+
+bool LinuxHost::HasSysopKeyboard() const { return HasTerminal() || console_.Listening(); }
 
 bool LinuxHost::TerminalShown() const { return ShownTerminal() != nullptr; }
 

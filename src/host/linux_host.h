@@ -5,11 +5,13 @@
 // chosen by line_settings).
 //
 // The sysop's terminal and a stdio line cannot share standard input and output. Which one
-// has them is decided here and only here (StdioIsTheCallers): when a port's line is stdio,
-// the door runs without a sysop's terminal, its screen kept in memory and its keys coming
-// from the caller alone. The terminal is opened lazily, on the first screen, bell or
-// HasTerminal, and never once stdio is the caller's; a stdio line opened later (a choice
-// made while the door runs) takes standard input and output from a terminal already open.
+// has them is decided here and only here (StdioIsTheCallers): once a port's stdio line is
+// opened, the door runs without a sysop's terminal, its screen kept in memory and its keys
+// coming from the caller alone. A stdio setting alone claims nothing: a local session never
+// opens a port, and draws on the door's own terminal whatever WALLNOTE_COM<n> says. The
+// terminal is opened lazily, on the first screen, bell or HasTerminal, and never once stdio
+// is the caller's; a stdio line opened later takes standard input and output from a
+// terminal already open.
 //
 // The sysop's console (linux_console_server, WALLNOTE_CONSOLE) is a second sysop's screen
 // and keyboard beside the terminal, for a door without one: it is shown every screen, its
@@ -65,6 +67,8 @@ class LinuxHost : public Host {
   // Opens the terminal if it may and has not been yet. A console does not count: it has a
   // screen and keys, but no terminal that a program could be given.
   bool HasTerminal() const override;
+  // The terminal, or a console socket that is listening.
+  bool HasSysopKeyboard() const override;
   // Keys of the terminal first, then the console's.
   bool PollKey(KeyCode& key) override;
   // To the terminal and to the console.
@@ -79,7 +83,8 @@ class LinuxHost : public Host {
   CallerLine* OpenLine(int com_number, std::string& failure) override;
   // A port without a WALLNOTE_COM<n> setting follows the BBS's hint when its line is opened:
   // a telnet handle that is a connected socket (above the standard streams) is that socket
-  // in telnet; any other telnet handle is the stdio line.
+  // in telnet; any other telnet handle (a file, a pipe, a listening socket, none) and a
+  // stdio hint are the stdio line.
   void SetLineHint(int com_number, const LineHint& hint) override;
 
   // Sleeps on the terminal, the console, the signal pipe and every open line: returns when

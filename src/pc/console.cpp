@@ -94,6 +94,8 @@ bool Console::KeyWaiting() {
   return !pc_.keyboard.keys.empty();
 }
 
+bool Console::Attended() const { return pc_.host.HasSysopKeyboard(); }
+
 bool Console::KeyPressed() {
   if (KeyWaiting()) return true;
   pc_.IdleUntilNextTick();

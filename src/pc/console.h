@@ -57,6 +57,9 @@ class Console {
   bool KeyPressed();
   // True when a key is waiting; never sleeps.
   bool KeyWaiting();
+  // True when a sysop can watch this screen and type at its keyboard: the host has a
+  // terminal, or a console that may attach (see host::Host::HasSysopKeyboard).
+  bool Attended() const;
   // Waits for a key and returns it; an extended key comes as 0, then its scan code.
   std::uint8_t ReadKey();
   // Line input with its own editing keys (BS deletes, Esc clears the line, Enter ends it);

@@ -6,6 +6,7 @@
 #include "host/posix_files.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
+#include "pc/shell_setting.h"
 #include "pc/short_string.h"
 
 namespace pc {
@@ -636,5 +637,16 @@ int Dos::Exec(std::string_view program, std::string_view command_tail, int& exit
 }
 
 bool Dos::CanExec() const { return pc_.host.HasTerminal(); }
+
+std::optional<std::string> Dos::ShellProgram() const {
+  const std::optional<std::string> value = GetEnv(kShellSettingName);
+  const ShellSetting setting = ParseShellSetting(value.has_value() ? std::string_view(*value) : std::string_view());
+  switch (setting.kind) {
+    case ShellSetting::Kind::kShellOfComspec: return GetEnv(kComspec);
+    case ShellSetting::Kind::kProgram: return setting.program;
+    case ShellSetting::Kind::kNone: break;
+  }
+  return std::nullopt;
+}
 
 }  // namespace pc

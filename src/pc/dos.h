@@ -162,6 +162,9 @@ class Dos {
   int Exec(std::string_view program, std::string_view command_tail, int& exit_status);
   // True when Exec can run a program: there is a sysop's terminal to hand over to it.
   bool CanExec() const;
+  // The shell the sysop's Alt+D runs, as WALLNOTE_SHELL names it (see shell_setting.h):
+  // nothing when the setting is unset, empty or not one the door knows.
+  std::optional<std::string> ShellProgram() const;
 
  private:
   struct OpenFile;

@@ -49,6 +49,14 @@ void Runtime::RunError(int code, std::string_view what) {
   Halt(code);
 }
 
+void Runtime::HaltWithLine(int exit_code, std::string_view what) {
+  if (!code_chosen_) {
+    error_line_ = "wallnote: " + std::string(what);
+    plain_line_ = true;
+  }
+  Halt(exit_code);
+}
+
 void Runtime::HaltForSignal(int signal_number) {
   if (!code_chosen_) ended_by_signal_ = true;
   Halt(kSignalExitBase + signal_number);

@@ -58,6 +58,9 @@ class Runtime {
   [[noreturn]] void Halt(int exit_code);
   // Ends the program with a run-time error; `what` says plainly what failed and on which file.
   [[noreturn]] void RunError(int code, std::string_view what);
+  // Ends the program with the exit code and one plain line for standard error, "wallnote: "
+  // and `what`: an end the program chose that is no run-time error.
+  [[noreturn]] void HaltWithLine(int exit_code, std::string_view what);
   // Ends the program for a termination signal: exit code 128 + its number.
   [[noreturn]] void HaltForSignal(int signal_number);
 
@@ -86,8 +89,10 @@ class Runtime {
   // True when a termination signal chose the end: whoever sent it wants the door gone, so
   // the end path does not wait on a caller who takes no output.
   bool EndedBySignal() const { return ended_by_signal_; }
-  // The line for standard error after a run-time error; empty otherwise.
+  // The line for standard error after a run-time error or HaltWithLine; empty otherwise.
   const std::string& ErrorLine() const { return error_line_; }
+  // True when ErrorLine is a run-time error's.
+  bool EndedByRunTimeError() const { return !error_line_.empty() && !plain_line_; }
   // A message the program gave the sysop on the local screen as it ended (code page 437
   // text); told on standard error too when there is no terminal to read it on.
   void SetNotice(std::string_view text) { notice_ = std::string(text); }
@@ -97,6 +102,7 @@ class Runtime {
   bool ending_ = false;
   bool code_chosen_ = false;
   bool ended_by_signal_ = false;
+  bool plain_line_ = false;  // error_line_ came from HaltWithLine
   int exit_code_ = 0;
   std::string error_line_;
   std::string notice_;

@@ -252,6 +252,7 @@ TEST_F(ChatTest, SysopKeysWorkInsideAChat) {
 // Alt+D inside a chat: the shell runs, the chat's panes come back with their colours, the
 // chat goes on, and its own way out still puts back the screen from before the chat.
 TEST_F(ChatTest, AltDInsideAChatReturnsToTheChat) {
+  settings.environment["WALLNOTE_SHELL"] = "on";
   StartWithPicture();
   SysopPresses(kScanF10);
   SysopTypes("a");
@@ -280,6 +281,7 @@ TEST_F(ChatTest, AltDInsideAChatReturnsToTheChat) {
 // The chat's own copy of the screen is not the shell's: after a shell inside the chat, the
 // chat's escape still brings back the screen from before the chat.
 TEST_F(ChatTest, AfterAShellTheChatStillRestoresTheScreenFromBeforeIt) {
+  settings.environment["WALLNOTE_SHELL"] = "on";
   StartWithPicture();
   const TerminalPicture before = LocalPicture();
   SysopPresses(kScanF10);

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
         SessionCase{"PcbRemote", "PCB", "PCBOARD.SYS", PcboardSys("2400", '1'), "USERS", Users(), "JOHN DOE", 20,
                     "(2400)"},
         SessionCase{"Door32Local", "DOOR32", "door32.sys",
-                    JoinLines(WithChanges(Door32Lines(), {{1, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 100,
+                    JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {3, "0"}}), LineEnds::kLf), "", "", "JOHN DOE", 100,
                     "(LOCAL)"},
         SessionCase{"Door32Telnet", "door32", "DOOR32.SYS", JoinLines(Door32Lines(), LineEnds::kCrLf), "", "",
                     "JOHN DOE", 100, "(38400)"}),
@@ -191,18 +191,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Door32Session{"Synchronet",
                       {"2", "7", "115200", "Synchronet BBS 3.19b", "1", "John Doe", "Johnny", "50", "45", "1", "2"},
-                      LineEnds::kCrLf, "John Doe", 50, "(115200)", " 45", 7},
+                      LineEnds::kCrLf, "Johnny", 50, "(115200)", " 45", 7},
         Door32Session{"Mystic",
                       {"2", "9", "38400", "Mystic BBS v1.12 A48", "3", "Jane Smith", "JaneS", "20", "120", "1", "1"},
-                      LineEnds::kLf, "Jane Smith", 20, "(38400)", "120", 9},
+                      LineEnds::kLf, "JaneS", 20, "(38400)", "120", 9},
         Door32Session{"EnigmaOnItsStandardStreams",
                       {"2", "-1", "115200", "ENiGMA 1/2 BBS", "1", "Ann Other", "annie", "30", "90", "1", "4"},
-                      LineEnds::kLf, "Ann Other", 30, "(115200)", " 90", -1},
-        Door32Session{"Wwiv5", {"2", "12", "57600", "WWIV 5.7.2", "1", "SYSOP", "SYSOP", "255", "90", "1", "1"},
-                      LineEnds::kCrLf, "SYSOP", 255, "(57600)", " 90", 12},
+                      LineEnds::kLf, "annie", 30, "(115200)", " 90", -1},
+        Door32Session{"Wwiv5", {"2", "12", "57600", "WWIV 5.7.2", "1", "Sysop Real", "SYSOP", "255", "3480", "1", "1"},
+                      LineEnds::kCrLf, "SYSOP", 255, "(57600)", " 58", 12},
         Door32Session{"EleBbsUnlimited",
                       {"2", "8", "115200", "EleBBS v0.10", "5", "John Doe", "JD", "100", "32699", "1", "1"},
-                      LineEnds::kCrLf, "John Doe", 100, "(115200)", "999", 8}),
+                      LineEnds::kCrLf, "JD", 100, "(115200)", "999", 8}),
     CaseName());
 
 // A BBS's "unlimited" time in every format: the caller is not told the time has expired,
@@ -253,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 LineEnds::kCrLf)},
         UnlimitedCase{"Pcb", "PCB", "PCBOARD.SYS", PcboardWithMinutes(32767), "USERS", Users()},
         UnlimitedCase{"Door32EleBbs", "DOOR32", "door32.sys",
-                      JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {9, "32699"}}), LineEnds::kCrLf)}),
+                      JoinLines(WithChanges(Door32Lines(), {{1, "0"}, {3, "0"}, {9, "32699"}}), LineEnds::kCrLf)}),
     CaseName());
 
 class DropSessionError : public testing_support::DoorTest {};
@@ -267,5 +267,75 @@ TEST_F(DropSessionError, MissingDropFileEndsWithItsMessageAndExitCode0) {
   EXPECT_NE(ScreenText(1, 23).find("\xFE ERROR: BBS\\CHAIN.TXT not found!"), std::string::npos) << ScreenText(1, 23);
   EXPECT_EQ(host.Bells(), 2);
 }
+
+}  // namespace
+
+namespace {
+
+// DOOR32.SYS's comm type by speed: a speed of 0 is a local session whatever the type; any
+// other speed is a caller on a line, and never the sysop's screen: serial on the port its
+// handle names, telnet on COM1 with the handle as the hint, and comm type 0 (a caller on the
+// door's standard input and output, as BBSes on Linux start doors) or a type the door does
+// not know on COM1 with the stdio hint.
+struct CommTypeCase {
+  const char* name;
+  const char* comm_type;
+  const char* speed;
+  int port;                    // 0: local, no port opened
+  host::LineHintKind hint;     // given for the port, when one is opened
+};
+void PrintTo(const CommTypeCase& c, std::ostream* out) { *out << c.name; }
+
+class DropDoor32CommType : public DropSessionRun, public ::testing::WithParamInterface<CommTypeCase> {};
+
+TEST_P(DropDoor32CommType, ALineOnlyWithASpeedAndNeverTheSysopsScreen) {
+  const CommTypeCase& c = GetParam();
+  const bool remote = c.port != 0;
+  host.AttachLine(remote);
+  const SessionCase session{c.name, "DOOR32", "door32.sys",
+                            JoinLines(WithChanges(Door32Lines(), {{1, c.comm_type}, {2, "1"}, {3, c.speed}}),
+                                      LineEnds::kLf),
+                            "", "", "JOHN DOE", 100, ""};
+  ASSERT_EQ(RunDoor(session), 0) << error_line;
+  EXPECT_EQ(door->session.BaudRate != 0, remote);
+  const std::string speed = remote ? std::string("(") + c.speed + ")" : "(LOCAL)";
+  EXPECT_NE(status_row2.find(speed), std::string::npos) << status_row2;
+  EXPECT_EQ(host.OpenedPorts(), remote ? std::vector<int>{c.port} : std::vector<int>{});
+  if (c.hint == host::LineHintKind::kNone) {
+    EXPECT_TRUE(host.LineHints().empty());
+  } else {
+    ASSERT_EQ(host.LineHints().size(), 1u);
+    EXPECT_EQ(host.LineHints()[0].first, c.port);
+    EXPECT_EQ(host.LineHints()[0].second.kind, c.hint);
+  }
+  if (remote) {
+    const std::string sent = host.line().SentText();
+    EXPECT_EQ(sent.find("Security Level"), std::string::npos) << "the status line reached the caller";
+  }
+}
+
+constexpr auto kNoLineHint = host::LineHintKind::kNone;
+constexpr auto kTelnetLineHint = host::LineHintKind::kTelnetHandle;
+constexpr auto kStdioLineHint = host::LineHintKind::kStdio;
+constexpr const char* kHugeSpeed = "2147483647";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DropDoor32CommType,
+    ::testing::Values(CommTypeCase{"Local0", "0", "0", 0, kNoLineHint},
+                      CommTypeCase{"Local19200", "0", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"LocalHuge", "0", kHugeSpeed, 1, kStdioLineHint},
+                      CommTypeCase{"Serial0", "1", "0", 0, kNoLineHint},
+                      CommTypeCase{"Serial19200", "1", "19200", 1, kNoLineHint},
+                      CommTypeCase{"SerialHuge", "1", kHugeSpeed, 1, kNoLineHint},
+                      CommTypeCase{"Telnet0", "2", "0", 0, kNoLineHint},
+                      CommTypeCase{"Telnet19200", "2", "19200", 1, kTelnetLineHint},
+                      CommTypeCase{"TelnetHuge", "2", kHugeSpeed, 1, kTelnetLineHint},
+                      CommTypeCase{"Three0", "3", "0", 0, kNoLineHint},
+                      CommTypeCase{"Three19200", "3", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"ThreeHuge", "3", kHugeSpeed, 1, kStdioLineHint},
+                      CommTypeCase{"MinusOne0", "-1", "0", 0, kNoLineHint},
+                      CommTypeCase{"MinusOne19200", "-1", "19200", 1, kStdioLineHint},
+                      CommTypeCase{"MinusOneHuge", "-1", kHugeSpeed, 1, kStdioLineHint}),
+    CaseName());
 
 }  // namespace

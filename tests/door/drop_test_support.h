@@ -112,9 +112,9 @@ inline std::vector<std::string> TribbsLines() {
 }
 
 // The DOOR32.SYS of a telnet caller on socket 5 at 38400 with ANSI, on node 3, as Synchronet
-// writes it.
+// writes it: the real name on line 6, the handle JOHN DOE that the caller goes by on line 7.
 inline std::vector<std::string> Door32Lines() {
-  return {"2", "5", "38400", "Synchronet 3.19b", "12", "JOHN DOE", "Johnny", "100", "60", "1", "3"};
+  return {"2", "5", "38400", "Synchronet 3.19b", "12", "Jonathan Doe", "JOHN DOE", "100", "60", "1", "3"};
 }
 
 // The DoorSession fields that drop-file readers fill.

@@ -339,7 +339,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"CarriageReturnOnEmptyLine", "\r", 30, LineFilter::kAnyByte, ""},
         LineCase{"MaxZeroMeans80", std::string(100, 'a') + "\r", 0, LineFilter::kAnyByte, std::string(80, 'a')},
         LineCase{"NegativeMaxMeans80", std::string(90, 'b') + "\r", -4, LineFilter::kAnyByte, std::string(80, 'b')},
-        LineCase{"AnyByteKeepsControlBytes", "a\x1b[A\x05\x7f\n\r", 30, LineFilter::kAnyByte, "a\x1b[A\x05\x7f\n"},
+        LineCase{"AnyByteKeepsControlBytes", "a\x1b[A\x05\n\r", 30, LineFilter::kAnyByte, "a\x1b[A\x05\n"},
+        // DEL is the Backspace key of PuTTY, many xterm set-ups and the Linux telnet client.
+        LineCase{"DeleteTakesBack", "abx\x7f" "c\r", 30, LineFilter::kAnyByte, "abc"},
+        LineCase{"DeleteAtColumnOne", "\x7f\x7f" "ab\r", 30, LineFilter::kAnyByte, "ab"},
+        LineCase{"DeleteInAFullLine", "abcd\x7fX\r", 3, LineFilter::kAnyByte, "abX"},
+        LineCase{"DeleteEmptiesTheLine", "ab\x7f\x7f\x7f\r", 30, LineFilter::kAnyByte, ""},
         LineCase{"PrintableSwallowsCursorKey", "ab\x1b[Ac\r", 30, LineFilter::kPrintableText, "abc"},
         LineCase{"PrintableSwallowsParameters", "a\x1b[1;5Cb\r", 30, LineFilter::kPrintableText, "ab"},
         LineCase{"PrintableSwallowsSs3Key", "a\x1bOPb\r", 30, LineFilter::kPrintableText, "ab"},
@@ -349,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"PrintableEscapeBeforeBackspace", "ab\x1b\bc\r", 30, LineFilter::kPrintableText, "ac"},
         LineCase{"PrintableSwallowsDoubledEscape", "a\x1b\x1b[Bb\r", 30, LineFilter::kPrintableText, "ab"},
         LineCase{"PrintableDropsControlBytes", "a\x05\x01\t\n\x1a" "b\r", 30, LineFilter::kPrintableText, "ab"},
-        LineCase{"PrintableDropsDelete", "a\x7f" "b\r", 30, LineFilter::kPrintableText, "ab"},
+        LineCase{"PrintableDeleteTakesBack", "a\x7f" "b\r", 30, LineFilter::kPrintableText, "b"},
+        LineCase{"PrintableDeleteAtColumnOne", "\x7f" "ab\r", 30, LineFilter::kPrintableText, "ab"},
+        LineCase{"PrintableDeleteInAFullLine", "abcd\x7fX\r", 3, LineFilter::kPrintableText, "abX"},
         LineCase{"PrintableKeepsBlockCharacters", "\xdb\xb2\xb1\xb0 \xc4\r", 30, LineFilter::kPrintableText,
                  "\xdb\xb2\xb1\xb0 \xc4"},
         LineCase{"PrintableKeepsBackspace", "ab\bc\r", 30, LineFilter::kPrintableText, "ac"},
@@ -367,15 +374,19 @@ TEST_F(InputTest, TheThreeArgumentFormTakesEveryByte) {
 
 // The echo: characters as typed, a backspace as the byte 8 (which the local screen shows as
 // an erase), nothing for dropped characters, and a line end for the carriage return.
+// DEL is echoed as Backspace is.
 TEST_F(InputTest, ReadLineEchoesOnTheLocalScreen) {
-  StartLocal();
-  host.Type("abc\b\bXYZW\r");
-  pc::ShortString line;
-  ASSERT_FALSE(Halts([&] { door::DoorReadLine(*door, line, 3); }));
-  EXPECT_EQ(line.str(), "aXY");
-  EXPECT_EQ(ScreenText(1, 2), "aXY\n");
-  EXPECT_EQ(pc->console.WhereX(), 1);
-  EXPECT_EQ(pc->console.WhereY(), 2);
+  for (const char* erase : {"\b", "\x7f"}) {
+    SCOPED_TRACE(erase[0] == '\b' ? "backspace" : "DEL");
+    StartLocal();
+    host.Type(std::string("abc") + erase + erase + "XYZW\r");
+    pc::ShortString line;
+    ASSERT_FALSE(Halts([&] { door::DoorReadLine(*door, line, 3); }));
+    EXPECT_EQ(line.str(), "aXY");
+    EXPECT_EQ(ScreenText(1, 2), "aXY\n");
+    EXPECT_EQ(pc->console.WhereX(), 1);
+    EXPECT_EQ(pc->console.WhereY(), 2);
+  }
 }
 
 }  // namespace

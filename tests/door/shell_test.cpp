@@ -14,6 +14,7 @@
 #include "door/screen_save.h"
 #include "door/shell.h"
 #include "pc/runtime.h"
+#include "pc/shell_setting.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ const std::string kToldTheCaller = kYellow + LineEnd(kYellow) + "Your sysop has 
 
 class ShellTest : public RemoteChatTest {
  protected:
+  ShellTest() { settings.environment[std::string(pc::kShellSettingName)] = "on"; }
   void StartWithPicture() {
     StartRemote();
     door::DoorSetColor(*door, 12, 0);
@@ -158,6 +160,47 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoShell,
                          ::testing::Values(NoShellCase{"CannotStart", false, true},
                                            NoShellCase{"NoSysopsTerminal", true, false}),
                          [](const ::testing::TestParamInfo<NoShellCase>& param) { return std::string(param.param.name); });
+
+struct SettingCase {
+  const char* name;
+  const char* value;  // nullptr: WALLNOTE_SHELL unset
+  const char* program;  // nullptr: no shell runs
+};
+void PrintTo(const SettingCase& c, std::ostream* out) { *out << c.name; }
+
+class ShellSetting : public ShellTest, public ::testing::WithParamInterface<SettingCase> {};
+
+// The shell is the sysop's to turn on: without WALLNOTE_SHELL (or with a value the door does
+// not know) Alt+D does nothing and the caller is told of no shell; with it the shell named
+// runs.
+TEST_P(ShellSetting, AltDRunsOnlyTheShellTheSysopNamed) {
+  const SettingCase& c = GetParam();
+  settings.environment.erase(std::string(pc::kShellSettingName));
+  if (c.value != nullptr) settings.environment[std::string(pc::kShellSettingName)] = c.value;
+  settings.environment["COMSPEC"] = "/bin/dash";
+  StartWithPicture();
+  const std::string screen_before = ScreenText();
+  SysopPresses(kScanAltD);
+  SysopTypes("z", 100);
+  EXPECT_EQ(GetKey(), 'z');
+  if (c.program == nullptr) {
+    EXPECT_TRUE(host.ProgramsRun().empty());
+    EXPECT_EQ(SentFrom(sent_before_), "") << "a shell that will not run is not told of";
+    EXPECT_EQ(ScreenText(), screen_before);
+  } else {
+    ASSERT_EQ(host.ProgramsRun().size(), 1u);
+    EXPECT_EQ(host.ProgramsRun()[0].program, c.program);
+    EXPECT_EQ(SentFrom(sent_before_).substr(0, kToldTheCaller.size()), kToldTheCaller);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ShellSetting,
+                         ::testing::Values(SettingCase{"Unset", nullptr, nullptr}, SettingCase{"Empty", "", nullptr},
+                                           SettingCase{"Junk", "yes", nullptr},
+                                           SettingCase{"RelativePath", "bin/bash", nullptr},
+                                           SettingCase{"OnTakesComspec", "on", "/bin/dash"},
+                                           SettingCase{"AnAbsolutePath", "/bin/bash", "/bin/bash"}),
+                         [](const ::testing::TestParamInfo<SettingCase>& param) { return std::string(param.param.name); });
 
 // A directory removed while the shell ran ends the program with the run-time error of the
 // failed change and a plain line; the shutdown still runs.

@@ -368,3 +368,53 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<WayOutCase>& param) { return param.param.name; });
 
 }  // namespace
+
+namespace {
+
+struct NoTerminalCase {
+  const char* name;
+  std::vector<std::string> arguments;
+  bool remote_drop_file;  // a caller on a line: the session goes on without a sysop
+};
+void PrintTo(const NoTerminalCase& c, std::ostream* out) { *out << c.name; }
+
+class NoTerminalTest : public StartupTest, public ::testing::WithParamInterface<NoTerminalCase> {};
+
+// A local session with nobody at the local keyboard (standard input /dev/null or a pipe)
+// ends at once with exit code 66 and one plain line for standard error, through the
+// shutdown; it never waits at the name prompt. A remote caller needs no sysop.
+TEST_P(NoTerminalTest, ALocalSessionEndsAtOnce) {
+  const NoTerminalCase& c = GetParam();
+  WriteGapConfig();
+  if (c.remote_drop_file) {
+    folder.Write("BBS/DOOR.SYS", DosLines({"COM1:", "2400", "8", "1", "2400", "Y", "Y", "Y", "Y", "Jane Caller"}));
+    host.AttachLine(true);
+  }
+  host.SetHasTerminal(false);
+  host.Type("Sysop\r");  // keys that nobody could type: never read
+  Start(c.arguments);
+  const int code = RunToEnd([&] {
+    door::DoorStartup(*door);
+    door->pc.Delay(1000);
+  });
+  if (c.remote_drop_file) {
+    EXPECT_EQ(code, 0) << pc->runtime.ErrorLine();
+    EXPECT_EQ(pc->runtime.ErrorLine(), "");
+    return;
+  }
+  EXPECT_EQ(code, door::kNoTerminalExitCode);
+  EXPECT_EQ(code, 66);
+  EXPECT_EQ(pc->runtime.ErrorLine(), "wallnote: " + std::string(door::kNoTerminalLine));
+  EXPECT_FALSE(pc->runtime.EndedByRunTimeError());
+  EXPECT_LT(host.ElapsedUs(), kUsPerSecond) << "it ended at once";
+  EXPECT_EQ(ConsoleText().find("Please enter your name"), std::string::npos);
+  ExpectStatusRowsWiped();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, NoTerminalTest,
+                         ::testing::Values(NoTerminalCase{"LocalLogon", {"door.cfg", "/L"}, false},
+                                           NoTerminalCase{"LocalDropFile", {"door.cfg"}, false},
+                                           NoTerminalCase{"RemoteCaller", {"door.cfg"}, true}),
+                         [](const ::testing::TestParamInfo<NoTerminalCase>& param) { return std::string(param.param.name); });
+
+}  // namespace

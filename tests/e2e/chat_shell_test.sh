@@ -40,7 +40,7 @@ fail_context() {
 start_door() {  # name
   door_folder "$1"
   write_door_sys "$work/$1/DOOR.SYS"
-  start_in_pane "$1" 80 25 -- env WALLNOTE_COM2=tcp:127.0.0.1:0 COMSPEC=/bin/sh 'PS1=sysop-shell$ ' ENV= \
+  start_in_pane "$1" 80 25 -- env WALLNOTE_COM2=tcp:127.0.0.1:0 WALLNOTE_SHELL=on COMSPEC=/bin/sh 'PS1=sysop-shell$ ' ENV= \
     "$binary" wallnote.cfg
 }
 

@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"StandardOutput", {kTelnet, 1}, true, host::LineKind::kStdio, -1},
                       HintCase{"StandardError", {kTelnet, 2}, true, host::LineKind::kStdio, -1},
                       HintCase{"FirstHandleAfterThem", {kTelnet, 3}, true, host::LineKind::kTelnetSocket, 3},
-                      HintCase{"HandleOfNoDescriptor", {kTelnet, 99999}, false, host::LineKind::kStdio, -1}),
+                      HintCase{"HandleOfNoDescriptor", {kTelnet, 99999}, false, host::LineKind::kStdio, -1},
+                      // DOOR32.SYS comm type 0 with a speed: the caller on stdio, whatever the handle
+                      HintCase{"StdioHint", {host::LineHintKind::kStdio, -1}, false, host::LineKind::kStdio, -1},
+                      HintCase{"StdioHintWithASocket", {host::LineHintKind::kStdio, 7}, true, host::LineKind::kStdio,
+                               -1}),
     [](const ::testing::TestParamInfo<HintCase>& param) { return std::string(param.param.name); });
 
 TEST(HintedHandle, IsLookedAtOnlyAboveTheStandardStreams) {
@@ -126,6 +130,30 @@ TEST_F(HostLineHint, AListeningSocketIsNoCaller) {
   ASSERT_NE(door.OpenLine(1, failure), nullptr) << failure;
   EXPECT_TRUE(door.StdioIsTheCallers());
   door.Finish(host::ScreenImage{});
+}
+
+// A handle that is a file or a pipe is no caller's socket: the stdio line is opened, with
+// no failure and no wait, and nothing is written to the handle.
+TEST_F(HostLineHint, AFileOrAPipeHandleIsNoCaller) {
+  Fd file(open("/dev/null", O_RDWR | O_CLOEXEC));
+  int pipe_ends[2] = {-1, -1};
+  ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+  Fd pipe_read(pipe_ends[0]);
+  Fd pipe_write(pipe_ends[1]);
+  for (const int handle : {file.get(), pipe_read.get(), pipe_write.get()}) {
+    SCOPED_TRACE("handle " + std::to_string(handle));
+    std::string why;
+    EXPECT_FALSE(host::CheckConnectedSocket(handle, why));
+    Fd input(open("/dev/null", O_RDONLY | O_CLOEXEC));
+    Fd output(open("/dev/null", O_WRONLY | O_CLOEXEC));
+    host::LinuxHost door(input.get(), output.get(), false, nullptr, host::DefaultLineChoices());
+    door.SetLineHint(1, {kTelnet, handle});
+    std::string failure;
+    ASSERT_NE(door.OpenLine(1, failure), nullptr) << failure;
+    EXPECT_TRUE(door.StdioIsTheCallers());
+    door.Finish(host::ScreenImage{});
+  }
+  EXPECT_EQ(ReadAvailable(pipe_read.get()), "") << "the door wrote to the pipe";
 }
 
 // Handle -1 (ENiGMA) or one that names no socket: the caller is on standard input and

@@ -150,28 +150,43 @@ host::ComLineChoices Choices(std::initializer_list<std::pair<int, const char*>> 
   return choices;
 }
 
-TEST_F(StdioLine, WhenAPortIsStdioTheDoorHasNoSysopTerminal) {
+// A stdio setting alone claims nothing: a local session, which opens no port, draws on the
+// door's own terminal (the node script of a BBS sets every port to stdio).
+TEST_F(StdioLine, AStdioSettingLeavesALocalSessionItsTerminal) {
+  for (const char* setting : {"", "stdio"}) {
+    SCOPED_TRACE(std::string("WALLNOTE_COM2=") + setting);
+    line_test::PseudoTerminal terminal;
+    ASSERT_GE(terminal.slave.get(), 0);
+    host::LinuxHost door(terminal.slave.get(), terminal.slave.get(), true, "xterm", Choices({{2, setting}}));
+    EXPECT_FALSE(door.StdioIsTheCallers());
+    ASSERT_TRUE(door.HasTerminal());
+    EXPECT_TRUE(door.HasSysopKeyboard());
+    ReadAvailable(terminal.master.get());
+    std::array<std::uint8_t, host::kScreenBytes> cells{};
+    cells.fill('X');
+    door.Present(host::ScreenImage{cells.data(), 0, 0, true});
+    EXPECT_NE(ReadAvailable(terminal.master.get()).find('X'), std::string::npos) << "the screen was drawn";
+    door.Finish(host::ScreenImage{});
+  }
+}
+
+// Once the stdio line is opened, standard input and output are the caller's: nothing of the
+// sysop's screen reaches them.
+TEST_F(StdioLine, WhenAPortsStdioLineIsOpenTheDoorHasNoSysopTerminal) {
   line_test::PseudoTerminal terminal;
   ASSERT_GE(terminal.slave.get(), 0);
-  {
-    // the same terminal with no stdio line is the sysop's
-    host::LinuxHost door(terminal.slave.get(), terminal.slave.get(), true, "xterm", Choices({}));
-    ASSERT_TRUE(door.HasTerminal());
-    door.Finish(host::ScreenImage{});
-    ReadAvailable(terminal.master.get());
-  }
   host::LinuxHost door(terminal.slave.get(), terminal.slave.get(), true, "xterm", Choices({{2, "stdio"}}));
+  std::string failure;
+  host::CallerLine* line = door.OpenLine(2, failure);
+  ASSERT_NE(line, nullptr) << failure;
   EXPECT_TRUE(door.StdioIsTheCallers());
   EXPECT_FALSE(door.HasTerminal());
+  EXPECT_FALSE(door.HasSysopKeyboard());
   std::array<std::uint8_t, host::kScreenBytes> cells{};
   cells.fill('X');
   door.Present(host::ScreenImage{cells.data(), 0, 0, true});
   door.Bell();
   EXPECT_EQ(ReadAvailable(terminal.master.get()), "") << "the door drew on the caller's stdio";
-
-  std::string failure;
-  host::CallerLine* line = door.OpenLine(2, failure);
-  ASSERT_NE(line, nullptr) << failure;
   EXPECT_EQ(door.OpenLine(2, failure), line) << "the same line on a later call";
   ASSERT_TRUE(WriteAll(terminal.master.get(), "y"));
   door.WaitForInput(door.MonotonicUs() + 5'000'000);

@@ -220,3 +220,78 @@ TEST_F(RemoteWallSession, AFloodOfInputEndsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// DOOR32.SYS as WWIV 5, Synchronet, Envy and Icy Board write it on Linux for a caller they
+// give the door on its standard input and output: comm type 0 with the caller's speed, the
+// package on line 4, the real name on line 6 and the handle on line 7 (WWIV: line 9 in
+// seconds).
+struct StdioPackage {
+  const char* name;
+  std::vector<std::string> lines;
+  const char* time_left;  // as the caller's minutes come out
+};
+void PrintTo(const StdioPackage& c, std::ostream* out) { *out << c.name; }
+
+const StdioPackage kStdioPackages[] = {
+    {"Wwiv5", {"0", "0", "38400", "WWIV 5.7.2", "1", "Jonathan Doe", "JOHNNY", "50", "3480", "1", "1"}, "58"},
+    {"Synchronet", {"0", "0", "115200", "Synchronet 3.20", "7", "Jonathan Doe", "JOHNNY", "50", "58", "1", "2"}, "58"},
+    {"Envy", {"0", "-1", "57600", "Envy 1.0", "3", "Jonathan Doe", "JOHNNY", "50", "58", "1", "1"}, "58"},
+    {"IcyBoard", {"0", "0", "115200", "Icy Board 0.1.6", "1", "Jonathan Doe", "JOHNNY", "50", "58", "1", "1"}, "58"},
+};
+
+class Door32StdioCaller : public RemoteWallSession, public ::testing::WithParamInterface<StdioPackage> {
+ protected:
+  int RunDoor32() {
+    folder.Write("wall.cfg", DosLines({"DOOR32", ".", "Test BBS", "unused", "0", "IN", "OUT", "NET", "0", "9", "11",
+                                       "14", "15", "20", "N"}));
+    folder.Write("door32.sys", JoinLines(GetParam().lines, LineEnds::kLf));
+    folder.Write(kPostFile, DosLines({"Ann", "hello", "there"}));
+    return Run({"wall.cfg"});
+  }
+};
+
+// The caller gets the title and the wall on the line; the caller's ESC d is a caller's
+// bytes, never the sysop's Alt+D, even with the shell turned on; no status line reaches
+// the caller.
+TEST_P(Door32StdioCaller, IsACallerWhoNeverHoldsTheSysopsKeys) {
+  settings.environment["WALLNOTE_SHELL"] = "on";
+  std::string status_row1, status_row2;
+  host.on_present = [&](const host::FakeHost& h) {
+    const std::string row = testing_support::ScreenRowOf(h.LastScreen().data(), 24);
+    if (row.find_first_not_of(' ') == std::string::npos) return;
+    status_row1 = row;
+    status_row2 = testing_support::ScreenRowOf(h.LastScreen().data(), 25);
+  };
+  CallerTypes(2 * kUsPerSecond, "\x1b" "d");
+  CallerTypes(3 * kUsPerSecond, "touch MARKER\r");
+  ASSERT_EQ(RunDoor32(), 0) << error_line;
+  EXPECT_EQ(host.OpenedPorts(), std::vector<int>{1});
+  ASSERT_EQ(host.LineHints().size(), 1u);
+  EXPECT_EQ(host.LineHints()[0].second.kind, host::LineHintKind::kStdio);
+  EXPECT_TRUE(host.ProgramsRun().empty()) << "a program ran for the caller";
+  const std::string sent = host.line().SentText();
+  EXPECT_EQ(sent.substr(0, kClearScreen.size()), kClearScreen);
+  EXPECT_NE(sent.find(Pause()), std::string::npos) << "no title";
+  EXPECT_NE(sent.find(Post("Ann", "hello", "there")), std::string::npos) << "no wall";
+  for (const char* status : {"Security Level", "[HOME] For Help", "Time Left", "JOHNNY"}) {
+    EXPECT_EQ(sent.find(status), std::string::npos) << "the status line's \"" << status << "\" reached the caller";
+  }
+  EXPECT_EQ(status_row1.substr(0, 8), " JOHNNY ") << "the sysop's status line shows the handle";
+  EXPECT_NE(status_row2.find(std::string("Time Left : ") + GetParam().time_left), std::string::npos) << status_row2;
+}
+
+// The handle, not the real name, is the post's author on the public wall.
+TEST_P(Door32StdioCaller, PostsUnderTheHandle) {
+  CallerTypes(2 * kUsPerSecond, " y");
+  CallerTypes(3 * kUsPerSecond, "Hi\r");
+  CallerTypes(4 * kUsPerSecond, "there\r\r");
+  ASSERT_EQ(RunDoor32(), 0) << error_line;
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"Ann", "hello", "there", "JOHNNY", "Hi", "there"}));
+  EXPECT_EQ(host.line().SentText().find("Jonathan"), std::string::npos) << "the real name was shown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, Door32StdioCaller, ::testing::ValuesIn(kStdioPackages), CaseName());
+
+}  // namespace

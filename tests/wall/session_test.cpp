@@ -286,9 +286,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {kLinesPrompt, Header("Sysop"), "Hello", "World", Rule(79), kSaveNo}},
         DialogCase{"SaveDeclinedWithCapitalN", "Y", "ynHello\rWorld\rN", "",
                    {kLinesPrompt, Header("Sysop"), "Hello", "World", Rule(79), kSaveNo}},
-        // Terminal keys and control bytes never reach the post: the cursor-up sequence, a bell,
-        // a Ctrl-Z and a DEL are not taken, block characters are.
-        DialogCase{"OnlyPrintableTextIsTaken", "Y", "yyN\x1b[Ae\x07o\rup\x1b[Bside\x1a\r\xDB\xB0\x7f!\r\r",
+        // Terminal keys and control bytes never reach the post: the cursor-up sequence, a bell
+        // and a Ctrl-Z are not taken, block characters are, and DEL erases as Backspace does.
+        DialogCase{"OnlyPrintableTextIsTaken", "Y", "yyN\x1b[Ae\x07o\rup\x1b[Bside\x1a\r\xDB\xB0\xB1\x7f!\r\r",
                    DosLines({"Neo", "upside", "\xDB\xB0!"}),
                    {kLinesPrompt, Header("Neo"), "upside", "\xDB\xB0!", Rule(79), kSaveYes}},
         DialogCase{"LinesTakeAtMost79Characters", "N", "y" + std::string(85, 'a') + "\r" + std::string(79, 'b') + "\r\r",

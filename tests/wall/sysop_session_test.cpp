@@ -74,6 +74,7 @@ TEST_F(SysopSession, AChatAtTheTitlesPause) {
 // Alt+D at the question: the caller is told, the shell runs for two minutes while the
 // caller's answer waits in the line, and the question takes that answer afterwards.
 TEST_F(SysopSession, AShellAtTheQuestion) {
+  settings.environment["WALLNOTE_SHELL"] = "on";
   host.line().ArriveAt(2 * kUsPerSecond, " ");
   host.TypeExtended(kScanAltD, 4000);
   host.program_duration_us = 120 * kUsPerSecond;
