@@ -7,3 +7,4 @@ bash scripts/setup.sh
 cmake --workflow --preset ci
 cmake --workflow --preset ci-asan
 cmake --workflow --preset ci-release-clang
+cmake --workflow --preset ci-dev-clang

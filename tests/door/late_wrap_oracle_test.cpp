@@ -61,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"SaveAndRestoreAroundAWrap", {"\x1b[2J", kRow + "\x1b[s\r\n", "\x1b[uback", "\x1b[5;10H\x1b[s", "x\x1b[u!"}},
         StreamCase{"TabsToTheStopsAndOverTheEdge", {"\x1b[2Jab\tc\t" + std::string(60, 'x') + "\t\tz"}},
         StreamCase{"BackspaceErasesButNotPastColumn1", {"\x1b[2Jabc\b\b\x7fX\r\b\bY"}},
+        StreamCase{"BackspaceAtColumn1LeavesTheRowAlone", {"\x1b[2Jabc\r\b\x7f"}},
         StreamCase{"MovesOutsideTheWindowAreIgnored", {"\x1b[2J\x1b[3;5Hx\x1b[5Ay\x1b[99Cz\x1b[0;0Hw\x1b[24;1Hv\x1b[10;Hu"}},
         StreamCase{"ClearsTheLocalScreenDoesNotKnow", {"\x1b[2Jabc\x1b[1;1H\x1b[J\x1b[0J\x1b[1J\x1b[3K"}},
         StreamCase{"ClearToTheEndOfTheRow", {"\x1b[2J\x1b[44m" + std::string(30, 'q') + "\x1b[1;10H\x1b[K"}},

@@ -17,7 +17,6 @@ using namespace drop_testing;
 using testing_support::DosLines;
 
 constexpr std::int64_t kUsPerMs = 1000;
-constexpr std::int64_t kUsPerSecond = 1'000'000;
 const std::string kProbe = "\x1b[1;80H \x1b[6n";
 
 TEST(WrapSetting, IsReadInAnyCaseAndUnknownIsBbs) {
@@ -69,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"KeysTypedAheadAreThrownAway", {{0, "\x1b[1;80R"}, {300, "\x1b[2;1R"}}, false, 500},
         // three seconds at 2400 bps and more, six below
         ProbeCase{"SilenceKeepsBbs", {}, false, 3200},
+        ProbeCase{"SilenceAt2400Bps", {}, false, 3200, "2400"},
         ProbeCase{"SilenceAt1200Bps", {}, false, 6200, "1200"},
         ProbeCase{"JunkKeepsBbs", {{200, "hello there"}}, false, 1400},
         ProbeCase{"AnotherReportKeepsBbs", {{200, "\x1b[1;80X"}}, false, 2400},  // a second for the R, one more to drain

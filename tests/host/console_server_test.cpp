@@ -6,7 +6,9 @@
 #include "host/linux_console_server.h"
 
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -306,6 +308,33 @@ TEST_F(ConsoleServerTest, KeysComeInTheOrderTypedBeyondWhatTheDoorHolds) {
   EXPECT_EQ(KeysText(taken), KeysText(typed));
 }
 
+// Keys the door has not taken are held up to a bound; the rest wait in the socket, so that a
+// console typing faster than the door takes keys cannot fill the door's memory.
+TEST_F(ConsoleServerTest, KeysBeyondWhatTheDoorHoldsWaitInTheSocket) {
+  ConsoleServer server;
+  Listen(server);
+  RawConsole console;
+  Attach(server, console);
+  std::vector<KeyCode> typed;
+  for (int i = 0; i < 4096; ++i) typed.push_back(KeyCode{static_cast<std::uint8_t>('a' + i % 26), 0});
+  for (std::size_t at = 0; at < typed.size(); at += host::kMaxKeysPerFrame) {
+    ASSERT_TRUE(console.Type(std::vector<KeyCode>(typed.begin() + static_cast<long>(at),
+                                                  typed.begin() + static_cast<long>(at + host::kMaxKeysPerFrame))));
+  }
+  for (int round = 0; round < 100; ++round) Serve(server);  // no wait: all of it is there to read
+  int unread = 0;
+  ASSERT_EQ(ioctl(console.Fd(), SIOCOUTQ, &unread), 0);
+  EXPECT_GT(unread, 0) << "the door read every key while it took none";
+
+  std::vector<KeyCode> taken;
+  ASSERT_TRUE(ServeUntil(server, [&] {
+    KeyCode key;
+    while (server.PollKey(key, console_test::NowUs())) taken.push_back(key);
+    return taken.size() >= typed.size();
+  }));
+  EXPECT_EQ(KeysText(taken), KeysText(typed));
+}
+
 TEST_F(ConsoleServerTest, ASecondConsoleReplacesTheFirst) {
   ConsoleServer server;
   Listen(server);
@@ -324,6 +353,29 @@ TEST_F(ConsoleServerTest, ASecondConsoleReplacesTheFirst) {
   KeyCode key;
   ASSERT_TRUE(ServeUntil(server, [&] { return server.PollKey(key, console_test::NowUs()); }));
   EXPECT_EQ(key.scan, host::scan::kF9);
+}
+
+// A connection that has not attached yet is told when another one comes before it does.
+TEST_F(ConsoleServerTest, AConsoleStillJoiningIsToldWhenAnotherComes) {
+  ConsoleServer server;
+  Listen(server);
+  RawConsole first;
+  ASSERT_TRUE(first.Connect(SocketPath()));
+  Serve(server, console_test::kServeStepUs);
+  RawConsole second;
+  ASSERT_TRUE(second.Connect(SocketPath()));
+  ASSERT_TRUE(ServeUntil(server, [&] {
+    first.Read();
+    return first.closed;
+  }));
+  EXPECT_EQ(first.goodbye, kReplaced);
+  EXPECT_EQ(first.goodbye_text, "another console is attaching");
+  EXPECT_FALSE(first.Welcomed());
+  ASSERT_TRUE(second.Attach());
+  ASSERT_TRUE(ServeUntil(server, [&] {
+    second.Read();
+    return second.screen.cells == door_cells_;
+  }));
 }
 
 struct JunkCase {

@@ -1,8 +1,10 @@
-// The netmail file-attach message byte for byte, and the choice of its number.
+// The netmail file-attach message byte for byte, the choice of its number, and its writing.
 #include "ibbs/netmail.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -168,6 +170,27 @@ TEST_F(WriteFileAttachMessageTest, ANameTakenIsLeftAsItWas) {
   folder.Write("NET/2.msg", "another program's message");
   EXPECT_EQ(Write("NET\\2.msg"), ibbs::MessageWriteResult::kNameTaken);
   EXPECT_EQ(folder.Read("NET/2.msg"), "another program's message");
+}
+
+// With SIGXFSZ ignored, a write past the file-size limit (ulimit -f) fails like a full disk:
+// error 101, and the half-written message is deleted so that it is never sent.
+TEST_F(WriteFileAttachMessageTest, AMessageCutShortIsDeleted) {
+  struct rlimit original {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previous), 0);
+  struct rlimit limited = original;
+  limited.rlim_cur = 100;  // within the 190-byte header
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const bool halted = Halts([&] { Write("NET\\2.msg"); });
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_TRUE(halted);
+  EXPECT_EQ(halt_code, pc::runtime_error::kDiskWriteError);
+  EXPECT_NE(pc->runtime.ErrorLine().find("cannot write the netmail message NET\\2.msg"), std::string::npos)
+      << pc->runtime.ErrorLine();
+  EXPECT_FALSE(folder.Exists("NET/2.msg"));
 }
 
 TEST_F(WriteFileAttachMessageTest, AMissingFolderEndsWithPathNotFound) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,30 @@ TEST_F(HardwareInterruptTest, ACardSetToIrq10InterruptsThroughTheSecondControlle
   machine->Pump();
   EXPECT_EQ(taken, "ab");
 }
+
+struct CardLineCase {
+  const char* name;
+  int irq;
+  std::uint8_t vector;
+};
+void PrintTo(const CardLineCase& c, std::ostream* out) { *out << c.name; }
+
+class CardLine : public HardwareInterruptTest, public ::testing::WithParamInterface<CardLineCase> {};
+
+// The edges of the lines a card may be set to: line 2 itself on the first controller, and
+// line 0 of the second.
+TEST_P(CardLine, InterruptsOnTheLinesVector) {
+  settings.serial_cards[1].irq = GetParam().irq;
+  Start();
+  HookCom2(GetParam().vector, GetParam().irq);
+  host.line().ArriveAt(0, "ab");
+  machine->Pump();
+  EXPECT_EQ(taken, "ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CardLine,
+                         ::testing::Values(CardLineCase{"Irq2", 2, 0x0A}, CardLineCase{"Irq8", 8, 0x70}),
+                         [](const ::testing::TestParamInfo<CardLineCase>& param) { return std::string(param.param.name); });
 
 // A handler that ends the interrupt without taking the byte is called again and again, but
 // a bounded number of times at each touch: the program still goes on.

@@ -46,6 +46,23 @@ TEST_F(ControllersTest, LinesAreTakenByPriorityAndBlockedByOneInService) {
   EXPECT_EQ(controllers.first.InService(), 0);
 }
 
+// Line 3 interrupts the handler of line 4: the non-specific end of interrupt ends line 3
+// alone, and line 4 stays in service, still holding line 5 back.
+TEST_F(ControllersTest, TheNonSpecificEndOfInterruptEndsOnlyTheInnermostLine) {
+  Unmask(pic::kFirstMaskPort, 0x38);
+  controllers.SetRequest(4, true);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
+  controllers.SetRequest(4, false);
+  controllers.SetRequest(3, true);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+  EXPECT_EQ(controllers.first.InService(), 0x18);
+  controllers.SetRequest(3, false);
+  controllers.SetRequest(5, true);
+  controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.TakeInterrupt(), -1) << "line 5 waits behind line 4 in service";
+}
+
 // A line that still asks after its end of interrupt is taken again.
 TEST_F(ControllersTest, ARequestThatStaysIsTakenAgainAfterTheEndOfInterrupt) {
   Unmask(pic::kFirstMaskPort, 0x08);

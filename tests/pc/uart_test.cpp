@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,39 @@ TEST_F(UartTest, TheTransmitterIsBusyOnlyWhileTheLineTakesNoMore) {
   ASSERT_EQ(line.Sent().size(), 3u);
   EXPECT_EQ(line.Sent()[2].at_us, 1 * kUsPerMs);
 }
+
+struct FullTransmitterCase {
+  const char* name;
+  pc::UartKind kind;
+  std::uint8_t fifo_control;  // 0 writes nothing
+  std::size_t held;           // what the holding register (FIFO) takes
+};
+void PrintTo(const FullTransmitterCase& c, std::ostream* out) { *out << c.name; }
+
+class UartFullTransmitter : public UartTest, public ::testing::WithParamInterface<FullTransmitterCase> {};
+
+// A byte written while the holding register (FIFO) is full is lost, as on the chip; what was
+// held goes out once the line drains.
+TEST_P(UartFullTransmitter, LosesTheByteWrittenPastItsRoom) {
+  const FullTransmitterCase& c = GetParam();
+  Make(c.kind);
+  if (c.fifo_control != 0) uart->Write(reg::kFifoControl, c.fifo_control);
+  line.LimitOutput(1, 1000);  // one byte in the line's buffer, one going out every millisecond
+  std::string written;
+  for (std::size_t n = 0; n < 1 + c.held + 1; ++n) written.push_back(static_cast<char>('a' + n));
+  for (const char byte : written) uart->Write(reg::kTransmitHolding, static_cast<std::uint8_t>(byte));
+  for (std::size_t ms = 1; ms <= 2 * reg::kFifoBytes; ++ms) {
+    now_us = static_cast<std::int64_t>(ms) * kUsPerMs;
+    uart->Service();
+  }
+  EXPECT_EQ(line.SentText(), written.substr(0, 1 + c.held)) << "the line's byte, then the held ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, UartFullTransmitter,
+    ::testing::Values(FullTransmitterCase{"HoldingRegister16450", pc::UartKind::k16450, 0, 1},
+                      FullTransmitterCase{"Fifo16550A", pc::UartKind::k16550A, reg::kFcrEnable, reg::kFifoBytes}),
+    [](const ::testing::TestParamInfo<FullTransmitterCase>& param) { return std::string(param.param.name); });
 
 TEST_F(UartTest, AnEmptyTransmitterInterruptsUntilTheIdentificationIsRead) {
   Make(pc::UartKind::k16550A);
