@@ -1,8 +1,8 @@
 #include "ibbs/packet.h"
 
+#include "ibbs/text_lines.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
-#include "pc/text_file.h"
 
 namespace ibbs {
 
@@ -74,16 +74,22 @@ bool IsPacketName(std::string_view name) {
 
 PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post) {
   post = PacketPost{};
-  pc::TextFile file(pc.dos, path);
-  if (const int error = file.Reset(); error != 0) {
-    file.TakeError();
+  int handle = -1;
+  bool not_a_file = false;
+  if (const int error = pc.dos.OpenOrdinaryFile(path, handle, not_a_file); error != 0) {
+    if (not_a_file) return PacketReadResult::kNotAFile;
     const bool gone = error == re::kFileNotFound || error == re::kPathNotFound;
     return gone ? PacketReadResult::kGone : PacketReadResult::kUnreadable;
   }
-  for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) file.ReadLine(*line);
-  int error = file.TakeError();
-  file.Close();
-  if (error == 0) error = file.TakeError();
+  BoundedLines lines(pc.dos, handle, kPacketReadLimitBytes);
+  std::string line;
+  for (ShortString* field : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) {
+    if (!lines.Next(line, ShortString::kCapacity)) break;
+    field->Assign(line);
+  }
+  int error = lines.Error();
+  const int close_error = pc.dos.Close(handle);
+  if (error == 0) error = close_error;
   if (error != 0) pc.runtime.RunError(error, "cannot read the inbound packet " + std::string(path));
   return PacketReadResult::kRead;
 }

@@ -3,6 +3,7 @@
 // when one arrives. Nothing in a packet names its sender but the origin line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -41,13 +42,19 @@ bool IsPacketName(std::string_view name);
 enum class PacketReadResult {
   kRead,
   kGone,        // no file of that name, or no folder (another copy of the door imported it)
+  kNotAFile,    // a symbolic link, a FIFO, a device: left where it is, never read
   kUnreadable,  // there, but it cannot be opened
 };
 
+// A packet is read no further than this: its four lines are short, and a huge file (a sparse
+// one of gigabytes) must not hold the door.
+inline constexpr std::int64_t kPacketReadLimitBytes = 64 * 1024;
+
 // Reads a packet file's first four lines by the text-file rules, each cut to 255 characters
 // (the rest of a longer line skipped); lines missing at the end read as empty, lines after
-// the fourth are not read. A read error after the file was opened ends the program with a
-// run-time error.
+// the fourth are not read, nor anything past kPacketReadLimitBytes. Only an ordinary file is
+// opened (Dos::OpenOrdinaryFile): what a link names is never read. A read error after the
+// file was opened ends the program with a run-time error.
 PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post);
 
 }  // namespace ibbs

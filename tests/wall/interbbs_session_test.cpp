@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,27 +186,44 @@ TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
   EXPECT_FALSE(folder.Exists(kPostFile));
 }
 
-TEST_F(InterBbsSession, TheImportCommandTellsAMissingNodeList) {
-  fs::remove(folder.path() / "NODE.DAT");
-  Inbound("1.wln", 10, {"B1", "a", "b", "o"});
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!");
-  EXPECT_TRUE(folder.Exists("IN/1.wln"));
+// Nobody watches the import command: a set-up error ends it at once, without the pause that
+// lets a caller read it.
+TEST_F(InterBbsSession, TheImportCommandTellsASetUpErrorWithoutAPause) {
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"missing node list", [&] { fs::remove(folder.path() / "NODE.DAT"); },
+       "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!"},
+      {"bad node line", [&] { folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870"})); },
+       "The SysOp's NODE.DAT has no zone:net/node address on line 2!"},
+      {"10 KB node line", [&] { folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/" + std::string(10240, '2')})); },
+       "The SysOp's NODE.DAT has a line longer than 255 characters on line 2!"},
+      {"no configuration", [&] { fs::remove(folder.path() / "wall.cfg"); }, "The SysOp has a blank configuration file!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    Inbound("1.wln", 10, {"B1", "a", "b", "o"});
+    const std::int64_t before_us = host.ElapsedUs();
+    std::string notice;
+    ASSERT_EQ(Import(&notice), 1);
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_LT(host.ElapsedUs() - before_us, 1'000'000) << "paused with nobody watching";
+    EXPECT_TRUE(folder.Exists("IN/1.wln"));
+  }
 }
 
-TEST_F(InterBbsSession, TheImportCommandTellsABadNodeLine) {
-  folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870"}));
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp's NODE.DAT has no zone:net/node address on line 2!");
-}
-
-TEST_F(InterBbsSession, TheImportCommandWithoutItsConfigurationEndsWithCodeOne) {
-  fs::remove(folder.path() / "wall.cfg");
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp has a blank configuration file!");
+// A session shows the same error for the caller to read.
+TEST_F(InterBbsSession, ASessionPausesOnALongNodeLine) {
+  folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/" + std::string(10240, '2')}));
+  host.Type("Sysop\r");
+  const std::int64_t before_us = host.ElapsedUs();
+  ASSERT_EQ(Run({"wall.cfg", "/L", "IBBS"}), 1);
+  EXPECT_TRUE(ScreenHas("The SysOp's NODE.DAT has a line longer than 255 characters on line 2!"));
+  EXPECT_GE(host.ElapsedUs() - before_us, 3'000'000);
 }
 
 }  // namespace
