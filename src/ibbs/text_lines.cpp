@@ -6,12 +6,12 @@ namespace ibbs {
 
 namespace {
 
-constexpr std::size_t kReadChunk = 4096;
+constexpr std::int64_t kReadChunk = 4096;
 
 }  // namespace
 
 BoundedLines::BoundedLines(pc::Dos& dos, int handle, std::int64_t byte_limit)
-    : dos_(dos), handle_(handle), bytes_left_(byte_limit), buffer_(kReadChunk) {}
+    : dos_(dos), handle_(handle), bytes_left_(byte_limit), buffer_(static_cast<std::size_t>(kReadChunk)) {}
 
 int BoundedLines::NextByte() {
   if (position_ == filled_) {
@@ -19,7 +19,7 @@ int BoundedLines::NextByte() {
       ended_ = true;
       return -1;
     }
-    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(bytes_left_, kReadChunk));
+    const std::size_t wanted = static_cast<std::size_t>(std::min(bytes_left_, kReadChunk));
     std::size_t got = 0;
     error_ = dos_.Read(handle_, buffer_.data(), wanted, got);
     if (error_ != 0 || got == 0) {
