@@ -194,8 +194,11 @@ session() {  # node user [line1 line2]
   session_count=$((session_count + 1))
   session="s$session_count-$node"
   ls "$work/$node/netmail" | sort > "$work/$node.netmail.before"
-  # only the time of day stands still: the door's waits run on the monotonic clock
-  [ -n "$session_clock" ] && clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$session_clock")
+  # Only the time of day stands still: the door's waits run on the monotonic clock. A
+  # sanitizer build accepts the clock's library loaded before its run time.
+  [ -n "$session_clock" ] &&
+    clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+      faketime -f "$session_clock")
   start_in_pane "$session" 80 25 --in "$work/$node/door" -- "${clock[@]}" "$binary" wall.cfg /L IBBS
   wait_for_text "$session" "Please enter your name:" "the name prompt"
   t send-keys -t "$session" "$user" Enter
