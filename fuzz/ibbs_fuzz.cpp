@@ -1,5 +1,5 @@
 // Any bytes as an inbound packet and as NODE.DAT. A packet reads as at most four lines of at
-// most 255 characters with no line end in them, and after the import's filter nothing that
+// most 255 characters with no line end in them, and after the import's filters nothing that
 // could act on a terminal is left. A node list is either read, with at most 50 lines, every
 // line after the first an address that takes apart as it classifies (and the first one too
 // when others follow), or refused with its exit code 1 and a message naming the problem.
@@ -12,6 +12,7 @@
 #include "door/door.h"
 #include "door/input.h"
 #include "host/fake_host.h"
+#include "ibbs/escape_sequences.h"
 #include "ibbs/node_list.h"
 #include "ibbs/packet.h"
 #include "machine/machine.h"
@@ -68,7 +69,7 @@ void ReadAsPacket(std::string_view bytes) {
   for (const pc::ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) {
     Require(line->size() <= pc::ShortString::kCapacity);
     Require(!HasLineEnd(line->view()));
-    const std::string kept = door::PrintableText(line->view());
+    const std::string kept = door::PrintableText(ibbs::WithoutEscapeSequences(line->view()));
     Require(kept.size() <= line->size());
     Require(Printable(kept));
   }

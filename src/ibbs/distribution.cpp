@@ -23,11 +23,12 @@ constexpr int kYearsPerCentury = 100;
 
 // Creates the next free packet name of the second and writes the post into it; returns its
 // DOS path.
-std::string WritePacket(door::Door& door, std::string_view outbound_dir, const pc::DosTime& time, int& sequence,
+std::string WritePacket(door::Door& door, std::string_view outbound_dir, const pc::DosDate& date,
+                        const pc::DosTime& time, int& sequence,
                         const std::string& text) {
   pc::Pc& pc = door.pc;
   for (; sequence < kPacketNamesPerSecond; ++sequence) {
-    const std::string path = InFolder(outbound_dir, PacketName(time, sequence));
+    const std::string path = InFolder(outbound_dir, PacketName(date, time, sequence));
     int handle = -1;
     if (const int error = pc.dos.CreateNew(path, handle); error != 0) {
       if (error == re::kAccessDenied && NameTaken(pc.dos, path)) continue;
@@ -110,7 +111,7 @@ void DistributePost(door::Door& door, std::string_view outbound_dir, std::string
   int sequence = 0;
   std::string first_packet;
   for (std::int16_t k = 1; k < list.Count; ++k) {
-    const std::string packet = WritePacket(door, outbound_dir, time, sequence, text);
+    const std::string packet = WritePacket(door, outbound_dir, date, time, sequence, text);
     if (first_packet.empty()) first_packet = packet;
     const ShortString subject = SubjectText(pc.dos.HostPath(packet));
     const std::string_view destination = list.Lines[static_cast<std::size_t>(k)].view();

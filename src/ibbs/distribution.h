@@ -31,7 +31,7 @@ ShortString FidoDateTime(const pc::DosDate& date, const pc::DosTime& time);
 // A subject is read as a list of file names separated by blanks and ends in a NUL within
 // its 72-byte field, so it names one packet of at most 71 characters without a blank.
 inline constexpr std::size_t kSubjectCapacity = kSubjectFieldBytes - 1;
-// The longest packet name, HHMMSSnn.WLN.
+// The longest packet name, TTTTTTnn.WLN.
 inline constexpr std::size_t kLongestPacketNameBytes = 12;
 
 // The subject of a message: the packet's path as the host finds the file (the mail program

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "door/input.h"
+#include "ibbs/escape_sequences.h"
 #include "ibbs/file_names.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -17,7 +18,8 @@ namespace re = pc::runtime_error;
 // A batch also ends once its posts are this long, so a batch stays small in memory.
 constexpr std::size_t kBatchBytes = 1024 * 1024;
 
-void Filter(ShortString& line) { line.Assign(door::PrintableText(line.view())); }
+// Escape sequences go whole first: the typed-text filter keeps what follows a lone ESC.
+void Filter(ShortString& line) { line.Assign(door::PrintableText(WithoutEscapeSequences(line.view()))); }
 
 std::size_t PostBytes(const PacketPost& post) {
   return post.Author.size() + post.Line1.size() + post.Line2.size() + post.Origin.size();
@@ -76,7 +78,8 @@ std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSi
           return;
         }
         ++next;
-        if (result == PacketReadResult::kGone) continue;
+        // Another copy took it; or it is no file of its own to take: it stays, unread.
+        if (result == PacketReadResult::kGone || result == PacketReadResult::kNotAFile) continue;
         for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) Filter(*line);
         bytes += PostBytes(post);
         batch.posts.push_back(post);

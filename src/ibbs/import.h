@@ -62,13 +62,15 @@ void SortByArrival(std::vector<InboundPacket>& packets);
 std::vector<InboundPacket> ListInboundPackets(pc::Dos& dos, std::string_view inbound_dir);
 
 // Moves every inbound packet into the wall through the sink, in the order they arrived.
-// Each field is filtered as typed text is (door::PrintableText): nothing of a packet can
-// act on a caller's terminal or break a record. Without packets the sink is not called
+// Each field loses its escape sequences whole (WithoutEscapeSequences) and is then filtered
+// as typed text is (door::PrintableText): nothing of a packet can act on a caller's terminal
+// or break a record. Without packets the sink is not called
 // and the wall is not touched. A packet that is gone (another copy of the door took it) is
-// passed over; one that cannot be opened ends the import quietly, leaving it and those after
-// it for the next run. A read-only packet, which could not be deleted, ends the program with
-// run-time error 5 after the packets before it; its post is not imported. Returns the number
-// of posts appended.
+// passed over, and so is one that is no ordinary file of the folder (a symbolic link, a FIFO,
+// a device), which stays where it is unread; one that cannot be opened ends the import
+// quietly, leaving it and those after it for the next run. A read-only packet, which could
+// not be deleted, ends the program with run-time error 5 after the packets before it; its
+// post is not imported. Returns the number of posts appended.
 std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSink& sink);
 
 }  // namespace ibbs

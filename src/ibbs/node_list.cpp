@@ -4,7 +4,9 @@
 #include <string>
 
 #include "ibbs/sysop_notice.h"
-#include "pc/text_file.h"
+#include "ibbs/text_lines.h"
+#include "pc/pc.h"
+#include "pc/runtime.h"
 
 namespace ibbs {
 
@@ -89,6 +91,13 @@ NodeLineKind ClassifyNodeLine(std::string_view line) {
 bool NodeListReader::Add(std::string_view line) {
   if (problem_ != NodeListProblem::kNone) return false;
   ++file_line_;
+  const auto fail = [&](NodeListProblem problem) {
+    problem_ = problem;
+    problem_line_ = file_line_;
+    return false;
+  };
+  // Cut to 255, it would be another line than the sysop wrote: node 0, or a cut origin.
+  if (line.size() > ShortString::kCapacity) return fail(NodeListProblem::kLineTooLong);
   const NodeLineKind kind = ClassifyNodeLine(line);
   if (list_.Count == 0) {
     list_.Lines[0] = line;
@@ -96,11 +105,6 @@ bool NodeListReader::Add(std::string_view line) {
     return true;
   }
   if (kind == NodeLineKind::kBlank) return true;
-  const auto fail = [&](NodeListProblem problem) {
-    problem_ = problem;
-    problem_line_ = file_line_;
-    return false;
-  };
   if (kind != NodeLineKind::kAddress) return fail(NodeListProblem::kNotAnAddress);
   if (list_.Count == kNodeListCapacity) return fail(NodeListProblem::kTooManyNodes);
   list_.Lines[static_cast<std::size_t>(list_.Count)] = line;
@@ -124,27 +128,33 @@ std::string NodeListProblemMessage(NodeListProblem problem, int line) {
       return "The SysOp's NODE.DAT has no zone:net/node address on line " + std::to_string(line) + "!";
     case NodeListProblem::kTooManyNodes:
       return "The SysOp's NODE.DAT names more than " + std::to_string(kNodeListCapacity - 1) + " other systems!";
+    case NodeListProblem::kLineTooLong:
+      return "The SysOp's NODE.DAT has a line longer than " + std::to_string(ShortString::kCapacity) + " characters on line " +
+             std::to_string(line) + "!";
   }
   return std::string();
 }
 
-void LoadNodeList(door::Door& door, NodeList& list) {
-  pc::TextFile file(door.pc.dos, kNodeListFileName);
-  if (file.Reset() != 0) {
-    TellSysopAndEnd(door, "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!");
+void LoadNodeList(door::Door& door, NodeList& list, SetupErrorPause pause) {
+  pc::Pc& pc = door.pc;
+  int handle = -1;
+  if (pc.dos.Open(kNodeListFileName, pc::OpenMode::kRead, handle) != 0) {
+    TellSysopAndEnd(door, "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!", pause);
   }
   NodeListReader reader(list);
-  ShortString line;
+  // The sysop's own file, read whole; of each line one byte more than a line may hold.
+  BoundedLines lines(pc.dos, handle, std::numeric_limits<std::int64_t>::max());
+  std::string line;
   bool reading = true;
-  while (reading && !file.Eof()) {
-    file.ReadLine(line);
-    if (const int error = file.TakeError(); error != 0) door.pc.runtime.RunError(error, "cannot read NODE.DAT");
-    reading = reader.Add(line.view());
-  }
-  if (const int error = file.TakeError(); error != 0) door.pc.runtime.RunError(error, "cannot read NODE.DAT");
-  file.Close();
+  while (reading && lines.Next(line, ShortString::kCapacity + 1)) reading = reader.Add(line);
+  int error = lines.Error();
+  const int close_error = pc.dos.Close(handle);
+  if (error == 0) error = close_error;
+  if (error != 0) pc.runtime.RunError(error, "cannot read NODE.DAT");
   const NodeListProblem problem = reader.Finish();
-  if (problem != NodeListProblem::kNone) TellSysopAndEnd(door, NodeListProblemMessage(problem, reader.ProblemLine()));
+  if (problem != NodeListProblem::kNone) {
+    TellSysopAndEnd(door, NodeListProblemMessage(problem, reader.ProblemLine()), pause);
+  }
 }
 
 }  // namespace ibbs

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "door/door.h"
+#include "ibbs/sysop_notice.h"
 #include "pc/short_string.h"
 
 namespace ibbs {
@@ -59,6 +60,7 @@ enum class NodeListProblem {
   kNone,
   kNotAnAddress,  // a line (the own address, when another system follows) is no address
   kTooManyNodes,  // more than 49 other systems
+  kLineTooLong,   // a line longer than 255 characters, which no field could hold whole
 };
 
 // Takes the lines of NODE.DAT one after another (Add, then Finish) into a list. Blank lines
@@ -68,7 +70,8 @@ enum class NodeListProblem {
 class NodeListReader {
  public:
   explicit NodeListReader(NodeList& list) : list_(list) { list_ = NodeList{}; }
-  // Takes the next line of the file; false once there is a problem.
+  // Takes the next line of the file (whole, or at least its first 256 bytes, so that a line
+  // too long is told); false once there is a problem.
   bool Add(std::string_view line);
   // Ends the file; the problem, if any.
   NodeListProblem Finish();
@@ -87,8 +90,8 @@ std::string NodeListProblemMessage(NodeListProblem problem, int line);
 
 // Reads NODE.DAT from the current directory into the list (called once, in InterBBS mode).
 // A file that cannot be opened, or one with a problem, is told to the sysop and the caller
-// and ends the program with exit code 1 (TellSysopAndEnd). A read error ends it with a
-// run-time error.
-void LoadNodeList(door::Door& door, NodeList& list);
+// and ends the program with exit code 1 (TellSysopAndEnd, with the pause chosen). A read
+// error ends it with a run-time error.
+void LoadNodeList(door::Door& door, NodeList& list, SetupErrorPause pause = SetupErrorPause::kPause);
 
 }  // namespace ibbs

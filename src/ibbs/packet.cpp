@@ -1,8 +1,8 @@
 #include "ibbs/packet.h"
 
+#include "ibbs/text_lines.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
-#include "pc/text_file.h"
 
 namespace ibbs {
 
@@ -13,12 +13,26 @@ namespace re = pc::runtime_error;
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kSequenceDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr std::uint8_t kLastControlByte = 0x1F;
-constexpr int kTwoDigits = 100;
 
-void AppendTwoDigits(std::string& text, int value) {
-  text += static_cast<char>('0' + value / 10 % 10);
-  text += static_cast<char>('0' + value % 10);
+constexpr std::size_t kTimeDigits = 6;
+constexpr std::int64_t kNameSeconds = 36LL * 36 * 36 * 36 * 36 * 36;  // 69 years
+constexpr std::int64_t kSecondsPerDay = 86'400;
+constexpr std::int64_t kSecondsPerHour = 3'600;
+constexpr std::int64_t kSecondsPerMinute = 60;
+
+// Days from 1 January 1970 to the date of the Gregorian calendar (H. Hinnant's algorithm).
+constexpr std::int64_t DaysFromCivil(int year, int month, int day) {
+  const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t year_of_era = y - era * 400;
+  const std::int64_t shifted_month = month > 2 ? month - 3 : month + 9;
+  const std::int64_t day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
+  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146'097 + day_of_era - 719'468;
 }
+
+// 1 January 1980, where DOS dates begin.
+constexpr std::int64_t kEpochDays = DaysFromCivil(1980, 1, 1);
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -44,15 +58,19 @@ std::string PacketText(const PacketPost& post) {
   return text;
 }
 
-std::string PacketName(const pc::DosTime& time, int sequence) {
-  std::string name;
-  AppendTwoDigits(name, time.hour % kTwoDigits);
-  AppendTwoDigits(name, time.minute % kTwoDigits);
-  AppendTwoDigits(name, time.second % kTwoDigits);
+std::string PacketName(const pc::DosDate& date, const pc::DosTime& time, int sequence) {
+  const std::int64_t seconds = (DaysFromCivil(date.year, date.month, date.day) - kEpochDays) * kSecondsPerDay +
+                               std::int64_t{time.hour} * kSecondsPerHour + time.minute * kSecondsPerMinute + time.second;
+  const auto base = static_cast<std::int64_t>(kSequenceDigits.size());
+  std::int64_t value = ((seconds % kNameSeconds) + kNameSeconds) % kNameSeconds;
+  std::string name(kTimeDigits, '0');
+  for (std::size_t digit = kTimeDigits; digit-- > 0; value /= base) {
+    name[digit] = kSequenceDigits[static_cast<std::size_t>(value % base)];
+  }
   if (sequence > 0) {
-    const auto base = static_cast<int>(kSequenceDigits.size());
-    name += kSequenceDigits[static_cast<std::size_t>(sequence / base % base)];
-    name += kSequenceDigits[static_cast<std::size_t>(sequence % base)];
+    const auto sequence_base = static_cast<int>(base);
+    name += kSequenceDigits[static_cast<std::size_t>(sequence / sequence_base % sequence_base)];
+    name += kSequenceDigits[static_cast<std::size_t>(sequence % sequence_base)];
   }
   name += kPacketExtension;
   return name;
@@ -74,16 +92,22 @@ bool IsPacketName(std::string_view name) {
 
 PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post) {
   post = PacketPost{};
-  pc::TextFile file(pc.dos, path);
-  if (const int error = file.Reset(); error != 0) {
-    file.TakeError();
+  int handle = -1;
+  bool not_a_file = false;
+  if (const int error = pc.dos.OpenOrdinaryFile(path, handle, not_a_file); error != 0) {
+    if (not_a_file) return PacketReadResult::kNotAFile;
     const bool gone = error == re::kFileNotFound || error == re::kPathNotFound;
     return gone ? PacketReadResult::kGone : PacketReadResult::kUnreadable;
   }
-  for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) file.ReadLine(*line);
-  int error = file.TakeError();
-  file.Close();
-  if (error == 0) error = file.TakeError();
+  BoundedLines lines(pc.dos, handle, kPacketReadLimitBytes);
+  std::string line;
+  for (ShortString* field : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) {
+    if (!lines.Next(line, ShortString::kCapacity)) break;
+    field->Assign(line);
+  }
+  int error = lines.Error();
+  const int close_error = pc.dos.Close(handle);
+  if (error == 0) error = close_error;
   if (error != 0) pc.runtime.RunError(error, "cannot read the inbound packet " + std::string(path));
   return PacketReadResult::kRead;
 }

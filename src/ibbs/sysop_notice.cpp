@@ -4,12 +4,12 @@
 
 namespace ibbs {
 
-void TellSysopAndEnd(door::Door& door, std::string_view message) {
+void TellSysopAndEnd(door::Door& door, std::string_view message, SetupErrorPause pause) {
   door::DoorWriteLine(door, "");
   door::DoorWriteLine(door, message);
   door::DoorWriteLine(door, "");
   door.pc.runtime.SetNotice(message);
-  door.pc.Delay(kSetupErrorPause_ms);
+  if (pause == SetupErrorPause::kPause) door.pc.Delay(kSetupErrorPause_ms);
   door.pc.runtime.Halt(kSetupErrorExitCode);
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <fcntl.h>
+
 #include "host/posix_files.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -293,6 +295,42 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   int fd = -1;
   const int open_error = host::OpenFile(host_path, AccessOf(mode), host::OpenOptions{}, fd);
   if (open_error != 0) return PathError(host_path, open_error);
+  handle = AddFile(fd);
+  return 0;
+}
+
+int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) {
+  handle = -1;
+  not_a_file = false;
+  int error = 0;
+  const std::string host_path = HostPath(path, &error);
+  if (error != 0) return error;
+  // Not following the name and not waiting for a FIFO's writer is one step with the open
+  // itself, so nothing put in the name's place meanwhile is opened another way.
+  int fd = -1;
+  while (true) {
+    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0 || errno != EINTR) break;
+  }
+  if (fd < 0) {
+    const int open_error = errno;
+    if (open_error == ELOOP) {
+      host::FileStatus entry;
+      if (host::StatLink(host_path, entry) == 0 && entry.link) {
+        not_a_file = true;
+        return re::kAccessDenied;
+      }
+    }
+    return PathError(host_path, open_error);
+  }
+  host::FileStatus status;
+  const int stat_error = host::StatFile(fd, status);
+  if (stat_error != 0 || !status.regular) {
+    host::CloseFile(fd);
+    if (stat_error != 0) return DosError(stat_error, Operation::kOther);
+    not_a_file = !status.directory;
+    return re::kAccessDenied;
+  }
   handle = AddFile(fd);
   return 0;
 }

@@ -95,12 +95,12 @@ class ConfigReader {
   pc::TextFile file_;
 };
 
-[[noreturn]] void BlankConfiguration(door::Door& door) {
+[[noreturn]] void BlankConfiguration(door::Door& door, bool unattended) {
   door::DoorWriteLine(door, "");
   door::DoorWriteLine(door, "The SysOp has a blank configuration file!");
   door::DoorWriteLine(door, "");
   door.pc.runtime.SetNotice("The SysOp has a blank configuration file!");
-  door.pc.Delay(kBlankConfigPause_ms);
+  if (!unattended) door.pc.Delay(kBlankConfigPause_ms);
   door.pc.runtime.Halt(kBlankConfigExitCode);
 }
 
@@ -111,7 +111,7 @@ void ReadWallConfig(Wall& wall) {
   const auto& arguments = door.pc.settings.arguments;
   const std::string name = arguments.empty() ? std::string() : arguments.front();
   ConfigReader reader(door, name);
-  if (name.empty() || !reader.Open()) BlankConfiguration(door);
+  if (name.empty() || !reader.Open()) BlankConfiguration(door, wall.Unattended);
 
   WallConfig config;
   for (int line = 1; line <= kDoorLayerLines; ++line) reader.SkipLine();

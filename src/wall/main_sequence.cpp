@@ -45,9 +45,10 @@ void MainSequence(Wall& wall) {
 void ImportSequence(Wall& wall) {
   door::Door& door = wall.door;
   door.session.DoorName = kDoorName;
+  wall.Unattended = true;
   ReadWallConfig(wall);
   wall.InterBbsMode = true;
-  ibbs::LoadNodeList(door, wall.node_list);
+  ibbs::LoadNodeList(door, wall.node_list, ibbs::SetupErrorPause::kNone);
   ImportInboundPackets(wall);
   door.pc.runtime.Halt(0);
 }

@@ -43,6 +43,9 @@ struct Wall {
   bool InterBbsMode = false;
   bool LevelTooLow = false;
   bool WantsToPost = false;
+  // The import command, run by the mail program: nobody reads the screen, so a set-up error
+  // ends without its pause.
+  bool Unattended = false;
   // Entries 1-100 of the wall in file order; entry n is PostTable[n - 1].
   std::array<PostRecord, kPostTableSize> PostTable{};
   std::int16_t PostCount = 0;

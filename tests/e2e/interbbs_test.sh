@@ -5,21 +5,31 @@
 #
 # 1. Two nodes: a post saved on A is on B's wall at B's next session, byte for byte, and the
 #    other way round.
+#    After the round trip no folder of either node holds anything the sysop must delete: the
+#    received messages are killed as crashmail tosses them, the door's sent packets are
+#    deleted by the scan script once crashmail took its own copy.
 # 2. Three nodes, C off-line at first: A's post reaches B, then C once C's binkd is up (C
 #    imports through binkd's after-receive hook, the door's import command); every node has
 #    each post once, also after further sessions, and A's own post never comes back to A.
+# 3. A stranger, a system with no password in A's node list (9:999/99), sends A a packet: it
+#    lands in A's folder for unsecured files, which nothing imports, and never on a wall.
+# 4. Two posts on A at the same time of day a day apart (a frozen clock), B down meanwhile:
+#    both wait side by side in crashmail's folder and both reach B's wall.
 #
 # usage: interbbs_test.sh [WALLNOTE-BINARY] [CHECKS]
-# CHECKS is a comma-separated choice of two_nodes (1) and three_nodes (2) (default: both).
-# Exit status 0 when every check passes, 1 on the first failure (with a one-line reason), 77
-# when crashmail, binkd or tmux is missing. Every wait is bounded; every daemon started here
-# is stopped at the end; the ports are chosen free at run time.
+# CHECKS is a comma-separated choice of two_nodes (1), three_nodes (2), stranger (3) and
+# two_days (4) (default: all). Exit status 0 when every check passes, 1 on the first failure
+# (with a one-line reason), 77 when crashmail, binkd, faketime or tmux is missing. Every wait
+# is bounded; every daemon started here is stopped at the end; the ports are chosen free at
+# run time.
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
-need crashmail binkd tmux
+need crashmail binkd faketime tmux
 use_binary "${1:-}"
-choose "two_nodes three_nodes" "${2:-}"
+choose "two_nodes three_nodes stranger two_days" "${2:-}"
+# A post travels within 2 s here (binkd rescans every second); the bounds hold at more than
+# five times the worst seen on a loaded machine.
 timeout_s=20      # a screen to show, a door to end
 delivery_s=40     # a post to travel from one node to another
 
@@ -64,7 +74,7 @@ free_port() {
 make_node() {
   local name=$1 number=$2 dir="$work/$1"
   shift 2
-  mkdir -p "$dir"/{door,inbound,door-out,netmail,outbound,packets,tmp,tmpin}
+  mkdir -p "$dir"/{door,inbound,insecure,door-out,netmail,outbound,packets,tmp,tmpin}
   [ -f "$dir/port" ] || free_port > "$dir/port"
   printf 'GAP\r\n.\r\nNode %s BBS\r\nunused\r\n0\r\n%s\r\n%s\r\n%s\r\n0\r\n9\r\n11\r\n14\r\n15\r\n20\r\nN\r\n' \
     "$name" "$dir/inbound" "$dir/door-out" "$dir/netmail" > "$dir/door/wall.cfg"
@@ -85,6 +95,8 @@ STATSFILE "$dir/stats"
 ALLOWKILLSENT
 IMPORTEMPTYNETMAIL
 AKA 9:870/$number
+FILTER TYPE=NETMAIL and SOURCE=TOSSED and TOLOCALAKA and FILEATTACH and FROMNAME=Wallnote and TONAME=Wallnote
+KILL
 EOF
   cat > "$dir/binkd.cfg" <<EOF
 domain testnet $dir/outbound 9
@@ -103,7 +115,7 @@ log $dir/binkd.log
 loglevel 4
 conlog 0
 inbound $dir/inbound
-inbound-nonsecure $dir/inbound
+inbound-nonsecure $dir/insecure
 temp-inbound $dir/tmpin
 pid-file $dir/binkd.pid
 EOF
@@ -114,9 +126,26 @@ EOF
     printf '9:870/%s\r\n' "$peer_number" >> "$dir/door/NODE.DAT"
     printf 'NODE 9:870/%s "" ""\nROUTE "9:870/%s" "9:870/%s" 9:870/%s\n' \
       "$peer_number" "$peer_number" "$peer_number" "$number" >> "$dir/crashmail.prefs"
-    echo "node 9:870/$peer_number@testnet 127.0.0.1:$(cat "$work/$peer_name/port") -" >> "$dir/binkd.cfg"
+    # a password for every system of the network: only their files reach the inbound
+    echo "node 9:870/$peer_number@testnet 127.0.0.1:$(cat "$work/$peer_name/port") secret" >> "$dir/binkd.cfg"
   done
   echo "NETMAIL \"NETMAIL\" 9:870/$number MSG \"$dir/netmail\"" >> "$dir/crashmail.prefs"
+  write_scan_script "$name"
+}
+
+# The mail software's poll: crashmail packs the door's messages, each with its own copy of
+# the packet, so the door's packet of every message that crashmail took is deleted.
+write_scan_script() {  # name
+  local dir="$work/$1"
+  cat > "$dir/scan.sh" <<EOF
+#!/bin/sh
+out="$dir/door-out"
+net="$dir/netmail"
+waiting=\$(cd "\$out" && for p in *.WLN; do [ -f "\$p" ] && grep -qF "\$out/\$p" "\$net"/*.msg 2>/dev/null && echo "\$p"; done)
+crashmail settings "$dir/crashmail.prefs" scan || exit
+for p in \$waiting; do grep -qF "\$out/\$p" "\$net"/*.msg 2>/dev/null || rm -f "\$out/\$p"; done
+EOF
+  chmod +x "$dir/scan.sh"
 }
 
 # The mailer's after-receive hook: received packets are tossed and received posts imported
@@ -150,21 +179,27 @@ wait_until() {  # seconds what command...
 
 # Tosses what binkd received into the netmail folder, as the mail software's poll does.
 toss() { crashmail settings "$work/$1/crashmail.prefs" toss >> "$work/$1/crashmail.out" 2>&1; }
-# Packs the door's new netmail for binkd to send.
-scan() { crashmail settings "$work/$1/crashmail.prefs" scan >> "$work/$1/crashmail.out" 2>&1; }
+# Packs the door's new netmail for binkd to send, with the node's scan script.
+scan() { "$work/$1/scan.sh" >> "$work/$1/crashmail.out" 2>&1; }
 
 # ---------------------------------------------------------------- sessions
 
 session_count=0
+session_clock=""  # when set, the door's clock stands still at this date and time
 # One session of the node's door in InterBBS mode, local logon as NAME; with two lines it
 # posts them, without it answers N. The wall as it was shown is then in $last_wall, the
 # session's last screen in $last_screen.
 session() {  # node user [line1 line2]
-  local node=$1 user=$2 session
+  local node=$1 user=$2 session clock=()
   session_count=$((session_count + 1))
   session="s$session_count-$node"
   ls "$work/$node/netmail" | sort > "$work/$node.netmail.before"
-  start_in_pane "$session" 80 25 --in "$work/$node/door" -- "$binary" wall.cfg /L IBBS
+  # Only the time of day stands still: the door's waits run on the monotonic clock. A
+  # sanitizer build accepts the clock's library loaded before its run time.
+  [ -n "$session_clock" ] &&
+    clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+      faketime -f "$session_clock")
+  start_in_pane "$session" 80 25 --in "$work/$node/door" -- "${clock[@]}" "$binary" wall.cfg /L IBBS
   wait_for_text "$session" "Please enter your name:" "the name prompt"
   t send-keys -t "$session" "$user" Enter
   continue_until "$session" "Enter a message? y/N" Space 30
@@ -197,6 +232,8 @@ record_count() {  # node record
 }
 # True once the node's inbound holds a post packet.
 packet_arrived() { ls "$work/$1/inbound" | grep -qi '\.wln'; }
+# True once the node's inbound holds that many post packets.
+packets_arrived() { [ "$(ls "$work/$1/inbound" | grep -ci '\.wln')" = "$2" ]; }
 # True once the node's wall holds the record.
 on_wall() { [ "$(record_count "$1" "$2")" -ge 1 ]; }
 
@@ -205,6 +242,13 @@ expect_once() {  # node record why
   count=$(record_count "$1" "$2")
   [ "$count" = 1 ] || fail "$1: the post \"$2\" is on the wall $count times $3"
 }
+
+# The files in the node's mail folders that are left for the sysop to delete.
+leftovers() {  # node
+  (cd "$work/$1" && find inbound insecure door-out netmail outbound packets tmp tmpin -type f | sort)
+}
+# True once nothing waits in the node's outbound: binkd sent every file of its lists.
+outbound_empty() { [ -z "$(cd "$work/$1" && find outbound packets -type f)" ]; }
 
 # Sends what the node's door left for the mail software: crashmail packs it, and binkd
 # (running) calls the other nodes within its rescan delay. The messages the door wrote at
@@ -258,6 +302,12 @@ check_two_nodes() {
   expect_once A "$record_b" "at A"
   echo "ok: two nodes, a post each way"
 
+  for name in A B; do
+    wait_until "$delivery_s" "$name: binkd to send what waits" outbound_empty "$name"
+    [ -z "$(leftovers "$name")" ] || fail "$name: files left after the round trip: $(leftovers "$name" | tr '\n' ' ')"
+  done
+  echo "ok: nothing left to delete by hand"
+
   stop_noted
 }
 
@@ -293,7 +343,7 @@ check_three_nodes() {
   grep -q "import exit 0" "$work/C/hook.out" || fail "C: the import command did not end with 0: $(cat "$work/C/hook.out")"
 
   # Nothing more is on its way: further sessions leave every wall as it is.
-  sleep 3
+  for name in A B C; do wait_until "$delivery_s" "$name: binkd to send what waits" outbound_empty "$name"; done
   toss A
   toss B
   session A "Ann Able"
@@ -304,6 +354,83 @@ check_three_nodes() {
   expect_once C "$record" "at C"
   [ "$(records_of A | wc -l)" = 1 ] || fail "A: its wall holds more than its own post: $(records_of A)"
   echo "ok: three nodes, one off-line at first"
+}
+
+# ---------------------------------------------------------------- 3. a stranger
+
+# A system that A does not know sends a post packet by binkd, with no password.
+check_stranger() {
+  local dir="$work/S" record="Mallory|from outside|on your wall?|*Origin: Nowhere 9:999/99"
+  rm -rf "$work/A" "$work/B" "$work/C"
+  for name in A B; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+  make_node A 1 B:2
+  add_receive_hook A
+  start_binkd A
+  mkdir -p "$dir"/{outbound,inbound,tmpin,files}
+  free_port > "$dir/port"
+  cat > "$dir/binkd.cfg" <<EOF
+domain testnet $dir/outbound 9
+address 9:999/99@testnet
+sysname "Stranger"
+sysop "Nobody"
+location "Loopback"
+nodeinfo 115200,TCP,BINKP
+iport $(cat "$dir/port")
+listen 127.0.0.1
+bindaddr 127.0.0.1
+rescan-delay 1
+call-delay 1
+log $dir/binkd.log
+loglevel 4
+conlog 0
+inbound $dir/inbound
+temp-inbound $dir/tmpin
+pid-file $dir/binkd.pid
+node 9:870/1@testnet 127.0.0.1:$(cat "$work/A/port") -
+EOF
+  printf 'Mallory\r\nfrom outside\r\non your wall?\r\n*Origin: Nowhere 9:999/99\r\n' > "$dir/files/STRANGE.WLN"
+  # A's address 9:870/1 in binkd's outbound: net 870 and node 1 in hexadecimal
+  echo "$dir/files/STRANGE.WLN" > "$dir/outbound/03660001.flo"
+  start_binkd S
+  wait_until "$delivery_s" "A: the stranger's packet to arrive" test -f "$work/A/insecure/STRANGE.WLN"
+  ls "$work/A/inbound" | grep -qi '\.wln' && fail "A: the stranger's packet is in the inbound that the door imports"
+  session A "Ann Able"
+  grep -qF "from outside" "$last_wall" && fail "A: the stranger's post is on A's wall"
+  [ "$(record_count A "$record")" = 0 ] || fail "A: the stranger's post is in A's wall file"
+  [ -z "$(records_of A)" ] || fail "A: the wall file holds $(records_of A)"
+  echo "ok: a stranger's packet never reaches a wall"
+  stop_noted
+}
+
+# ---------------------------------------------------------------- 4. two days, one time of day
+
+check_two_days() {
+  local first second
+  rm -rf "$work/A" "$work/B" "$work/C" "$work/S"
+  for name in A B; do mkdir -p "$work/$name" && free_port > "$work/$name/port"; done
+  make_node A 1 B:2
+  make_node B 2 A:1
+  start_binkd A
+  session_clock="2027-01-05 14:07:09"
+  session A "Ann Able" "Tuesday at 14:07:09" "B is down"
+  first=$(records_of A | tail -n 1)
+  send_from A
+  session_clock="2027-01-06 14:07:09"
+  session A "Ann Able" "Wednesday at 14:07:09" "B is still down"
+  second=$(records_of A | tail -n 1)
+  session_clock=""
+  send_from A
+  [ "$(ls "$work/A/packets" | wc -l)" = 2 ] || fail "A: crashmail does not hold both packets: $(ls "$work/A/packets")"
+  start_binkd B
+  wait_until "$delivery_s" "B: both posts to arrive" packets_arrived B 2
+  toss B
+  session B "Bob Baker"
+  grep -qF "Tuesday at 14:07:09" "$last_wall" || fail "B: the first post is not on B's wall"
+  grep -qF "Wednesday at 14:07:09" "$last_wall" || fail "B: the second post is not on B's wall"
+  expect_once B "$first" "at B"
+  expect_once B "$second" "at B"
+  echo "ok: two posts at one time of day a day apart both arrive"
+  stop_noted
 }
 
 run_in_turn check_

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NameCase {
   const char* name;
+  pc::DosDate date;
   pc::DosTime time;
   int sequence;
   std::string packet;
@@ -71,25 +72,33 @@ std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c
 
 class PacketNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PacketNameTest, IsTheTimeOfDayThenForFurtherPacketsTwoMoreCharacters) {
-  EXPECT_EQ(ibbs::PacketName(GetParam().time, GetParam().sequence), GetParam().packet);
+TEST_P(PacketNameTest, IsTheSecondSince1980InBase36ThenForFurtherPacketsTwoMoreCharacters) {
+  EXPECT_EQ(ibbs::PacketName(GetParam().date, GetParam().time, GetParam().sequence), GetParam().packet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PacketNameTest,
-    ::testing::Values(NameCase{"Afternoon", DosTime{14, 7, 9, 0}, 0, "140709.WLN"},
-                      NameCase{"Morning", DosTime{9, 5, 3, 0}, 0, "090503.WLN"},
-                      NameCase{"Midnight", DosTime{0, 0, 0, 0}, 0, "000000.WLN"},
-                      NameCase{"Second", DosTime{14, 7, 9, 0}, 1, "14070901.WLN"},
-                      NameCase{"Tenth", DosTime{14, 7, 9, 0}, 10, "1407090A.WLN"},
-                      NameCase{"ThirtySixth", DosTime{14, 7, 9, 0}, 36, "14070910.WLN"},
-                      NameCase{"Last", DosTime{14, 7, 9, 0}, ibbs::kPacketNamesPerSecond - 1, "140709ZZ.WLN"}),
+    ::testing::Values(NameCase{"Afternoon", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 0, "7X41VX.WLN"},
+                      // the same time of day a day later: 86400 seconds on
+                      NameCase{"NextDay", DosDate{1995, 3, 6, 1}, DosTime{14, 7, 9, 0}, 0, "7X5WJX.WLN"},
+                      NameCase{"Morning", DosDate{1995, 3, 5, 0}, DosTime{9, 5, 3, 0}, 0, "7X3NWF.WLN"},
+                      NameCase{"Start", DosDate{1980, 1, 1, 2}, DosTime{0, 0, 0, 0}, 0, "000000.WLN"},
+                      NameCase{"LeapDay", DosDate{2024, 2, 29, 4}, DosTime{0, 0, 0, 0}, 0, "N1QDC0.WLN"},
+                      NameCase{"YearEnd", DosDate{2026, 12, 31, 4}, DosTime{23, 59, 59, 0}, 0, "OJ2QNZ.WLN"},
+                      // after 36^6 seconds the names come round again, and before 1980 too
+                      NameCase{"RoundAgain", DosDate{2049, 1, 1, 5}, DosTime{0, 0, 0, 0}, 0, "00G800.WLN"},
+                      NameCase{"Before1980", DosDate{1979, 12, 31, 1}, DosTime{23, 59, 59, 0}, 0, "ZZZZZZ.WLN"},
+                      NameCase{"Second", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 1, "7X41VX01.WLN"},
+                      NameCase{"Tenth", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 10, "7X41VX0A.WLN"},
+                      NameCase{"ThirtySixth", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 36, "7X41VX10.WLN"},
+                      NameCase{"Last", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, ibbs::kPacketNamesPerSecond - 1,
+                               "7X41VXZZ.WLN"}),
     [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
 
 TEST(SubjectText, KeepsSeventyOneCharactersSoTheFieldEndsInANul) {
   const std::string path = "/" + std::string(80, 'p');
   EXPECT_EQ(ibbs::SubjectText(path).str(), path.substr(0, 71));
-  EXPECT_EQ(ibbs::SubjectText("/bbs/out/140709.WLN").str(), "/bbs/out/140709.WLN");
+  EXPECT_EQ(ibbs::SubjectText("/bbs/out/7X41VX.WLN").str(), "/bbs/out/7X41VX.WLN");
   EXPECT_EQ(ibbs::SubjectText(std::string(71, 'p')).size(), 71u);
 }
 
@@ -166,10 +175,10 @@ TEST_F(DistributeTest, EveryOtherSystemGetsAMessageAndAPacketOfItsOwn) {
   Nodes(kFourNodes);
   ASSERT_EQ(Distribute(), -1);
   EXPECT_EQ(Names("NET"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
-  EXPECT_EQ(Names("OUT"), (std::vector<std::string>{"140709.WLN", "14070901.WLN", "14070902.WLN"}));
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "140709.WLN"));
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "14070901.WLN"));
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("1:2/3", "14070902.WLN"));
+  EXPECT_EQ(Names("OUT"), (std::vector<std::string>{"7X41VX.WLN", "7X41VX01.WLN", "7X41VX02.WLN"}));
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VX.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "7X41VX01.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("1:2/3", "7X41VX02.WLN"));
   for (const std::string& packet : Names("OUT")) EXPECT_EQ(folder.Read("OUT/" + packet), packet_text) << packet;
 }
 
@@ -179,7 +188,7 @@ TEST_F(DistributeTest, NumbersFollowTheHighestMessage) {
   folder.Write("NET/7.msg", "m");
   folder.Write("NET/12.MSG", "m");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/13.msg"), Message("9:870/12", "140709.WLN"));
+  EXPECT_EQ(folder.Read("NET/13.msg"), Message("9:870/12", "7X41VX.WLN"));
 }
 
 TEST_F(DistributeTest, WithoutOtherSystemsNothingIsWritten) {
@@ -193,11 +202,11 @@ TEST_F(DistributeTest, WithoutOtherSystemsNothingIsWritten) {
 
 TEST_F(DistributeTest, APacketStillWaitingIsNeverOverwritten) {
   Nodes({"9:870/1", "9:870/12"});
-  folder.Write("OUT/140709.wln", "yesterday's post, not sent yet");
+  folder.Write("OUT/7X41VX.wln", "yesterday's post, not sent yet");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("OUT/140709.wln"), "yesterday's post, not sent yet");
-  EXPECT_EQ(folder.Read("OUT/14070901.WLN"), packet_text);
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "14070901.WLN"));
+  EXPECT_EQ(folder.Read("OUT/7X41VX.wln"), "yesterday's post, not sent yet");
+  EXPECT_EQ(folder.Read("OUT/7X41VX01.WLN"), packet_text);
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VX01.WLN"));
 }
 
 // Another copy of the door wrote a message with the number between the scan and the write.
@@ -207,8 +216,8 @@ TEST_F(DistributeTest, ANumberTakenMeanwhileGivesTheNextOne) {
   fs::create_directory(folder.path() / "NET" / "2.msg");
   fs::create_directory(folder.path() / "NET" / "3.msg");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:870/12", "140709.WLN"));
-  EXPECT_EQ(folder.Read("NET/5.msg"), Message("9:871/3", "14070901.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:870/12", "7X41VX.WLN"));
+  EXPECT_EQ(folder.Read("NET/5.msg"), Message("9:871/3", "7X41VX01.WLN"));
 }
 
 TEST_F(DistributeTest, PastTheLastNumberTheFreeNumbersFromTwoAreTaken) {
@@ -216,15 +225,15 @@ TEST_F(DistributeTest, PastTheLastNumberTheFreeNumbersFromTwoAreTaken) {
   folder.Write("NET/32767.msg", "m");
   folder.Write("NET/2.msg", "m");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:870/12", "140709.WLN"));
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:871/3", "14070901.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:870/12", "7X41VX.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:871/3", "7X41VX01.WLN"));
 }
 
 TEST_F(DistributeTest, AMissingOutboundDirectoryEndsWithPathNotFoundBeforeAnyMessage) {
   Nodes({"9:870/1", "9:870/12"});
   EXPECT_EQ(Distribute("GONE"), 3);
   EXPECT_TRUE(Names("NET").empty());
-  EXPECT_NE(pc->runtime.ErrorLine().find("cannot create the outbound packet GONE\\140709.WLN"), std::string::npos);
+  EXPECT_NE(pc->runtime.ErrorLine().find("cannot create the outbound packet GONE\\7X41VX.WLN"), std::string::npos);
 }
 
 TEST_F(DistributeTest, AMissingNetmailDirectoryEndsWithPathNotFound) {
@@ -249,8 +258,8 @@ TEST_F(DistributeTest, TheSubjectNamesThePacketWithTheSpellingOnDisk) {
   fs::create_directory(folder.path() / "Mail" / "Out");
   ASSERT_EQ(Distribute("MAIL\\OUT"), -1);
   const std::string message = folder.Read("NET/2.msg");
-  EXPECT_EQ(message.substr(72, 72), (folder.path() / "Mail" / "Out" / "140709.WLN").string() +
-                                        std::string(72 - (folder.path() / "Mail/Out/140709.WLN").string().size(), '\0'));
+  EXPECT_EQ(message.substr(72, 72), (folder.path() / "Mail" / "Out" / "7X41VX.WLN").string() +
+                                        std::string(72 - (folder.path() / "Mail/Out/7X41VX.WLN").string().size(), '\0'));
 }
 
 // Two lines saving at the same second: every message and every packet has a name of its own,

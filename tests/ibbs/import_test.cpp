@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -137,6 +139,36 @@ TEST_F(ImportTest, EveryFieldIsFilteredAsTypedText) {
   EXPECT_EQ(sink.posts[0].Origin.str(), "*Origin: X 1:2/3");
   EXPECT_EQ(sink.posts[1].Author.str(), "Bb");
   EXPECT_EQ(sink.posts[1].Line1.str(), "") << "escapes filled the 255 characters kept";
+}
+
+TEST_F(ImportTest, EscapeSequencesGoWhole) {
+  Packet("a.wln", 10, {"\x1b]0;owned\x07" "Ann", "\x1bPq#0;2;0;0;0\x1b\\hi", "\x1b" "cthere", "\x1b[31m*Origin: X 1:2/3"});
+  ASSERT_EQ(Import(), -1);
+  ASSERT_EQ(sink.posts.size(), 1u);
+  EXPECT_EQ(sink.posts[0].Author.str(), "Ann");
+  EXPECT_EQ(sink.posts[0].Line1.str(), "hi");
+  EXPECT_EQ(sink.posts[0].Line2.str(), "there");
+  EXPECT_EQ(sink.posts[0].Origin.str(), "*Origin: X 1:2/3");
+}
+
+// Links, FIFOs and devices under a packet's name stay where they are, unread, and the import
+// goes on past them.
+TEST_F(ImportTest, WhatIsNoOrdinaryFileStaysAndTheRestIsImported) {
+  folder.Write("secret", DosLines({"root's", "first", "four", "lines"}));
+  fs::permissions(folder.path() / "secret", fs::perms::owner_read | fs::perms::owner_write);
+  Packet("a.wln", 30, {"Ann"});
+  Packet("z.wln", 5, {"Zoe"});
+  const fs::path in = folder.path() / "IN";
+  ASSERT_EQ(::mkfifo((in / "fifo.wln").c_str(), 0600), 0);
+  fs::create_symlink(folder.path() / "secret", in / "evil.wln");
+  fs::create_symlink("/dev/zero", in / "zero.wln");
+  fs::create_symlink(in / "fifo.wln", in / "to-fifo.wln");
+  ASSERT_EQ(Import(), -1);
+  EXPECT_EQ(sink.authors, (std::vector<std::string>{"Ann", "Zoe"}));
+  for (const char* name : {"fifo.wln", "evil.wln", "zero.wln", "to-fifo.wln"}) {
+    EXPECT_NE(fs::symlink_status(in / name).type(), fs::file_type::not_found) << name;
+  }
+  EXPECT_TRUE(folder.Exists("secret"));
 }
 
 TEST_F(ImportTest, APacketGoneBeforeItIsReadIsPassedOver) {

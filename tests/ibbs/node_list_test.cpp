@@ -151,6 +151,8 @@ TEST(NodeListProblemMessage, NamesTheLineOrTheLimit) {
   EXPECT_EQ(ibbs::NodeListProblemMessage(P::kNotAnAddress, 3),
             "The SysOp's NODE.DAT has no zone:net/node address on line 3!");
   EXPECT_EQ(ibbs::NodeListProblemMessage(P::kTooManyNodes, 51), "The SysOp's NODE.DAT names more than 49 other systems!");
+  EXPECT_EQ(ibbs::NodeListProblemMessage(P::kLineTooLong, 7),
+            "The SysOp's NODE.DAT has a line longer than 255 characters on line 7!");
 }
 
 // ---------------------------------------------------------------- reading NODE.DAT
@@ -189,11 +191,32 @@ TEST_F(LoadNodeListTest, AnEmptyFileGivesAnEmptyList) {
   EXPECT_EQ(list.OwnAddress(), "");
 }
 
-TEST_F(LoadNodeListTest, ALineIsCutTo255AndTheFileEndsAtCtrlZ) {
-  folder.Write("NODE.DAT", "9:870/1 " + std::string(300, 'x') + "\r\n\x1a" + "9:870/2\r\n");
+TEST_F(LoadNodeListTest, ALineOf255IsKeptWholeAndTheFileEndsAtCtrlZ) {
+  folder.Write("NODE.DAT", "9:870/1 " + std::string(247, 'x') + "\r\n\x1a" + "9:870/2\r\n");
   EXPECT_EQ(Load(), -1);
   ASSERT_EQ(list.Count, 1);
   EXPECT_EQ(list.Lines[0].size(), 255u);
+}
+
+TEST_F(LoadNodeListTest, ALineLongerThan255IsToldWithItsNumber) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> lines;
+    int line;
+  };
+  const std::string ten_kb(10 * 1024, '7');
+  for (const Case& c : {Case{"own address of 10 KB, alone", {"9:870/" + ten_kb}, 1},
+                        Case{"own address of 256", {std::string(256, '9')}, 1},
+                        Case{"10 KB node number", {"9:870/1", "9:870/2", "", "9:870/" + ten_kb, "9:870/4"}, 4},
+                        Case{"blanks after a node", {"9:870/1", "9:870/2" + std::string(300, ' ')}, 2}}) {
+    SCOPED_TRACE(c.name);
+    folder.Write("NODE.DAT", DosLines(c.lines));
+    const std::int64_t before_us = host.ElapsedUs();
+    EXPECT_EQ(Load(), 1);
+    EXPECT_EQ(pc->runtime.Notice(),
+              "The SysOp's NODE.DAT has a line longer than 255 characters on line " + std::to_string(c.line) + "!");
+    EXPECT_GE(host.ElapsedUs() - before_us, 3'000'000) << "the message is shown for three seconds";
+  }
 }
 
 TEST_F(LoadNodeListTest, AMissingFileIsToldForThreeSecondsAndEndsWithCodeOne) {

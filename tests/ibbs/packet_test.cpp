@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -79,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"CtrlZEndsIt", "Ann\r\na\x1a" "b\r\n", {"Ann", "a", "", ""}},
         ReadCase{"LongLineKeeps120", DosLines({std::string(120, 'x')}), {std::string(120, 'x'), "", "", ""}},
         ReadCase{"LongerLineCutTo255", DosLines({std::string(300, 'x'), "a"}), {std::string(255, 'x'), "a", "", ""}},
+        ReadCase{"LongLineSkipped", std::string(60 * 1024, 'y') + "\r\nnext\r\n", {std::string(255, 'y'), "next", "", ""}},
+        // nothing past the bound is read: the line still running there ends the packet
         ReadCase{"TenMegabyteLine", std::string(10 * 1024 * 1024, 'y') + "\r\nnext\r\n",
-                 {std::string(255, 'y'), "next", "", ""}}),
+                 {std::string(255, 'y'), "", "", ""}}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 using PacketFileTest = testing_support::DoorTest;
@@ -105,6 +111,46 @@ TEST_F(PacketFileTest, APacketThatCannotBeOpenedIsUnreadable) {
               return static_cast<int>(ibbs::ReadPacket(*pc, "IN\\p.wln", post));
             }),
             static_cast<int>(ibbs::PacketReadResult::kUnreadable));
+}
+
+// What another program put there under a packet's name: only an ordinary file of the folder
+// is read. Each is opened without waiting, a FIFO with no writer included.
+TEST_F(PacketFileTest, WhatIsNoOrdinaryFileIsNeverRead) {
+  folder.Write("secret", DosLines({"root's", "first", "four", "lines"}));
+  ::chmod((folder.path() / "secret").c_str(), 0600);
+  fs::create_directories(folder.path() / "IN");
+  const fs::path in = folder.path() / "IN";
+  ASSERT_EQ(::mkfifo((in / "fifo.wln").c_str(), 0600), 0);
+  fs::create_symlink(folder.path() / "secret", in / "secret.wln");
+  fs::create_symlink("../secret", in / "relative.wln");
+  fs::create_symlink("/dev/zero", in / "zero.wln");
+  fs::create_symlink(in / "fifo.wln", in / "to-fifo.wln");
+  fs::create_symlink(in / "missing", in / "dangling.wln");
+  for (const char* name : {"fifo.wln", "secret.wln", "relative.wln", "zero.wln", "to-fifo.wln", "dangling.wln"}) {
+    SCOPED_TRACE(name);
+    ibbs::PacketPost post;
+    EXPECT_EQ(ibbs::ReadPacket(*pc, std::string("IN\\") + name, post), ibbs::PacketReadResult::kNotAFile);
+    EXPECT_TRUE(post.Author.empty());
+    EXPECT_TRUE(fs::symlink_status(in / name).type() != fs::file_type::not_found) << "left where it is";
+  }
+}
+
+// A sparse packet of 4 GB is read only up to the bound: the line after its zeros is never
+// reached.
+TEST_F(PacketFileTest, AHugeSparsePacketIsReadOnlyToTheBound) {
+  folder.Write("IN/huge.wln", "");
+  const fs::path huge = folder.path() / "IN" / "huge.wln";
+  constexpr std::uintmax_t kFourGigabytes = std::uintmax_t{4} << 30;
+  fs::resize_file(huge, kFourGigabytes);
+  {
+    std::ofstream tail(huge, std::ios::binary | std::ios::in | std::ios::out);
+    tail.seekp(static_cast<std::streamoff>(kFourGigabytes));
+    tail << "\r\nlast line\r\n";
+  }
+  ibbs::PacketPost post;
+  ASSERT_EQ(ibbs::ReadPacket(*pc, "IN\\huge.wln", post), ibbs::PacketReadResult::kRead);
+  EXPECT_EQ(post.Author.str(), std::string(255, '\0'));
+  EXPECT_EQ(post.Line1.str(), "") << "read past the bound";
 }
 
 TEST_F(PacketFileTest, AFolderOfAPacketsNameIsUnreadable) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ std::vector<std::string> Names(const fs::path& folder) {
 class InterBbsSession : public testing_support::SessionTest {
  protected:
   InterBbsSession() {
-    host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});
+    host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});  // packets O3KKJX.WLN, O3KKJX01.WLN ...
     for (const char* sub : {"IN", "OUT", "NET", "DROP"}) fs::create_directory(folder.path() / sub);
     folder.Write("wall.cfg", Config());
     folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/12", "9:871/3"}));
@@ -75,11 +76,11 @@ TEST_F(InterBbsSession, ASavedPostGoesToEveryOtherSystem) {
   const std::string packet = DosLines({"Sysop", "hello", "world", "*Origin: Test BBS 9:870/1"});
   EXPECT_EQ(folder.Read(kPostFile), packet);
   EXPECT_EQ(Names(folder.path() / "NET"), (std::vector<std::string>{"2.msg", "3.msg"}));
-  EXPECT_EQ(Names(folder.path() / "OUT"), (std::vector<std::string>{"140709.WLN", "14070901.WLN"}));
-  EXPECT_EQ(folder.Read("OUT/140709.WLN"), packet);
-  EXPECT_EQ(folder.Read("OUT/14070901.WLN"), packet);
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "140709.WLN"));
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "14070901.WLN"));
+  EXPECT_EQ(Names(folder.path() / "OUT"), (std::vector<std::string>{"O3KKJX.WLN", "O3KKJX01.WLN"}));
+  EXPECT_EQ(folder.Read("OUT/O3KKJX.WLN"), packet);
+  EXPECT_EQ(folder.Read("OUT/O3KKJX01.WLN"), packet);
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "O3KKJX.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "O3KKJX01.WLN"));
 }
 
 // The sysop's log tells what the exchange did, without the posts' text.
@@ -91,7 +92,7 @@ TEST_F(InterBbsSession, TheLogTellsOfImportsAndDistributions) {
   const std::string log = folder.Read("wallnote.log");
   EXPECT_NE(log.find(" packets imported count=2\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" post saved author=\"Sysop\"\n"), std::string::npos) << log;
-  const std::string packet = (folder.path() / "OUT" / "140709.WLN").string();
+  const std::string packet = (folder.path() / "OUT" / "O3KKJX.WLN").string();
   EXPECT_NE(log.find(" packet distributed file=\"" + packet + "\" nodes=2\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("hello"), std::string::npos);
 }
@@ -195,27 +196,44 @@ TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
   EXPECT_FALSE(folder.Exists(kPostFile));
 }
 
-TEST_F(InterBbsSession, TheImportCommandTellsAMissingNodeList) {
-  fs::remove(folder.path() / "NODE.DAT");
-  Inbound("1.wln", 10, {"B1", "a", "b", "o"});
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!");
-  EXPECT_TRUE(folder.Exists("IN/1.wln"));
+// Nobody watches the import command: a set-up error ends it at once, without the pause that
+// lets a caller read it.
+TEST_F(InterBbsSession, TheImportCommandTellsASetUpErrorWithoutAPause) {
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    std::string notice;
+  };
+  const std::vector<Case> cases = {
+      {"missing node list", [&] { fs::remove(folder.path() / "NODE.DAT"); },
+       "The SysOp needs to create the NODE.DAT file for Inter-BBS Support!"},
+      {"bad node line", [&] { folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870"})); },
+       "The SysOp's NODE.DAT has no zone:net/node address on line 2!"},
+      {"10 KB node line", [&] { folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/" + std::string(10240, '2')})); },
+       "The SysOp's NODE.DAT has a line longer than 255 characters on line 2!"},
+      {"no configuration", [&] { fs::remove(folder.path() / "wall.cfg"); }, "The SysOp has a blank configuration file!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set_up();
+    Inbound("1.wln", 10, {"B1", "a", "b", "o"});
+    const std::int64_t before_us = host.ElapsedUs();
+    std::string notice;
+    ASSERT_EQ(Import(&notice), 1);
+    EXPECT_EQ(notice, c.notice);
+    EXPECT_LT(host.ElapsedUs() - before_us, 1'000'000) << "paused with nobody watching";
+    EXPECT_TRUE(folder.Exists("IN/1.wln"));
+  }
 }
 
-TEST_F(InterBbsSession, TheImportCommandTellsABadNodeLine) {
-  folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870"}));
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp's NODE.DAT has no zone:net/node address on line 2!");
-}
-
-TEST_F(InterBbsSession, TheImportCommandWithoutItsConfigurationEndsWithCodeOne) {
-  fs::remove(folder.path() / "wall.cfg");
-  std::string notice;
-  ASSERT_EQ(Import(&notice), 1);
-  EXPECT_EQ(notice, "The SysOp has a blank configuration file!");
+// A session shows the same error for the caller to read.
+TEST_F(InterBbsSession, ASessionPausesOnALongNodeLine) {
+  folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/" + std::string(10240, '2')}));
+  host.Type("Sysop\r");
+  const std::int64_t before_us = host.ElapsedUs();
+  ASSERT_EQ(Run({"wall.cfg", "/L", "IBBS"}), 1);
+  EXPECT_TRUE(ScreenHas("The SysOp's NODE.DAT has a line longer than 255 characters on line 2!"));
+  EXPECT_GE(host.ElapsedUs() - before_us, 3'000'000);
 }
 
 }  // namespace
