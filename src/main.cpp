@@ -31,6 +31,7 @@ constexpr const char* kUsage =
     "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
     "       wallnote CONFIG-FILE --import\n"
     "       wallnote --console PATH\n"
+    "       wallnote --help | --version\n"
     "\n"
     "  CONFIG-FILE     the door's configuration file\n"
     "  /L              local logon: the sysop types the caller's name\n"
@@ -56,6 +57,8 @@ constexpr const char* kUsage =
     "      fd:N:raw          the same socket with no telnet\n"
     "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
     "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
+    "      connect:ADDRESS:PORT  connect to a port the BBS listens on (ENiGMA's\n"
+    "                        socket doors), then as fd:N; :raw after it: no telnet\n"
     "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n"
     "                                  A DOOR32.SYS telnet caller is on COM1: unset, its\n"
     "                                  socket handle, or stdio when the handle is none\n"
@@ -68,6 +71,11 @@ constexpr const char* kUsage =
     "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
     "                                  at PATH (mode 0600: the door's user and root),\n"
     "                                  for wallnote --console PATH; unset, none\n";
+
+// The version the build names, as "wallnote 3.4".
+constexpr const char* kVersionLine = "wallnote " WALLNOTE_VERSION "\n";
+
+bool WantsVersion(int argc, char** argv) { return argc == 2 && std::strcmp(argv[1], "--version") == 0; }
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -115,6 +123,10 @@ void ListenForConsole(host::LinuxHost& host, const pc::PcSettings& settings) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (WantsVersion(argc, argv)) {
+    std::fputs(kVersionLine, stdout);
+    return 0;
+  }
   if (WantsHelp(argc, argv)) {
     std::fputs(kUsage, stdout);
     return 0;
