@@ -1,5 +1,6 @@
 #include "host/line_settings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <limits>
 
@@ -11,6 +12,7 @@ constexpr std::string_view kStdioWord = "stdio";
 constexpr std::string_view kFdPrefix = "fd:";
 constexpr std::string_view kRawWord = "raw";
 constexpr std::string_view kTcpPrefix = "tcp:";
+constexpr std::string_view kConnectPrefix = "connect:";
 constexpr unsigned long kMostPort = std::numeric_limits<std::uint16_t>::max();
 
 bool SameWord(std::string_view text, std::string_view word) {
@@ -66,31 +68,73 @@ LineChoice ParseSocket(int com_number, std::string_view value) {
   return choice;
 }
 
-LineChoice ParseTcp(int com_number, std::string_view value) {
-  const std::string_view rest = value.substr(kTcpPrefix.size());
+// ADDRESS:PORT after the word of a tcp: or connect: setting, into the choice's address and port.
+bool ParseAddressAndPort(int com_number, std::string_view value, std::string_view rest, std::string_view example,
+                         bool listening, LineChoice& choice) {
   const std::size_t colon = rest.rfind(':');
   if (colon == std::string_view::npos) {
-    return Failure(com_number, value, "write it tcp:ADDRESS:PORT, for example tcp:127.0.0.1:2323");
+    choice = Failure(com_number, value, "write it " + std::string(example));
+    return false;
   }
   std::string_view address = rest.substr(0, colon);
   const std::string_view port_text = rest.substr(colon + 1);
   if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
     address = address.substr(1, address.size() - 2);
   } else if (address.find(':') != std::string_view::npos) {
-    return Failure(com_number, value, "an IPv6 address is written in brackets, as in tcp:[::1]:2323");
+    choice = Failure(com_number, value, "an IPv6 address is written in brackets, as in tcp:[::1]:2323");
+    return false;
   }
   if (address.empty()) {
-    return Failure(com_number, value, "no address before the port (0.0.0.0 listens on every address)");
+    choice = Failure(com_number, value,
+                     listening ? "no address before the port (0.0.0.0 listens on every address)"
+                               : "no address before the port");
+    return false;
   }
-  if (port_text.empty()) return Failure(com_number, value, "no port after the address");
+  if (port_text.empty()) {
+    choice = Failure(com_number, value, "no port after the address");
+    return false;
+  }
   unsigned long port = 0;
   if (!ReadNumber(port_text, kMostPort, port)) {
-    return Failure(com_number, value, Quoted(port_text) + " is not a port number (0-65535)");
+    choice = Failure(com_number, value, Quoted(port_text) + " is not a port number (0-65535)");
+    return false;
   }
-  LineChoice choice;
-  choice.setting.kind = LineKind::kTcpListen;
   choice.setting.address = std::string(address);
   choice.setting.port = static_cast<std::uint16_t>(port);
+  return true;
+}
+
+LineChoice ParseTcp(int com_number, std::string_view value) {
+  LineChoice choice;
+  if (!ParseAddressAndPort(com_number, value, value.substr(kTcpPrefix.size()),
+                           "tcp:ADDRESS:PORT, for example tcp:127.0.0.1:2323", true, choice)) {
+    return choice;
+  }
+  choice.setting.kind = LineKind::kTcpListen;
+  return choice;
+}
+
+// connect:ADDRESS:PORT, or connect:ADDRESS:PORT:raw as fd:N:raw is written.
+LineChoice ParseConnect(int com_number, std::string_view value) {
+  std::string_view rest = value.substr(kConnectPrefix.size());
+  LineChoice choice;
+  const std::size_t last_colon = rest.rfind(':');
+  const bool bracketed = !rest.empty() && rest.front() == '[';
+  const std::size_t colons = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), ':'));
+  if (last_colon != std::string_view::npos && SameWord(rest.substr(last_colon + 1), kRawWord)) {
+    choice.setting.telnet = false;
+    rest = rest.substr(0, last_colon);
+  } else if (!bracketed && colons >= 2 &&
+             std::any_of(rest.begin() + static_cast<std::ptrdiff_t>(last_colon) + 1, rest.end(),
+                         [](char c) { return c < '0' || c > '9'; })) {
+    return Failure(com_number, value, Quoted(rest.substr(last_colon + 1)) + " after the port is not \"raw\"");
+  }
+  if (!ParseAddressAndPort(com_number, value, rest, "connect:ADDRESS:PORT, for example connect:127.0.0.1:2323",
+                           false, choice)) {
+    return choice;
+  }
+  if (choice.setting.port == 0) return Failure(com_number, value, "port 0 cannot be connected to (1-65535)");
+  choice.setting.kind = LineKind::kTcpConnect;
   return choice;
 }
 
@@ -118,9 +162,11 @@ LineChoice ParseLineSetting(int com_number, std::string_view value) {
   }
   if (StartsWithWord(value, kFdPrefix)) return ParseSocket(com_number, value);
   if (StartsWithWord(value, kTcpPrefix)) return ParseTcp(com_number, value);
+  if (StartsWithWord(value, kConnectPrefix)) return ParseConnect(com_number, value);
   if (value.front() == '/') return DeviceChoice(std::string(value));
   return Failure(com_number, value,
-                 "it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device path such as /dev/ttyS0");
+                 "it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT, connect:ADDRESS:PORT or a device path "
+                 "such as /dev/ttyS0");
 }
 
 ComLineChoices LineChoicesFromEnvironment(const std::map<std::string, std::string>& environment) {

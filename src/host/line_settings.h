@@ -6,10 +6,12 @@
 //   fd:N:raw           the same socket with no telnet
 //   tcp:ADDRESS:PORT   listen there and wait for one caller, then as fd:N
 //                      (an IPv6 address in brackets: tcp:[::1]:2323; port 0: any free one)
+//   connect:ADDRESS:PORT      connect to a port that the BBS listens on, then as fd:N
+//   connect:ADDRESS:PORT:raw  the same with no telnet
 //   /dev/...           a serial device, by its full path
 //   unset or empty     /dev/ttyS0 for COM1 ... /dev/ttyS3 for COM4
 //
-// The words stdio, fd, raw and tcp may be written in any letter case.
+// The words stdio, fd, raw, tcp and connect may be written in any letter case.
 #pragma once
 
 #include <array>
@@ -25,14 +27,15 @@ namespace host {
 
 inline constexpr int kComPorts = 4;
 
-enum class LineKind { kSerialDevice, kStdio, kTelnetSocket, kRawSocket, kTcpListen };
+enum class LineKind { kSerialDevice, kStdio, kTelnetSocket, kRawSocket, kTcpListen, kTcpConnect };
 
 struct LineSetting {
   LineKind kind = LineKind::kSerialDevice;
   std::string device_path;  // kSerialDevice
   int fd = -1;              // kTelnetSocket, kRawSocket
-  std::string address;      // kTcpListen: a host name or numeric address, without brackets
-  std::uint16_t port = 0;   // kTcpListen; 0 lets the system choose a free port
+  std::string address;      // kTcpListen, kTcpConnect: a host name or numeric address, without brackets
+  std::uint16_t port = 0;   // kTcpListen (0 lets the system choose a free port), kTcpConnect
+  bool telnet = true;       // kTcpConnect: false for :raw, a BBS that does the telnet itself
   // WALLNOTE_CHARSET, and whether the door's locale is UTF-8 (for auto on a stdio line).
   CharsetSetting charset = CharsetSetting::kCp437;
   bool locale_utf8 = false;

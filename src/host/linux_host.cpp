@@ -12,6 +12,7 @@
 #include "host/linux_serial_line.h"
 #include "host/linux_socket_line.h"
 #include "host/linux_stdio_line.h"
+#include "host/linux_tcp_connector.h"
 #include "host/linux_tcp_listener.h"
 #include "host/pc_text_attribute.h"
 
@@ -176,6 +177,11 @@ std::unique_ptr<DescriptorLine> LinuxHost::OpenChosenLine(int com_number, const 
       if (caller < 0) return nullptr;
       return std::make_unique<SocketLine>(caller, true, true, LineClock());
     }
+    case LineKind::kTcpConnect: {
+      const int bbs = ConnectToBbs(setting, failure);
+      if (bbs < 0) return nullptr;
+      return std::make_unique<SocketLine>(bbs, setting.telnet, true, LineClock());
+    }
     case LineKind::kSerialDevice:
       return OpenSerialLine(setting.device_path, LineClock(), failure);
   }
@@ -233,6 +239,33 @@ int LinuxHost::WaitForCaller(int com_number, const LineSetting& setting, std::st
     }
     if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
     console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first));
+  }
+}
+
+int LinuxHost::ConnectToBbs(const LineSetting& setting, std::string& failure) {
+  TcpConnector connector;
+  if (!connector.Start(setting.address, setting.port, failure)) return -1;
+  const std::int64_t deadline_us = clock_.MonotonicUs() + connect_timeout_us_;
+  while (true) {
+    const int connected = connector.TakeConnection(failure);
+    if (connected >= 0 || !failure.empty()) return connected;
+    if (TerminationSignalPending()) {
+      failure = "the connection to " + connector.Where() + " was ended by a signal";
+      return -1;
+    }
+    const std::int64_t now_us = clock_.MonotonicUs();
+    if (now_us >= deadline_us) {
+      failure = "cannot connect to " + connector.Where() + ": no answer within " +
+                (connect_timeout_us_ % 1'000'000 == 0 ? std::to_string(connect_timeout_us_ / 1'000'000) + " s"
+                                                      : std::to_string(connect_timeout_us_ / 1000) + " ms");
+      return -1;
+    }
+    wait_lines_.assign(1, LineWaitFds{-1, connector.Fd(), false, true});
+    readiness_.resize(1);
+    if (wait_.WaitOnce(-1, wait_lines_, readiness_, deadline_us - now_us).failed) {
+      failure = std::string("the wait for the connection to ") + connector.Where() + " failed: " + std::strerror(errno);
+      return -1;
+    }
   }
 }
 

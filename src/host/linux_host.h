@@ -118,6 +118,11 @@ class LinuxHost : public Host {
   // Called when a tcp: line starts listening, with the port it listens on (tests connect).
   void SetListeningHook(std::function<void(std::uint16_t port)> hook) { listening_hook_ = std::move(hook); }
 
+  // How long a connect: line waits for the BBS to answer before the line cannot be opened.
+  static constexpr std::int64_t kConnectTimeoutUs = 10'000'000;
+  // A shorter wait, for tests of a BBS that never answers.
+  void SetConnectTimeoutUs(std::int64_t timeout_us) { connect_timeout_us_ = timeout_us; }
+
  private:
   SysopTerminal* OpenTerminal() const;  // opens it when it may; nullptr without one
   SysopTerminal* ShownTerminal() const;  // the open terminal, or nullptr; opens nothing
@@ -127,6 +132,8 @@ class LinuxHost : public Host {
   void ClaimStdio();
   std::unique_ptr<DescriptorLine> OpenChosenLine(int com_number, const LineSetting& setting, std::string& failure);
   int WaitForCaller(int com_number, const LineSetting& setting, std::string& failure);
+  // The socket connected to the BBS's port for a connect: line, or -1 with the reason.
+  int ConnectToBbs(const LineSetting& setting, std::string& failure);
   void ShowNotice(const std::string& text);
   MonotonicClock LineClock();
 
@@ -159,6 +166,7 @@ class LinuxHost : public Host {
   std::vector<LineReadiness> readiness_;
   std::vector<DescriptorLine*> waited_lines_;
   std::function<void(std::uint16_t)> listening_hook_;
+  std::int64_t connect_timeout_us_ = kConnectTimeoutUs;
 };
 
 }  // namespace host

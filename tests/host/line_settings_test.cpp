@@ -18,6 +18,7 @@ struct GoodForm {
   int fd;
   std::string address;
   int port;
+  bool telnet = true;
 };
 
 void PrintTo(const GoodForm& c, std::ostream* out) { *out << c.name; }
@@ -33,6 +34,7 @@ TEST_P(GoodLineSetting, IsReadAsItSays) {
   EXPECT_EQ(choice.setting.fd, c.fd);
   EXPECT_EQ(choice.setting.address, c.address);
   EXPECT_EQ(choice.setting.port, c.port);
+  EXPECT_EQ(choice.setting.telnet, c.telnet);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +54,12 @@ INSTANTIATE_TEST_SUITE_P(
         GoodForm{"TcpName", 2, "Tcp:localhost:65535", LineKind::kTcpListen, "", -1, "localhost", 65535},
         GoodForm{"TcpV6InBrackets", 1, "tcp:[::1]:2323", LineKind::kTcpListen, "", -1, "::1", 2323},
         GoodForm{"TcpAnyFreePort", 1, "tcp:127.0.0.1:0", LineKind::kTcpListen, "", -1, "127.0.0.1", 0},
+        GoodForm{"ConnectV4", 1, "connect:127.0.0.1:2323", LineKind::kTcpConnect, "", -1, "127.0.0.1", 2323},
+        GoodForm{"ConnectName", 2, "CONNECT:localhost:8888", LineKind::kTcpConnect, "", -1, "localhost", 8888},
+        GoodForm{"ConnectV6InBrackets", 1, "connect:[::1]:2323", LineKind::kTcpConnect, "", -1, "::1", 2323},
+        GoodForm{"ConnectRaw", 3, "connect:127.0.0.1:2323:raw", LineKind::kTcpConnect, "", -1, "127.0.0.1", 2323,
+                 false},
+        GoodForm{"ConnectV6Raw", 1, "connect:[::1]:2323:RAW", LineKind::kTcpConnect, "", -1, "::1", 2323, false},
         GoodForm{"SerialDevice", 1, "/dev/ttyUSB0", LineKind::kSerialDevice, "/dev/ttyUSB0", -1, "", 0},
         GoodForm{"DevicePathWithColon", 2, "/dev/serial/by-id/usb-FTDI:1", LineKind::kSerialDevice,
                  "/dev/serial/by-id/usb-FTDI:1", -1, "", 0}),
@@ -80,14 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, BadLineSetting,
     ::testing::Values(
         BadForm{"UnknownWord", 1, "modem",
-                "WALLNOTE_COM1 is \"modem\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device "
-                "path such as /dev/ttyS0"},
+                "WALLNOTE_COM1 is \"modem\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT, "
+                "connect:ADDRESS:PORT or a device path such as /dev/ttyS0"},
         BadForm{"RelativeDevice", 2, "ttyS1",
-                "WALLNOTE_COM2 is \"ttyS1\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device "
-                "path such as /dev/ttyS0"},
+                "WALLNOTE_COM2 is \"ttyS1\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT, "
+                "connect:ADDRESS:PORT or a device path such as /dev/ttyS0"},
         BadForm{"StdioWithSpace", 1, " stdio",
-                "WALLNOTE_COM1 is \" stdio\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device "
-                "path such as /dev/ttyS0"},
+                "WALLNOTE_COM1 is \" stdio\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT, "
+                "connect:ADDRESS:PORT or a device path such as /dev/ttyS0"},
         BadForm{"FdWithoutNumber", 1, "fd:", "WALLNOTE_COM1 is \"fd:\": no descriptor number after \"fd:\""},
         BadForm{"FdNotANumber", 1, "fd:three", "WALLNOTE_COM1 is \"fd:three\": \"three\" is not a descriptor number"},
         BadForm{"FdNegative", 1, "fd:-1", "WALLNOTE_COM1 is \"fd:-1\": \"-1\" is not a descriptor number"},
@@ -108,6 +116,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "WALLNOTE_COM1 is \"tcp:127.0.0.1:telnet\": \"telnet\" is not a port number (0-65535)"},
         BadForm{"TcpV6WithoutBrackets", 1, "tcp:::1:2323",
                 "WALLNOTE_COM1 is \"tcp:::1:2323\": an IPv6 address is written in brackets, as in tcp:[::1]:2323"},
+        BadForm{"ConnectPortOnly", 1, "connect:2323",
+                "WALLNOTE_COM1 is \"connect:2323\": write it connect:ADDRESS:PORT, for example "
+                "connect:127.0.0.1:2323"},
+        BadForm{"ConnectRawWithoutPort", 1, "connect:127.0.0.1:raw",
+                "WALLNOTE_COM1 is \"connect:127.0.0.1:raw\": write it connect:ADDRESS:PORT, for example "
+                "connect:127.0.0.1:2323"},
+        BadForm{"ConnectPortZero", 2, "connect:127.0.0.1:0",
+                "WALLNOTE_COM2 is \"connect:127.0.0.1:0\": port 0 cannot be connected to (1-65535)"},
+        BadForm{"ConnectUnknownMode", 1, "connect:127.0.0.1:23:telnet",
+                "WALLNOTE_COM1 is \"connect:127.0.0.1:23:telnet\": \"telnet\" after the port is not \"raw\""},
+        BadForm{"ConnectV6WithoutBrackets", 1, "connect:::1:23",
+                "WALLNOTE_COM1 is \"connect:::1:23\": an IPv6 address is written in brackets, as in "
+                "tcp:[::1]:2323"},
+        BadForm{"ConnectNoAddress", 1, "connect::23",
+                "WALLNOTE_COM1 is \"connect::23\": no address before the port"},
         BadForm{"TcpEmptyBrackets", 1, "tcp:[]:2323",
                 "WALLNOTE_COM1 is \"tcp:[]:2323\": no address before the port (0.0.0.0 listens on every address)"}),
     [](const ::testing::TestParamInfo<BadForm>& param) { return param.param.name; });
