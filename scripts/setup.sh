@@ -4,10 +4,10 @@
 # scripts, clang 14 for the clang release build and the fuzz targets, the terminal
 # descriptions, faketime and time zones that the host and end-to-end tests use, libvterm, the
 # caller's terminal of the oracle tests, telnet and socat as callers in the end-to-end tests,
-# and the FidoNet mail software (crashmail, binkd) that carries InterBBS posts in the
-# end-to-end test.
+# the FidoNet mail software (crashmail, binkd) that carries InterBBS posts in the end-to-end
+# test, and stress-ng to load every core while the end-to-end scripts are tried for flakes.
 set -euo pipefail
 here="$(dirname "$0")"
 bash "$here/setup_program.sh"
 bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev \
-  ncurses-base faketime tzdata libvterm-dev crashmail binkd inetutils-telnet socat
+  ncurses-base faketime tzdata libvterm-dev crashmail binkd inetutils-telnet socat stress-ng

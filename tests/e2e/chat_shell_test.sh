@@ -19,7 +19,7 @@ need tmux telnet socat
 use_binary "${1:-}"
 use_examples "${2:-}"
 choose "chat shell flood" "${3:-}"
-timeout_s=15
+timeout_s=60
 flood_timeout_s=240
 # a sanitizer build takes every byte of the megabyte several times as long
 ldd "$binary" 2>/dev/null | grep -q 'libasan' && flood_timeout_s=600

@@ -5,10 +5,15 @@
 # A script sets timeout_s (the bound of every wait that is not given its own) and may set
 # history_options (what history_of reads) and define fail_context (more lines after a
 # failure's reason). KEEP_WORK=1 keeps the work folder and names it at the end.
+#
+# A wait ends as soon as its event comes (bytes on a pane or in a file, a process's end);
+# its bound only says how long a broken run takes to fail. So the bounds are set far above
+# the slowest time seen on a loaded machine (every core busy, the suite's other tests
+# beside it): slow but correct runs pass, and the program's own pauses are never cut.
 
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$e2e_dir/../.." && pwd)
-timeout_s=10
+timeout_s=60
 history_options="-S -50"
 work=""
 socket=""
