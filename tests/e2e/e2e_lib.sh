@@ -153,9 +153,13 @@ CONF
 # A tmux command on the run's server.
 t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 
-# A tmux session of one pane running the shell command.
+# A tmux session of one pane running the shell command. The pane stays open after the
+# command ends (until the session or the server is ended, at most an hour): tmux 3.3 drops
+# the last bytes a pane's program wrote if the pane's process is gone before tmux read them,
+# which a busy machine makes likely. A program's end shows in what it notes (wait_for_end).
 start_pane() {  # session columns rows shell-command
-  t new-session -d -s "$1" -x "$2" -y "$3" "$4" || fail "$1: tmux did not start"
+  t new-session -d -s "$1" -x "$2" -y "$3" "$4
+exec sleep 3600" || fail "$1: tmux did not start"
 }
 
 screen_of() { t capture-pane -p -t "$1"; }
