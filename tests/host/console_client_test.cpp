@@ -419,7 +419,7 @@ TEST_F(ConsoleClientTest, ADoorOfAnotherUserIsNotAttachedTo) {
     const char listening = other.Listen(path, failure) ? 'y' : 'n';
     [[maybe_unused]] const ssize_t written = write(ready[1], &listening, 1);
     pollfd hold{ready[1], POLLERR, 0};
-    poll(&hold, 1, 10'000);  // until the test closes its end of the pipe
+    poll(&hold, 1, 2 * console_test::kGiveUpMs);  // until the test closes its end of the pipe
     _exit(0);
   }
   close(ready[1]);
