@@ -213,14 +213,25 @@ case_line_flood() {
 
 # --- a flood of a megabyte that the door never reads: it takes one key at the title's pause
 # and one at the question (a no), and ends with the rest unread.
+# The door ends with most of the flood unread, so its system answers the caller's next bytes
+# with a reset. The caller reads in a process of its own (cat), which reads all that came
+# before the reset; a caller that stops at its first failed write (socat) may not.
 unread_flood_caller() { head -c 1048576 /dev/zero | tr '\0' 'x'; }
 case_unread_flood() {
   prepare_folder unread_flood
   start_door unread_flood
-  run_caller unread_flood unread_flood_caller
+  local dir="$work/unread_flood"
+  : > "$dir/caller.out"
+  (
+    exec 3<> "/dev/tcp/127.0.0.1/$port" || exit 1
+    cat <&3 > "$dir/caller.out" 2> "$dir/caller.err" &
+    unread_flood_caller >&3 2> /dev/null
+    wait
+  ) &
+  note_pid $!
   check_door_end unread_flood
   check_wall_unchanged unread_flood
-  grep -qaF "NO" "$work/unread_flood/caller.out" || fail "unread_flood: the caller did not get the answer NO"
+  keep_trying "$timeout_s" sent_to_caller unread_flood "NO" || fail "unread_flood: the caller did not get the answer NO"
 }
 
 title_begun() { [ "$(wc -c < "$1")" -ge 300 ]; }
