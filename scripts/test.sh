@@ -5,6 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# As many tests at once as the machine has processors (CTEST_PARALLEL_LEVEL, when set, wins):
+# the tests' waits hold on a busy machine, so a small one only takes longer.
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 cmake --workflow --preset ci
 cmake --workflow --preset ci-asan
 cmake --workflow --preset ci-release-clang

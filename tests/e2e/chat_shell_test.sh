@@ -19,7 +19,7 @@ need tmux telnet socat
 use_binary "${1:-}"
 use_examples "${2:-}"
 choose "chat shell flood" "${3:-}"
-timeout_s=15
+timeout_s=60
 flood_timeout_s=240
 # a sanitizer build takes every byte of the megabyte several times as long
 ldd "$binary" 2>/dev/null | grep -q 'libasan' && flood_timeout_s=600
@@ -53,6 +53,13 @@ wait_for_row() {  # pane row text what
   last_pane=$1
   keep_trying "$timeout_s" row_shows "$1" "$2" "$3" ||
     fail "$1: $4: row $2 is \"$(row_of "$1" "$2")\", wanted \"$3\""
+}
+
+# Bytes wait unread in the door's end of its connection on the port (from /proc/net/tcp:
+# local address 127.0.0.1:PORT, established, a receive queue that is not empty).
+unread_on_door_side() {  # port
+  awk -v end=":$(printf '%04X' "$1")" '$2 ~ end "$" && $4 == "01" && $5 !~ /:0+$/ { found = 1 } END { exit !found }' \
+    /proc/net/tcp
 }
 
 start_caller() {  # name port
@@ -136,7 +143,7 @@ check_shell() {
   [ "$(cat "$work/shell/where-the-shell-ran" 2>/dev/null)" = "$(cd "$work/shell" && pwd)" ] ||
     fail "shell: the shell did not run in the door's folder"
   t send-keys -t shell_caller -l "x"
-  sleep 0.5
+  keep_trying "$timeout_s" unread_on_door_side "$port" || fail "shell: the caller's key did not reach the door's line"
   t send-keys -t shell -l "exit"
   t send-keys -t shell Enter
   wait_for_text shell "[HOME] For Help" "the status line after the shell"

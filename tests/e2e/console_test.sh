@@ -19,7 +19,7 @@ need tmux
 use_binary "${1:-}"
 use_examples "${2:-}"
 choose "keys chat small stale bad" "${3:-}"
-timeout_s=10
+timeout_s=60
 # wrapped lines joined, so that a long message is found whole
 history_options="-J -S -50"
 

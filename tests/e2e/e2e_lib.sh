@@ -5,10 +5,15 @@
 # A script sets timeout_s (the bound of every wait that is not given its own) and may set
 # history_options (what history_of reads) and define fail_context (more lines after a
 # failure's reason). KEEP_WORK=1 keeps the work folder and names it at the end.
+#
+# A wait ends as soon as its event comes (bytes on a pane or in a file, a process's end);
+# its bound only says how long a broken run takes to fail. So the bounds are set far above
+# the slowest time seen on a loaded machine (every core busy, the suite's other tests
+# beside it): slow but correct runs pass, and the program's own pauses are never cut.
 
 e2e_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$e2e_dir/../.." && pwd)
-timeout_s=10
+timeout_s=60
 history_options="-S -50"
 work=""
 socket=""
@@ -148,9 +153,13 @@ CONF
 # A tmux command on the run's server.
 t() { tmux -u -L "$socket" -f "$work/tmux.conf" "$@"; }
 
-# A tmux session of one pane running the shell command.
+# A tmux session of one pane running the shell command. The pane stays open after the
+# command ends (until the session or the server is ended, at most an hour): tmux 3.3 drops
+# the last bytes a pane's program wrote if the pane's process is gone before tmux read them,
+# which a busy machine makes likely. A program's end shows in what it notes (wait_for_end).
 start_pane() {  # session columns rows shell-command
-  t new-session -d -s "$1" -x "$2" -y "$3" "$4" || fail "$1: tmux did not start"
+  t new-session -d -s "$1" -x "$2" -y "$3" "$4
+exec sleep 3600" || fail "$1: tmux did not start"
 }
 
 screen_of() { t capture-pane -p -t "$1"; }

@@ -52,7 +52,7 @@ start_door() {  # name
     wait $!
     echo $? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
   ) &
-  keep_trying 10 port_noted "$1" || fail "$1: the door did not say where it listens: $(cat "$dir/door.err")"
+  keep_trying "$timeout_s" port_noted "$1" || fail "$1: the door did not say where it listens: $(cat "$dir/door.err")"
 }
 
 # Sets $port once the door's standard error has its notice.
@@ -64,23 +64,44 @@ port_noted() {  # name
 
 # The caller: the output of the named function goes to the door; what the door sends is kept
 # in caller.out. With "keep" the caller stays connected after its last byte (until the door
-# ends); without, its end of input closes the connection as a hang-up.
+# ends); without, its end of input closes the connection as a hang-up, and socat still reads
+# what the door sends until the door closes its end (-t bounds only a door that never does).
 run_caller() {  # name function [keep]
   local dir="$work/$1" address=STDIO
   [ "${3:-}" = keep ] && address=STDIO,ignoreeof
-  "$2" | socat -t 2 "$address" "TCP:127.0.0.1:$port" > "$dir/caller.out" 2> "$dir/caller.err" &
+  : > "$dir/caller.out"
+  "$2" | socat -t "$timeout_s" "$address" "TCP:127.0.0.1:$port" > "$dir/caller.out" 2> "$dir/caller.err" &
   note_pid $!
+}
+
+# The door has sent the text to the caller, past the first given bytes of what it sent.
+sent_to_caller() {  # name text [bytes-before]
+  tail -c +"$((${3:-0} + 1))" "$work/$1/caller.out" | LC_ALL=C grep -qaF -- "$2"
+}
+
+# What the door has sent to the caller so far, in bytes.
+sent_so_far() { wc -c < "$work/$1/caller.out"; }
+
+# In a caller: waits until the door has sent the text (past the first given bytes), so that
+# the next bytes reach the door where they are meant to. When it never comes the caller
+# stops (a hang-up) and notes why, which check_door_end tells.
+caller_waits_for() {  # name text [bytes-before]
+  keep_trying "$timeout_s" sent_to_caller "$@" && return 0
+  echo "the door did not send \"$2\" within ${timeout_s}s" > "$work/$1/caller.failed"
+  return 1
 }
 
 # Waits until the door has ended by itself, then checks its exit code and standard error.
 check_door_end() {  # name
   local dir="$work/$1"
   if ! keep_trying "$timeout_s" test -f "$dir/rc"; then
+    [ -f "$dir/caller.failed" ] && fail "$1: $(cat "$dir/caller.failed")"
     local pid state="gone"
     pid=$(cat "$dir/pid" 2>/dev/null)
     [ -n "$pid" ] && [ -r "/proc/$pid/stat" ] && state="$(cut -d' ' -f3 "/proc/$pid/stat"), waiting in $(cat "/proc/$pid/wchan")"
     fail "$1: the door did not end within ${timeout_s}s (door: $state; the caller got $(wc -c < "$dir/caller.out" 2>/dev/null) bytes; caller: $(head -c 300 "$dir/caller.err" 2>/dev/null))"
   fi
+  [ ! -f "$dir/caller.failed" ] || fail "$1: $(cat "$dir/caller.failed")"
   [ "$(cat "$dir/rc")" = 0 ] || fail "$1: exit code $(cat "$dir/rc"): $(grep -v 'waiting for a caller' "$dir/door.err" | head -c 600)"
   local said
   said=$(grep -v 'waiting for a caller on' "$dir/door.err")
@@ -102,9 +123,10 @@ to_the_post() { printf ' yn'; }
 # the caller's hang-up still ends the door.
 endless_subnegotiation_caller() {
   to_the_post
-  sleep 0.3
+  caller_waits_for endless_subnegotiation "You have 2 lines" || return
   printf "Before${IAC}${SB}${TTYPE}xx\\rAfter\\ry"
-  sleep 0.5
+  # the door has read up to the subnegotiation before the hang-up
+  caller_waits_for endless_subnegotiation "Before" || return
 }
 case_endless_subnegotiation() {
   prepare_folder endless_subnegotiation
@@ -131,13 +153,20 @@ case_megabyte_subnegotiation() {
 }
 
 # --- IAC as the last byte of a read, again and again: a command, a negotiation and a
-# subnegotiation each split across reads.
+# subnegotiation each split across reads. Each piece waits for the door's echo of the one
+# before, so the door has read it; a piece the door does not echo gets a short pause instead,
+# which a slow door may merge with the next (the case then checks less, but still holds).
 split_commands_caller() {
-  local piece
-  for piece in ' yn' "Hel${IAC}" "${NOP}lo\\r${IAC}" "${WILL}" "${TTYPE}Wor${IAC}" "${SB}${TTYPE}\\000xterm${IAC}" \
-    "${SE}ld\\ry"; do
+  local i piece echo before pieces=(' yn' "You have 2 lines" "Hel${IAC}" "Hel" "${NOP}lo\\r${IAC}" "lo" "${WILL}" ""
+    "${TTYPE}Wor${IAC}" "Wor" "${SB}${TTYPE}\\000xterm${IAC}" "" "${SE}ld\\ry" "")
+  for ((i = 0; i < ${#pieces[@]}; i += 2)); do
+    piece=${pieces[i]} echo=${pieces[i + 1]} before=$(sent_so_far split_commands)
     printf "$piece"
-    sleep 0.2
+    if [ -n "$echo" ]; then
+      caller_waits_for split_commands "$echo" "$before" || return
+    else
+      sleep 0.2
+    fi
   done
 }
 case_split_commands() {
@@ -156,7 +185,7 @@ case_split_commands() {
 nul_and_8bit_caller() {
   to_the_post
   printf 'H\000i\333\200!\r\001\260\261\262 \341\033\r'
-  sleep 0.2
+  caller_waits_for nul_and_8bit "Do you wish to save this Wallnote?" || return
   printf 'y'
 }
 case_nul_and_8bit() {
@@ -184,15 +213,28 @@ case_line_flood() {
 
 # --- a flood of a megabyte that the door never reads: it takes one key at the title's pause
 # and one at the question (a no), and ends with the rest unread.
+# The door ends with most of the flood unread, so its system answers the caller's next bytes
+# with a reset. The caller reads in a process of its own (cat), which reads all that came
+# before the reset; a caller that stops at its first failed write (socat) may not.
 unread_flood_caller() { head -c 1048576 /dev/zero | tr '\0' 'x'; }
 case_unread_flood() {
   prepare_folder unread_flood
   start_door unread_flood
-  run_caller unread_flood unread_flood_caller
+  local dir="$work/unread_flood"
+  : > "$dir/caller.out"
+  (
+    exec 3<> "/dev/tcp/127.0.0.1/$port" || exit 1
+    cat <&3 > "$dir/caller.out" 2> "$dir/caller.err" &
+    unread_flood_caller >&3 2> /dev/null
+    wait
+  ) &
+  note_pid $!
   check_door_end unread_flood
   check_wall_unchanged unread_flood
-  grep -qaF "NO" "$work/unread_flood/caller.out" || fail "unread_flood: the caller did not get the answer NO"
+  keep_trying "$timeout_s" sent_to_caller unread_flood "NO" || fail "unread_flood: the caller did not get the answer NO"
 }
+
+title_begun() { [ "$(wc -c < "$1")" -ge 300 ]; }
 
 # --- the caller has the first bytes of the title when its connection is reset: killed with
 # SO_LINGER 0 on its socket, its system answers the door with a reset.
@@ -205,8 +247,8 @@ case_reset_in_title() {
   socat -u -b 64 "TCP:127.0.0.1:$port,linger=0" STDOUT > "$dir/caller.out" 2> "$dir/caller.err" &
   local caller=$!
   note_pid $caller
-  local end=$((SECONDS + 10))
-  while [ $SECONDS -lt $end ] && [ "$(wc -c < "$dir/caller.out")" -lt 300 ]; do sleep 0.01; done
+  keep_trying "$timeout_s" title_begun "$dir/caller.out" ||
+    fail "reset_in_title: the caller got $(wc -c < "$dir/caller.out") bytes of the title within ${timeout_s}s"
   kill -KILL $caller
   check_door_end reset_in_title
   check_wall_unchanged reset_in_title

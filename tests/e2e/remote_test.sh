@@ -22,11 +22,18 @@ need tmux telnet socat setsid
 use_binary "${1:-}"
 use_examples "${2:-}"
 choose "telnet telnet_hangup stdio stdio_hangup serial serial_hangup" "${3:-}"
-timeout_s=15
+timeout_s=60
 history_options="-S -2000"
 
 make_work
 start_tmux wallnote-remote
+
+# After a failure: the end of what the pane last waited for has shown.
+fail_context() {
+  [ -n "${last_pane:-}" ] || return 0
+  echo "--- $last_pane"
+  history_of "$last_pane" 2>/dev/null | grep -v '^ *$' | tail -n 12
+}
 
 # The folder of one check: the example configuration and wall, kept to compare, and the
 # DOOR.SYS of a caller on COM2 (see write_door_sys).

@@ -15,7 +15,7 @@ need tmux
 use_binary "${1:-}"
 use_examples "${2:-}"
 choose "run keys signals small error fsize clock" "${3:-}"
-timeout_s=10
+timeout_s=60
 
 # a sanitizer build reports some crash signals itself and exits with its own code
 sanitized=no
@@ -181,37 +181,41 @@ check_fsize() {
 
 # 7. The clocks go back from summer time to winter time (01:00 UTC on 25 October 2026 in
 # Berlin) a few seconds into the session: the session goes on, its minutes unchanged.
+# The logon must be over before the change; a machine too busy for that gets another try
+# with the change further off (up to eight times as far), rather than a failure.
 check_clock() {
   command -v faketime >/dev/null 2>&1 || { echo "SKIP: clock (faketime is not installed)"; return 0; }
   [ -f /usr/share/zoneinfo/Europe/Berlin ] || { echo "SKIP: clock (no zone Europe/Berlin)"; return 0; }
-  local change_after_s=6 watch_s=4
-  # faketime's library cannot come after the sanitizer's in the load order; tell it so
-  DOOR_PREFIX="env ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC faketime 2026-10-25T00:59:$((60 - change_after_s)) env TZ=Europe/Berlin" \
-    start_door clock 80 25
-  log_on clock "Clock Sysop"
-  local started_ns logged_on_ns
-  started_ns=$(cat "$work/clock/started")
-  logged_on_ns=$(date +%s%N)
-  [ $(((logged_on_ns - started_ns) / 1000000000)) -lt $((change_after_s - 1)) ] ||
-    fail "clock: the logon took too long to start the session before the clock change"
+  local change_after_s watch_s=4 name started_ns
+  for change_after_s in 6 12 24 48; do
+    name=clock$change_after_s
+    # faketime's library cannot come after the sanitizer's in the load order; tell it so
+    DOOR_PREFIX="env ASAN_OPTIONS=verify_asan_link_order=0 TZ=UTC faketime 2026-10-25T00:59:$((60 - change_after_s)) env TZ=Europe/Berlin" \
+      start_door "$name" 80 25
+    log_on "$name" "Clock Sysop"
+    started_ns=$(cat "$work/$name/started")
+    [ $((($(date +%s%N) - started_ns) / 1000000000)) -lt $((change_after_s - 1)) ] && break
+    t kill-session -t "$name"
+    [ "$change_after_s" = 48 ] && fail "clock: the logon took too long to start the session before the clock change"
+  done
   local left
-  left=$(time_left_of clock)
+  left=$(time_left_of "$name")
   # wait until well past the change, then the door must still be at its prompt
   while [ $((($(date +%s%N) - started_ns) / 1000000000)) -lt $((change_after_s + watch_s)) ]; do
-    [ -f "$work/clock/rc" ] && break
+    [ -f "$work/$name/rc" ] && break
     sleep 0.1
   done
-  [ -f "$work/clock/rc" ] && fail "clock: the door ended at the clock change: $(history_of clock | grep -F 'expired')"
-  history_of clock | grep -qF "expired" && fail "clock: the door says the time has expired"
-  t send-keys -t clock Home
-  wait_for_text clock "[F6] Take 5 Minutes" "the status line's key page"
-  t send-keys -t clock Home
-  wait_for_text clock "[HOME] For Help" "the status line's information page"
-  [ "$(time_left_of clock)" = "$left" ] || fail "clock: \"Time Left\" went from $left to $(time_left_of clock)"
-  t send-keys -t clock F9
-  wait_for_end clock
-  check_exit_code clock 0 "after F9"
-  t kill-session -t clock
+  [ -f "$work/$name/rc" ] && fail "clock: the door ended at the clock change: $(history_of "$name" | grep -F 'expired')"
+  history_of "$name" | grep -qF "expired" && fail "clock: the door says the time has expired"
+  t send-keys -t "$name" Home
+  wait_for_text "$name" "[F6] Take 5 Minutes" "the status line's key page"
+  t send-keys -t "$name" Home
+  wait_for_text "$name" "[HOME] For Help" "the status line's information page"
+  [ "$(time_left_of "$name")" = "$left" ] || fail "clock: \"Time Left\" went from $left to $(time_left_of "$name")"
+  t send-keys -t "$name" F9
+  wait_for_end "$name"
+  check_exit_code "$name" 0 "after F9"
+  t kill-session -t "$name"
 }
 
 run_in_turn check_

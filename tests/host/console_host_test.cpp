@@ -107,7 +107,7 @@ TEST_F(ConsoleHost, AConsoleThatAttachesDoesNotEndTheDoorsWait) {
   std::thread sysop([&] {
     // the attach is taken by the wait; the key after the welcome is what ends it
     pollfd entry{console.Fd(), POLLIN, 0};
-    poll(&entry, 1, 5000);
+    poll(&entry, 1, console_test::kGiveUpMs);
     typing.store(true);
     console.Type({{'k', 0}});
   });
@@ -134,7 +134,7 @@ TEST_F(ConsoleHost, TheDoorsEndSaysGoodbyeAndRemovesTheSocket) {
   std::error_code error;
   EXPECT_FALSE(std::filesystem::exists(Path(), error));
   pollfd entry{console.Fd(), POLLIN, 0};
-  while (!console.closed && poll(&entry, 1, 5000) == 1) console.Read();
+  while (!console.closed && poll(&entry, 1, console_test::kGiveUpMs) == 1) console.Read();
   EXPECT_TRUE(console.closed);
   EXPECT_EQ(console.screen.cells, cells);
   EXPECT_EQ(console.goodbye_text, "the door has ended");

@@ -510,7 +510,8 @@ TEST_F(ConsoleServerTest, AnotherUserIsRefusedEvenWhereTheSocketLetsThemIn) {
     RawConsole stranger;
     if (!stranger.Connect(path)) return 100;
     stranger.Attach();  // the door may have refused and closed before this
-    for (int round = 0; round < 500 && !stranger.closed; ++round) {
+    const auto give_up = std::chrono::steady_clock::now() + console_test::kGiveUp;
+    while (!stranger.closed && std::chrono::steady_clock::now() < give_up) {
       pollfd entry{stranger.Fd(), POLLIN, 0};
       poll(&entry, 1, 10);
       stranger.Read();

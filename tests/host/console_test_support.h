@@ -25,8 +25,10 @@ namespace console_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// How long a test waits for something on its way before it fails.
-constexpr auto kGiveUp = std::chrono::seconds(5);
+// How long a test waits for something on its way before it fails: many times what a
+// machine with every core busy takes, since a passing test never waits it out.
+constexpr int kGiveUpMs = 60'000;
+constexpr auto kGiveUp = std::chrono::milliseconds(kGiveUpMs);
 // One wait of the door's end while a test waits for something.
 constexpr std::int64_t kServeStepUs = 20'000;
 // The user that checks of another user's access run as (nobody on Debian).

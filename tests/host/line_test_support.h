@@ -17,8 +17,9 @@
 
 namespace line_test {
 
-// How long a test waits for bytes that are on their way before it fails.
-constexpr int kEventTimeoutMs = 5000;
+// How long a test waits for bytes that are on their way before it fails: many times what a
+// machine with every core busy takes, since a passing test never waits it out.
+constexpr int kEventTimeoutMs = 60'000;
 
 // A monotonic clock that moves only when the test moves it.
 struct ManualClock {

@@ -21,7 +21,7 @@ using host::KeyCode;
 // The end of a case: written once the expected keys are in, so that every key before it
 // was decoded from the case's bytes alone.
 constexpr char kSentinel = '\x01';
-constexpr auto kKeyTimeout = std::chrono::seconds(5);
+constexpr auto kKeyTimeout = std::chrono::seconds(60);  // never waited out by a passing case
 constexpr std::int64_t kWaitStepUs = 50'000;
 
 // A pseudo-terminal of 80 x 25; the host drives the slave side, the test is the terminal
