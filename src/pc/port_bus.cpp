@@ -17,14 +17,6 @@ PortBus::PortBus(const SerialCards& cards, LineOpener open_line) : cards_(cards)
   }
 }
 
-int PortBus::SerialPortAt(std::uint16_t port) const {
-  for (int n = 0; n < kSerialPortCount; ++n) {
-    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(n)];
-    if (port >= base && port < base + uart::kRegisterCount) return n;
-  }
-  return -1;
-}
-
 std::uint8_t PortBus::In(std::uint16_t port) {
   std::uint8_t value = kNothingAnswers;
   const int serial = SerialPortAt(port);

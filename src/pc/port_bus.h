@@ -70,8 +70,18 @@ class PortBus {
   // A UART's request as the bus last worked the lines out from it.
   enum class Request : std::uint8_t { kUnused, kQuiet, kAsking };
 
-  // The serial port (0-3) whose registers include `port`, or -1.
-  int SerialPortAt(std::uint16_t port) const;
+  // The serial port (0-3) whose registers include `port`, or -1: the cards decode the
+  // address without its three register bits.
+  static int SerialPortAt(std::uint16_t port) {
+    static_assert(uart::kRegisterCount == 8);
+    switch (port & ~std::uint16_t{7}) {
+      case kSerialBaseAddresses[0]: return 0;
+      case kSerialBaseAddresses[1]: return 1;
+      case kSerialBaseAddresses[2]: return 2;
+      case kSerialBaseAddresses[3]: return 3;
+      default: return -1;
+    }
+  }
   Request RequestOf(int serial) const;
   // After an access to serial port `serial` (0-3): the lines again if its request changed.
   void DriveIfChanged(int serial);
