@@ -143,8 +143,9 @@ void Pc::Present() {
 }
 
 void Pc::IdleUntilNextTick() {
-  Present();
+  // the caller's bytes first: they need not wait while the sysop's screen is redrawn
   ports.FlushLines();
+  Present();
   const std::int64_t now_us = TimeOfDayUs();
   std::uint32_t next_tick = TicksAtTimeOfDay(now_us) + 1;
   std::int64_t next_us = next_tick >= kTicksPerDay ? kUsPerDay : TimeOfDayAtTick(next_tick);
@@ -155,8 +156,8 @@ void Pc::IdleUntilNextTick() {
 }
 
 void Pc::Delay(int delay_ms) {
-  Present();
   ports.FlushLines();
+  Present();
   const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
   // Keys that arrive meanwhile go to the keyboard buffer and wait there; once it is full,
   // further keys are lost, as on a PC (and the wait does not keep waking for them).

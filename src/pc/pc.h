@@ -61,7 +61,7 @@ class Pc {
   // keyboard buffer, lets the serial cards take what their lines hold and delivers the
   // hardware interrupts that are due. Every keyboard test, tick and time read calls it.
   void Pump();
-  // Shows the screen, pushes out what the lines have buffered and sleeps until input arrives
+  // Pushes out what the lines have buffered, shows the screen and sleeps until input arrives
   // or the next timer tick is due.
   void IdleUntilNextTick();
   // Waits the given milliseconds (the lines pushed out first).

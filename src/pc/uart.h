@@ -132,8 +132,9 @@ class Uart {
   // pushes out held transmit bytes. Nothing happens before the first access.
   void Service();
   // The stand-in has been to the host (a wait, a clock read, a program run): time has passed
-  // and input may have come. A register access looks at the line for received bytes only
-  // while it may hold some: once the line has given fewer than there was room for, the
+  // and input may have come. An access that services the line (any but a read of the status
+  // or modem control registers, or a write of modem control) looks at it for received bytes
+  // only while it may hold some: once the line has given fewer than there was room for, the
   // accesses after it leave the line alone until this or Service, which always looks.
   void NoteHostTouched() { line_drained_ = false; }
   // Asks the line to push out what it has buffered.
@@ -238,17 +239,20 @@ class Uart {
 // holding register) are decided here, where the caller's code can inline them.
 inline std::uint8_t Uart::Read(std::uint16_t offset) {
   OpenLine();
-  std::uint8_t value;
+  // The status and modem control registers only report: the line is looked at again when the
+  // program takes a byte or writes one, and when it waits (Service).
   switch (offset % uart::kRegisterCount) {
-    case uart::kModemControl: value = mcr_; break;
-    case uart::kLineStatus: value = ReadLineStatus(); break;
-    case uart::kModemStatus:
+    case uart::kModemControl: return mcr_;
+    case uart::kLineStatus: return ReadLineStatus();
+    case uart::kModemStatus: {
       SampleModemStatus();
-      value = msr_;
+      const std::uint8_t value = msr_;
       msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltaBits);
-      break;
-    default: value = ReadOther(offset); break;
+      return value;
+    }
+    default: break;
   }
+  const std::uint8_t value = ReadOther(offset);
   // The line is looked at after the access: a byte that arrives shows at the next one, so the
   // first read of a freshly opened port finds the receive buffer empty and the caller's
   // type-ahead waits in the line.
@@ -262,7 +266,8 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
   if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
     WriteTransmit(value);
   } else if (reg == uart::kModemControl) {
-    WriteModemControl(value);
+    WriteModemControl(value);  // changes nothing the line is serviced for
+    return;
   } else {
     WriteOther(offset, value);
   }
