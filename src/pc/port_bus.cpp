@@ -4,30 +4,33 @@
 
 namespace pc {
 
-PortBus::PortBus(const SerialCards& cards, LineOpener open_line) : cards_(cards) {
-  for (int n = 0; n < kSerialPortCount; ++n) {
-    const int com_number = n + 1;
-    uarts_[static_cast<std::size_t>(n)] = std::make_unique<Uart>(
-        cards_[static_cast<std::size_t>(n)].uart,
-        [open_line, com_number]() -> host::CallerLine* { return open_line ? open_line(com_number) : nullptr; });
-  }
+namespace {
+// The opener of COM`com_number`'s line, for its UART.
+Uart::LineOpener OpenerOf(const PortBus::LineOpener& open_line, int com_number) {
+  return [open_line, com_number]() -> host::CallerLine* { return open_line ? open_line(com_number) : nullptr; };
 }
+}  // namespace
+
+PortBus::PortBus(const SerialCards& cards, const LineOpener& open_line)
+    : cards_(cards),
+      uarts_{Uart(cards[0].uart, OpenerOf(open_line, 1)), Uart(cards[1].uart, OpenerOf(open_line, 2)),
+             Uart(cards[2].uart, OpenerOf(open_line, 3)), Uart(cards[3].uart, OpenerOf(open_line, 4))} {}
 
 void PortBus::Service() {
   bool changed = false;
   for (int n = 0; n < kSerialPortCount; ++n) {
-    uarts_[static_cast<std::size_t>(n)]->Service();
+    uarts_[static_cast<std::size_t>(n)].Service();
     if (RequestOf(n) != seen_[static_cast<std::size_t>(n)]) changed = true;
   }
   if (changed) DriveInterruptLines();
 }
 
 void PortBus::FlushLines() {
-  for (const std::unique_ptr<Uart>& uart : uarts_) uart->FlushLine();
+  for (Uart& uart : uarts_) uart.FlushLine();
 }
 
 void PortBus::NoteHostTouched() {
-  for (const std::unique_ptr<Uart>& uart : uarts_) uart->NoteHostTouched();
+  for (Uart& uart : uarts_) uart.NoteHostTouched();
 }
 
 void PortBus::DriveInterruptLines() {

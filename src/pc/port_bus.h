@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "host/host.h"
 #include "pc/interrupt_controller.h"
@@ -44,14 +43,14 @@ class PortBus {
   // the program; a nullptr leaves the port with nothing connected.
   using LineOpener = std::function<host::CallerLine*(int com_number)>;
 
-  PortBus(const SerialCards& cards, LineOpener open_line);
+  PortBus(const SerialCards& cards, const LineOpener& open_line);
 
   // IN and OUT. A port where nothing answers reads 0xFF.
   std::uint8_t In(std::uint16_t port) {
     std::uint8_t value = kNothingAnswers;
     const int serial = SerialPortAt(port);
     if (serial >= 0) {
-      value = uarts_[static_cast<std::size_t>(serial)]->Read(static_cast<std::uint16_t>(port & kRegisterBits));
+      value = uarts_[static_cast<std::size_t>(serial)].Read(static_cast<std::uint16_t>(port & kRegisterBits));
     } else if (controllers.HasPort(port)) {
       value = controllers.Read(port);
     }
@@ -63,7 +62,7 @@ class PortBus {
     trace.Record(PortAccess{port, value, true});
     const int serial = SerialPortAt(port);
     if (serial >= 0) {
-      uarts_[static_cast<std::size_t>(serial)]->Write(static_cast<std::uint16_t>(port & kRegisterBits), value);
+      uarts_[static_cast<std::size_t>(serial)].Write(static_cast<std::uint16_t>(port & kRegisterBits), value);
       DriveIfChanged(serial);
     } else if (controllers.HasPort(port)) {
       controllers.Write(port, value);
@@ -78,7 +77,7 @@ class PortBus {
   void NoteHostTouched();
 
   // The UART of COM1-COM4 (1-4), for tests and diagnostics.
-  const Uart& SerialPort(int com_number) const { return *uarts_[static_cast<std::size_t>(com_number - 1)]; }
+  const Uart& SerialPort(int com_number) const { return uarts_[static_cast<std::size_t>(com_number - 1)]; }
 
   InterruptControllers controllers;
   PortTrace trace;
@@ -107,7 +106,7 @@ class PortBus {
     }
   }
   Request RequestOf(int serial) const {
-    const Uart& uart = *uarts_[static_cast<std::size_t>(serial)];
+    const Uart& uart = uarts_[static_cast<std::size_t>(serial)];
     if (!uart.LineOpened()) return Request::kUnused;
     return uart.InterruptLine() ? Request::kAsking : Request::kQuiet;
   }
@@ -120,7 +119,7 @@ class PortBus {
   void DriveInterruptLines();
 
   SerialCards cards_;
-  std::array<std::unique_ptr<Uart>, kSerialPortCount> uarts_;
+  std::array<Uart, kSerialPortCount> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
   std::array<Request, kSerialPortCount> seen_{};
 };
