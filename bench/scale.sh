@@ -42,6 +42,8 @@ start_door() {  # n
   local dir="$work/door$1"
   mkdir -p "$dir" && cp -R "$examples"/. "$dir"/
   door_sys GR > "$dir/DOOR.SYS"
+  printf 'Scale\r\none post\r\nso the wall does not pause\r\n' > "$dir/wnote.dat"
+  sed -i '15s/^Y/N/' "$dir/wallnote.cfg"  # posts under the caller's name: no question of a handle
   mkfifo "$dir/keys"
   (cd "$dir" && exec env WALLNOTE_COM2=tcp:127.0.0.1:0 "$binary" wallnote.cfg < /dev/null > /dev/null 2> "$dir/stderr") &
   door_pids+=("$!")
