@@ -68,9 +68,9 @@ class Pc {
   void Delay(int delay_ms);
 
   // IN and OUT on the I/O ports; an interrupt that an access makes due is taken right after it.
-  // Every kWritesPerHostLook writes the stand-in also goes to the host as a clock read does
-  // (signals, keys, the lines, the timer), so a long run of output still sees the caller's
-  // XOFF and the sysop's keys as it goes.
+  // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
+  // also goes to the host as a clock read does (signals, keys, the lines, the timer), so a
+  // long run of output still sees the caller's XOFF and the sysop's keys as it goes.
   std::uint8_t In(std::uint16_t port) {
     const std::uint8_t value = ports.In(port);
     DeliverInterrupts();
@@ -78,7 +78,8 @@ class Pc {
   }
   void Out(std::uint16_t port, std::uint8_t value) {
     ports.Out(port, value);
-    if (++writes_since_host_look_ >= kWritesPerHostLook) LookAtHost();
+    // never inside a CLI/STI pair or a handler: what the host brings may end the program
+    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
     DeliverInterrupts();
   }
   // CLI and STI. STI takes the interrupts that waited.
