@@ -36,6 +36,10 @@ constexpr std::uint16_t kSgrBackgroundLast = 47;
 
 bool IsDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Outside a sequence these bytes are glyphs and nothing else: every control of the
+// interpreter or the console is below the blank, or DEL.
+bool IsPlainText(std::uint8_t c) { return c >= kBlank && c != kDelete; }
+
 // The parameter text of a finished sequence (the bytes after ESC "[", then the final byte),
 // read from the front as the sequence's actions take numbers and separators off it.
 class ParameterText {
@@ -251,6 +255,23 @@ void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c) {
     default:
       PutParameter(state, console, c);
       return;
+  }
+}
+
+void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (state.AnsiSequence.size() == kIdle) {
+      std::size_t end = at;
+      while (end < text.size() && IsPlainText(static_cast<std::uint8_t>(text[end]))) ++end;
+      if (end > at) {
+        console.WriteGlyphs(text.substr(at, end - at));
+        at = end;
+        continue;
+      }
+    }
+    AnsiPutChar(state, console, static_cast<std::uint8_t>(text[at]));
+    ++at;
   }
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "pc/console.h"
 #include "pc/short_string.h"
@@ -24,5 +25,8 @@ struct AnsiState {
 // the interpreter to idle at its final byte. HT, FF, BS, DEL and NUL have their own meaning
 // outside a sequence; every other byte goes to the console's character output.
 void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c);
+// Feeds a string, as AnsiPutChar of each byte would; text outside a sequence goes to the
+// console a run of printable bytes at a time.
+void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text);
 
 }  // namespace door

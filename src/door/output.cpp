@@ -46,7 +46,7 @@ ShortString AnsiColorSequence(int attribute) {
 }
 
 void LocalWrite(Door& door, std::string_view text) {
-  for (char c : text) AnsiPutChar(door.ansi, door.pc.console, static_cast<std::uint8_t>(c));
+  AnsiWrite(door.ansi, door.pc.console, text);
 }
 
 void RemoteWrite(Door& door, std::string_view text) {

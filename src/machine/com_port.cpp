@@ -70,12 +70,13 @@ bool RingFull(const ComPortState& com) { return NextRingIndex(com.RxHead) == com
 bool CarrierPresent(Machine& machine) { return (ReadRegister(machine, reg::kModemStatus) & reg::kMsrDcd) != 0; }
 
 // The tick budget of one byte: tick changes seen while it waits for CTS and the transmitter.
+// The tick word is read as the PC's memory holds it, which every wait keeps current.
 class SendBudget {
  public:
-  explicit SendBudget(pc::Pc& pc) : pc_(pc), last_tick_(pc.TickCountLow()) {}
+  explicit SendBudget(const pc::Pc& pc) : pc_(pc), last_tick_(pc.TickWord()) {}
   // Counts a change of the tick count since the last look; true once the budget is spent.
   bool Spent() {
-    const std::uint16_t tick = pc_.TickCountLow();
+    const std::uint16_t tick = pc_.TickWord();
     if (tick != last_tick_) {
       last_tick_ = tick;
       --budget_ticks_;
@@ -84,7 +85,7 @@ class SendBudget {
   }
 
  private:
-  pc::Pc& pc_;
+  const pc::Pc& pc_;
   std::uint16_t last_tick_;
   int budget_ticks_ = kSendBudgetTicks;
 };

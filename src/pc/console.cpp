@@ -1,5 +1,8 @@
 #include "pc/console.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "host/ascii.h"
 #include "pc/pc.h"
 
@@ -38,8 +41,15 @@ void Console::ClrEol() {
 
 void Console::ScrollUp() {
   auto& v = pc_.video;
-  for (int r = top_; r < bottom_; ++r)
-    for (int c = left_; c <= right_; ++c) v.Put(c, r, v.Character(c, r + 1), v.Attribute(c, r + 1));
+  const auto row_bytes = static_cast<std::size_t>(WindowWidth()) * 2;
+  if (left_ == 1 && right_ == host::kScreenColumns) {
+    // rows the width of the screen follow one another in memory: one move for all of them
+    std::memmove(&v.bytes[VideoMemory::Offset(left_, top_)], &v.bytes[VideoMemory::Offset(left_, top_ + 1)],
+                 row_bytes * static_cast<std::size_t>(bottom_ - top_));
+  } else {
+    for (int r = top_; r < bottom_; ++r)
+      std::memmove(&v.bytes[VideoMemory::Offset(left_, r)], &v.bytes[VideoMemory::Offset(left_, r + 1)], row_bytes);
+  }
   for (int c = left_; c <= right_; ++c) v.Put(c, bottom_, ' ', attribute_);
 }
 
@@ -75,6 +85,25 @@ void Console::WriteChar(std::uint8_t c) {
     LineFeed();
   } else {
     ++column_;
+  }
+}
+
+void Console::WriteGlyphs(std::string_view glyphs) {
+  auto& v = pc_.video;
+  while (!glyphs.empty()) {
+    const auto run = std::min(glyphs.size(), static_cast<std::size_t>(right_ - column_ + 1));
+    std::uint8_t* cell = &v.bytes[VideoMemory::Offset(column_, row_)];
+    for (std::size_t n = 0; n < run; ++n) {
+      cell[2 * n] = static_cast<std::uint8_t>(glyphs[n]);
+      cell[2 * n + 1] = attribute_;
+    }
+    v.dirty = true;
+    glyphs.remove_prefix(run);
+    column_ += static_cast<int>(run);
+    if (column_ > right_) {
+      column_ = left_;
+      LineFeed();
+    }
   }
 }
 

@@ -48,6 +48,9 @@ class Console {
   // to the window's first column, LF one row down; anything else is drawn as its glyph and
   // the cursor advances, wrapping after the last column and scrolling at the bottom.
   void WriteChar(std::uint8_t c);
+  // Writes bytes that are all drawn as glyphs (none is BEL, BS, CR or LF) as WriteChar would,
+  // each one, but a row's stretch of them at a time.
+  void WriteGlyphs(std::string_view glyphs);
   void Write(std::string_view text);
   // Writes the text and a line end (CR LF).
   void WriteLine(std::string_view text);

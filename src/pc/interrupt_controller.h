@@ -76,6 +76,11 @@ class InterruptControllers {
   void SetRequest(int irq, bool asserted);
   // True when an interrupt waits that the processor would take with interrupts enabled.
   bool Pending() const;
+  // True when any line asks unmasked on either controller (lines in service not looked at):
+  // false means no interrupt can be due, which is the common case and costs two tests.
+  bool AnyUnmaskedRequest() const {
+    return ((first.Requests() & ~first.Mask()) | (second.Requests() & ~second.Mask())) != 0;
+  }
   // Takes the waiting interrupt as the processor does (both controllers of a cascaded line
   // put it in service) and returns its vector; -1 when none waits.
   int TakeInterrupt();

@@ -78,23 +78,12 @@ host::CallerLine* Pc::OpenSerialLine(int com_number) {
   return line;
 }
 
-std::uint8_t Pc::In(std::uint16_t port) {
-  const std::uint8_t value = ports.In(port);
-  DeliverInterrupts();
-  return value;
+void Pc::LookAtHost() {
+  writes_since_host_look_ = 0;
+  (void)TimeOfDayUs();
 }
 
-void Pc::Out(std::uint16_t port, std::uint8_t value) {
-  ports.Out(port, value);
-  DeliverInterrupts();
-}
-
-void Pc::Sti() {
-  cpu.interrupt_flag = true;
-  DeliverInterrupts();
-}
-
-void Pc::DeliverInterrupts() {
+void Pc::TakeDueInterrupts() {
   for (int n = 0; n < kInterruptsPerTouch && cpu.interrupt_flag; ++n) {
     const int vector = ports.controllers.TakeInterrupt();
     if (vector < 0) return;
@@ -154,20 +143,21 @@ void Pc::Present() {
 }
 
 void Pc::IdleUntilNextTick() {
-  Present();
+  // the caller's bytes first: they need not wait while the sysop's screen is redrawn
   ports.FlushLines();
+  Present();
   const std::int64_t now_us = TimeOfDayUs();
   std::uint32_t next_tick = TicksAtTimeOfDay(now_us) + 1;
   std::int64_t next_us = next_tick >= kTicksPerDay ? kUsPerDay : TimeOfDayAtTick(next_tick);
   std::int64_t wait_us = next_us - now_us;
   if (wait_us < 1) wait_us = 1;
   host.WaitForInput(host.MonotonicUs() + wait_us);
-  Pump();
+  (void)TimeOfDayUs();  // the timer has moved on meanwhile
 }
 
 void Pc::Delay(int delay_ms) {
-  Present();
   ports.FlushLines();
+  Present();
   const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
   // Keys that arrive meanwhile go to the keyboard buffer and wait there; once it is full,
   // further keys are lost, as on a PC (and the wait does not keep waking for them).
@@ -191,6 +181,7 @@ std::int64_t Pc::TimeOfDayUs() {
   if (local < 0) local += kUsPerDay;
   // what the lines have buffered goes out once every timer tick at least
   const std::uint32_t tick = TicksAtTimeOfDay(local);
+  tick_count_ = tick;
   if (tick != tick_of_last_flush_) {
     tick_of_last_flush_ = tick;
     ports.FlushLines();

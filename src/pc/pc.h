@@ -61,18 +61,33 @@ class Pc {
   // keyboard buffer, lets the serial cards take what their lines hold and delivers the
   // hardware interrupts that are due. Every keyboard test, tick and time read calls it.
   void Pump();
-  // Shows the screen, pushes out what the lines have buffered and sleeps until input arrives
+  // Pushes out what the lines have buffered, shows the screen and sleeps until input arrives
   // or the next timer tick is due.
   void IdleUntilNextTick();
   // Waits the given milliseconds (the lines pushed out first).
   void Delay(int delay_ms);
 
   // IN and OUT on the I/O ports; an interrupt that an access makes due is taken right after it.
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
+  // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
+  // also goes to the host as a clock read does (signals, keys, the lines, the timer), so a
+  // long run of output still sees the caller's XOFF and the sysop's keys as it goes.
+  std::uint8_t In(std::uint16_t port) {
+    const std::uint8_t value = ports.In(port);
+    DeliverInterrupts();
+    return value;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) {
+    ports.Out(port, value);
+    // never inside a CLI/STI pair or a handler: what the host brings may end the program
+    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
+    DeliverInterrupts();
+  }
   // CLI and STI. STI takes the interrupts that waited.
   void Cli() { cpu.interrupt_flag = false; }
-  void Sti();
+  void Sti() {
+    cpu.interrupt_flag = true;
+    DeliverInterrupts();
+  }
   // HLT: sleeps until an interrupt or the next timer tick, as IdleUntilNextTick.
   void WaitForInterrupt() { IdleUntilNextTick(); }
   // Brings the sysop's terminal up to date.
@@ -82,9 +97,14 @@ class Pc {
   void SetLineHint(int com_number, const host::LineHint& hint);
   host::ScreenImage Screen() const;
 
-  // The BIOS tick count at 0040:006C (the full count; callers that read the word keep the low 16 bits).
+  // The BIOS tick count at 0040:006C (the full count; callers that read the word keep the low 16 bits),
+  // brought up to date from the host's clock first.
   std::uint32_t TickCount();
   std::uint16_t TickCountLow() { return static_cast<std::uint16_t>(TickCount() & 0xFFFF); }
+  // The word at 0040:006C as it stands: a load, as on a PC, where the timer interrupt moves
+  // it on once a tick. Here it moves on whenever the stand-in reads the host's clock, which
+  // every wait, every tick or time read and every kWritesPerHostLook port writes do.
+  std::uint16_t TickWord() const { return static_cast<std::uint16_t>(tick_count_ & 0xFFFF); }
   // Local time of day in microseconds since midnight, and the date.
   std::int64_t TimeOfDayUs();
   DosDate Date();
@@ -112,8 +132,16 @@ class Pc {
   int bell_count = 0;
 
  private:
+  static constexpr int kWritesPerHostLook = 256;
+
   host::CallerLine* OpenSerialLine(int com_number);
-  void DeliverInterrupts();
+  // Takes the hardware interrupts that are due; nothing to do (the common case) costs a test.
+  void DeliverInterrupts() {
+    if (cpu.interrupt_flag && ports.controllers.AnyUnmaskedRequest()) TakeDueInterrupts();
+  }
+  void TakeDueInterrupts();
+  // What a clock read does, between two port writes of a long run of them.
+  void LookAtHost();
   void RunHardwareInterrupt(std::uint8_t vector);
   // The BIOS's handler of a hardware interrupt that nobody hooked: it masks the line and ends
   // the interrupt, so that the line cannot keep interrupting.
@@ -124,6 +152,8 @@ class Pc {
   int last_cursor_column_ = -1, last_cursor_row_ = -1;
   bool last_cursor_visible_ = true;
   std::uint32_t tick_of_last_flush_ = 0;
+  std::uint32_t tick_count_ = 0;  // the BIOS count as of the last look at the host's clock
+  int writes_since_host_look_ = 0;
 };
 
 }  // namespace pc

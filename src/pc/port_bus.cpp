@@ -5,79 +5,32 @@
 namespace pc {
 
 namespace {
-constexpr std::uint8_t kNothingAnswers = 0xFF;
+// The opener of COM`com_number`'s line, for its UART.
+Uart::LineOpener OpenerOf(const PortBus::LineOpener& open_line, int com_number) {
+  return [open_line, com_number]() -> host::CallerLine* { return open_line ? open_line(com_number) : nullptr; };
+}
 }  // namespace
 
-PortBus::PortBus(const SerialCards& cards, LineOpener open_line) : cards_(cards) {
-  for (int n = 0; n < kSerialPortCount; ++n) {
-    const int com_number = n + 1;
-    uarts_[static_cast<std::size_t>(n)] = std::make_unique<Uart>(
-        cards_[static_cast<std::size_t>(n)].uart,
-        [open_line, com_number]() -> host::CallerLine* { return open_line ? open_line(com_number) : nullptr; });
-  }
-}
-
-int PortBus::SerialPortAt(std::uint16_t port) const {
-  for (int n = 0; n < kSerialPortCount; ++n) {
-    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(n)];
-    if (port >= base && port < base + uart::kRegisterCount) return n;
-  }
-  return -1;
-}
-
-std::uint8_t PortBus::In(std::uint16_t port) {
-  std::uint8_t value = kNothingAnswers;
-  const int serial = SerialPortAt(port);
-  if (serial >= 0) {
-    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(serial)];
-    value = uarts_[static_cast<std::size_t>(serial)]->Read(static_cast<std::uint16_t>(port - base));
-  } else if (controllers.HasPort(port)) {
-    value = controllers.Read(port);
-  }
-  trace.Record(PortAccess{port, value, false});
-  if (serial >= 0) DriveIfChanged(serial);
-  return value;
-}
-
-void PortBus::Out(std::uint16_t port, std::uint8_t value) {
-  trace.Record(PortAccess{port, value, true});
-  const int serial = SerialPortAt(port);
-  if (serial >= 0) {
-    const std::uint16_t base = kSerialBaseAddresses[static_cast<std::size_t>(serial)];
-    uarts_[static_cast<std::size_t>(serial)]->Write(static_cast<std::uint16_t>(port - base), value);
-    DriveIfChanged(serial);
-  } else if (controllers.HasPort(port)) {
-    controllers.Write(port, value);
-  }
-}
+PortBus::PortBus(const SerialCards& cards, const LineOpener& open_line)
+    : cards_(cards),
+      uarts_{Uart(cards[0].uart, OpenerOf(open_line, 1)), Uart(cards[1].uart, OpenerOf(open_line, 2)),
+             Uart(cards[2].uart, OpenerOf(open_line, 3)), Uart(cards[3].uart, OpenerOf(open_line, 4))} {}
 
 void PortBus::Service() {
   bool changed = false;
   for (int n = 0; n < kSerialPortCount; ++n) {
-    uarts_[static_cast<std::size_t>(n)]->Service();
+    uarts_[static_cast<std::size_t>(n)].Service();
     if (RequestOf(n) != seen_[static_cast<std::size_t>(n)]) changed = true;
   }
   if (changed) DriveInterruptLines();
 }
 
 void PortBus::FlushLines() {
-  for (const std::unique_ptr<Uart>& uart : uarts_) uart->FlushLine();
+  for (Uart& uart : uarts_) uart.FlushLine();
 }
 
 void PortBus::NoteHostTouched() {
-  for (const std::unique_ptr<Uart>& uart : uarts_) uart->NoteHostTouched();
-}
-
-PortBus::Request PortBus::RequestOf(int serial) const {
-  const Uart& uart = *uarts_[static_cast<std::size_t>(serial)];
-  if (!uart.LineOpened()) return Request::kUnused;
-  return uart.InterruptLine() ? Request::kAsking : Request::kQuiet;
-}
-
-void PortBus::DriveIfChanged(int serial) {
-  // The lines follow the UARTs' requests alone, and only an access or a service changes a
-  // UART: with this one's request as the lines were last worked out from, they stand.
-  if (RequestOf(serial) != seen_[static_cast<std::size_t>(serial)]) DriveInterruptLines();
+  for (Uart& uart : uarts_) uart.NoteHostTouched();
 }
 
 void PortBus::DriveInterruptLines() {

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "host/host.h"
 #include "pc/interrupt_controller.h"
@@ -44,11 +43,31 @@ class PortBus {
   // the program; a nullptr leaves the port with nothing connected.
   using LineOpener = std::function<host::CallerLine*(int com_number)>;
 
-  PortBus(const SerialCards& cards, LineOpener open_line);
+  PortBus(const SerialCards& cards, const LineOpener& open_line);
 
   // IN and OUT. A port where nothing answers reads 0xFF.
-  std::uint8_t In(std::uint16_t port);
-  void Out(std::uint16_t port, std::uint8_t value);
+  std::uint8_t In(std::uint16_t port) {
+    std::uint8_t value = kNothingAnswers;
+    const int serial = SerialPortAt(port);
+    if (serial >= 0) {
+      value = uarts_[static_cast<std::size_t>(serial)].Read(static_cast<std::uint16_t>(port & kRegisterBits));
+    } else if (controllers.HasPort(port)) {
+      value = controllers.Read(port);
+    }
+    trace.Record(PortAccess{port, value, false});
+    if (serial >= 0) DriveIfChanged(serial);
+    return value;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) {
+    trace.Record(PortAccess{port, value, true});
+    const int serial = SerialPortAt(port);
+    if (serial >= 0) {
+      uarts_[static_cast<std::size_t>(serial)].Write(static_cast<std::uint16_t>(port & kRegisterBits), value);
+      DriveIfChanged(serial);
+    } else if (controllers.HasPort(port)) {
+      controllers.Write(port, value);
+    }
+  }
 
   // Keeps every UART that has been used current with its line.
   void Service();
@@ -58,7 +77,7 @@ class PortBus {
   void NoteHostTouched();
 
   // The UART of COM1-COM4 (1-4), for tests and diagnostics.
-  const Uart& SerialPort(int com_number) const { return *uarts_[static_cast<std::size_t>(com_number - 1)]; }
+  const Uart& SerialPort(int com_number) const { return uarts_[static_cast<std::size_t>(com_number - 1)]; }
 
   InterruptControllers controllers;
   PortTrace trace;
@@ -70,15 +89,37 @@ class PortBus {
   // A UART's request as the bus last worked the lines out from it.
   enum class Request : std::uint8_t { kUnused, kQuiet, kAsking };
 
-  // The serial port (0-3) whose registers include `port`, or -1.
-  int SerialPortAt(std::uint16_t port) const;
-  Request RequestOf(int serial) const;
+  static constexpr std::uint8_t kNothingAnswers = 0xFF;
+  // A card's registers are the low three bits of the address.
+  static constexpr std::uint16_t kRegisterBits = uart::kRegisterCount - 1;
+  static_assert(uart::kRegisterCount == 8);
+
+  // The serial port (0-3) whose registers include `port`, or -1: the cards decode the
+  // address without its register bits.
+  static int SerialPortAt(std::uint16_t port) {
+    switch (port & ~kRegisterBits) {
+      case kSerialBaseAddresses[0]: return 0;
+      case kSerialBaseAddresses[1]: return 1;
+      case kSerialBaseAddresses[2]: return 2;
+      case kSerialBaseAddresses[3]: return 3;
+      default: return -1;
+    }
+  }
+  Request RequestOf(int serial) const {
+    const Uart& uart = uarts_[static_cast<std::size_t>(serial)];
+    if (!uart.LineOpened()) return Request::kUnused;
+    return uart.InterruptLine() ? Request::kAsking : Request::kQuiet;
+  }
   // After an access to serial port `serial` (0-3): the lines again if its request changed.
-  void DriveIfChanged(int serial);
+  // The lines follow the UARTs' requests alone, and only an access or a service changes a
+  // UART: with this one's request as the lines were last worked out from, they stand.
+  void DriveIfChanged(int serial) {
+    if (RequestOf(serial) != seen_[static_cast<std::size_t>(serial)]) DriveInterruptLines();
+  }
   void DriveInterruptLines();
 
   SerialCards cards_;
-  std::array<std::unique_ptr<Uart>, kSerialPortCount> uarts_;
+  std::array<Uart, kSerialPortCount> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
   std::array<Request, kSerialPortCount> seen_{};
 };

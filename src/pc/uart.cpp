@@ -10,14 +10,8 @@ namespace {
 constexpr std::uint8_t kNothingConnected = 0xFF;  // what the data bus reads where no register answers
 }  // namespace
 
-void Uart::OpenLine() {
-  if (opened_) return;
-  opened_ = true;
-  line_ = open_line_ ? open_line_() : nullptr;
-}
-
-std::uint8_t Uart::Read(std::uint16_t offset) {
-  OpenLine();
+std::uint8_t Uart::ReadOther(std::uint16_t offset) {
+  // modem control, line status and modem status are read in Read itself
   const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
   std::uint8_t value = kNothingConnected;
   switch (offset % kRegisterCount) {
@@ -25,25 +19,14 @@ std::uint8_t Uart::Read(std::uint16_t offset) {
     case kInterruptEnable: value = latch ? dlm_ : ier_; break;
     case kInterruptId: value = ReadInterruptId(); break;
     case kLineControl: value = lcr_; break;
-    case kModemControl: value = mcr_; break;
-    case kLineStatus: value = ReadLineStatus(); break;
-    case kModemStatus:
-      SampleModemStatus();
-      value = msr_;
-      msr_ = static_cast<std::uint8_t>(msr_ & ~kMsrDeltaBits);
-      break;
     case kScratch: value = kind_ == UartKind::k8250 ? kNothingConnected : scratch_; break;
     default: break;
   }
-  // The line is looked at after the access: a byte that arrives shows at the next one, so the
-  // first read of a freshly opened port finds the receive buffer empty and the caller's
-  // type-ahead waits in the line.
-  ServiceAfterAccess();
   return value;
 }
 
-void Uart::Write(std::uint16_t offset, std::uint8_t value) {
-  OpenLine();
+void Uart::WriteOther(std::uint16_t offset, std::uint8_t value) {
+  // modem control, and the transmit holding register with the latch closed, are written in Write itself
   const bool latch = (lcr_ & kLcrDivisorLatch) != 0;
   switch (offset % kRegisterCount) {
     case kTransmitHolding:
@@ -62,13 +45,11 @@ void Uart::Write(std::uint16_t offset, std::uint8_t value) {
       break;
     case kFifoControl: WriteFifoControl(value); break;
     case kLineControl: WriteLineControl(value); break;
-    case kModemControl: WriteModemControl(value); break;
     case kScratch:
       if (kind_ != UartKind::k8250) scratch_ = value;
       break;
     default: break;  // the status registers are read-only
   }
-  ServiceAfterAccess();
 }
 
 void Uart::Service() {
@@ -76,40 +57,8 @@ void Uart::Service() {
   ServiceAfterAccess();
 }
 
-void Uart::ServiceAfterAccess() {
-  if (!opened_) return;
-  PullReceived();
-  PushTransmit();
-  if ((ier_ & kIerModemStatus) != 0) SampleModemStatus();
-}
-
 void Uart::FlushLine() {
   if (line_ != nullptr) line_->Flush();
-}
-
-bool Uart::InterruptLine() const { return (mcr_ & kMcrOut2) != 0 && PendingInterrupt() != kIirNoInterrupt; }
-
-std::uint8_t Uart::PendingInterrupt() const {
-  // Highest priority first. The line-status interrupt never comes: no byte is overrun and a
-  // host line has no parity, framing or break errors.
-  if ((ier_ & kIerReceivedData) != 0 && rx_count_ > 0) {
-    if (!fifos_on_ || rx_count_ >= TriggerLevel()) return kIirReceivedData;
-    // Fewer bytes than the trigger level, and the line had no more when it was last looked
-    // at: the character time-out, which a 16550A gives after four idle character times.
-    return kIirCharacterTimeout;
-  }
-  if ((ier_ & kIerTransmitterEmpty) != 0 && transmitter_empty_interrupt_) return kIirTransmitterEmpty;
-  if ((ier_ & kIerModemStatus) != 0 && (msr_ & kMsrDeltaBits) != 0) return kIirModemStatus;
-  return kIirNoInterrupt;
-}
-
-std::size_t Uart::TriggerLevel() const {
-  switch (trigger_bits_) {
-    case kFcrTrigger4: return 4;
-    case kFcrTrigger8: return 8;
-    case kFcrTrigger14: return 14;
-    default: return 1;
-  }
 }
 
 void Uart::PullReceived() {
@@ -133,41 +82,14 @@ std::uint8_t Uart::TakeReceived() {
   return last_received_;
 }
 
-void Uart::PushTransmit() {
-  if (tx_count_ == 0) return;
-  std::size_t sent = tx_count_;  // with nothing connected the bits go nowhere
-  if (line_ != nullptr) {
-    sent = std::min(line_->Send(tx_.data(), tx_count_), tx_count_);
-    if (sent < tx_count_) {
-      // a full line: push out what it holds and offer the rest again
-      line_->Flush();
-      sent += std::min(line_->Send(tx_.data() + sent, tx_count_ - sent), tx_count_ - sent);
-    }
-  }
+void Uart::PushTransmitSlowly(std::size_t sent) {
+  // a full line: push out what it holds and offer the rest again
+  line_->Flush();
+  sent += std::min(line_->Send(tx_.data() + sent, tx_count_ - sent), tx_count_ - sent);
   std::copy(tx_.begin() + static_cast<std::ptrdiff_t>(sent), tx_.begin() + static_cast<std::ptrdiff_t>(tx_count_),
             tx_.begin());
   tx_count_ -= sent;
   if (tx_count_ == 0) transmitter_empty_interrupt_ = true;
-}
-
-void Uart::SampleModemStatus() {
-  std::uint8_t inputs = 0;
-  if (line_ != nullptr) {
-    if (line_->ClearToSend()) inputs |= kMsrCts;
-    if (line_->Carrier()) inputs |= kMsrDcd;
-  }
-  std::uint8_t deltas = msr_ & kMsrDeltaBits;
-  const std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ inputs) & (kMsrCts | kMsrDcd));
-  if ((changed & kMsrCts) != 0) deltas |= kMsrDeltaCts;
-  if ((changed & kMsrDcd) != 0) deltas |= kMsrDeltaDcd;
-  msr_ = static_cast<std::uint8_t>(inputs | deltas);
-}
-
-std::uint8_t Uart::ReadLineStatus() {
-  std::uint8_t status = 0;
-  if (rx_count_ > 0) status |= kLsrDataReady;
-  if (tx_count_ == 0) status |= kLsrTransmitterEmpty | kLsrTransmitterIdle;
-  return status;
 }
 
 std::uint8_t Uart::ReadInterruptId() {
@@ -205,22 +127,6 @@ void Uart::WriteLineControl(std::uint8_t value) {
   if (speed_bps == speed_sent_bps_) return;
   speed_sent_bps_ = speed_bps;
   line_->SetSpeed(speed_bps);
-}
-
-void Uart::WriteModemControl(std::uint8_t value) {
-  const std::uint8_t outputs = kMcrDtr | kMcrRts;
-  const bool changed = ((mcr_ ^ value) & outputs) != 0;
-  mcr_ = value & kMcrBits;
-  if (line_ == nullptr || (modem_control_sent_ && !changed)) return;
-  modem_control_sent_ = true;
-  line_->SetModemControl((mcr_ & kMcrDtr) != 0, (mcr_ & kMcrRts) != 0);
-}
-
-void Uart::WriteTransmit(std::uint8_t value) {
-  transmitter_empty_interrupt_ = false;
-  // a byte written while the holding register (FIFO) is full is lost, as on the chip
-  if (tx_count_ < TransmitCapacity()) tx_[tx_count_++] = value;
-  PushTransmit();
 }
 
 void Uart::WriteInterruptEnable(std::uint8_t value) {

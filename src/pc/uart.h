@@ -6,6 +6,7 @@
 // DTR, RTS and the speed go to it.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -131,8 +132,9 @@ class Uart {
   // pushes out held transmit bytes. Nothing happens before the first access.
   void Service();
   // The stand-in has been to the host (a wait, a clock read, a program run): time has passed
-  // and input may have come. A register access looks at the line for received bytes only
-  // while it may hold some: once the line has given fewer than there was room for, the
+  // and input may have come. An access that services the line (any but a read of the status
+  // or modem control registers, or a write of modem control) looks at it for received bytes
+  // only while it may hold some: once the line has given fewer than there was room for, the
   // accesses after it leave the line alone until this or Service, which always looks.
   void NoteHostTouched() { line_drained_ = false; }
   // Asks the line to push out what it has buffered.
@@ -140,10 +142,24 @@ class Uart {
 
   // The interrupt request the UART drives onto the bus: an enabled interrupt is pending and
   // OUT2 lets it through.
-  bool InterruptLine() const;
+  bool InterruptLine() const {
+    return (mcr_ & uart::kMcrOut2) != 0 && PendingInterrupt() != uart::kIirNoInterrupt;
+  }
   // The source the interrupt identification register reports now (kIirNoInterrupt for
   // none): the one place that decides the UART's interrupt.
-  std::uint8_t PendingInterrupt() const;
+  std::uint8_t PendingInterrupt() const {
+    // Highest priority first. The line-status interrupt never comes: no byte is overrun and a
+    // host line has no parity, framing or break errors.
+    if ((ier_ & uart::kIerReceivedData) != 0 && rx_count_ > 0) {
+      if (!fifos_on_ || rx_count_ >= TriggerLevel()) return uart::kIirReceivedData;
+      // Fewer bytes than the trigger level, and the line had no more when it was last looked
+      // at: the character time-out, which a 16550A gives after four idle character times.
+      return uart::kIirCharacterTimeout;
+    }
+    if ((ier_ & uart::kIerTransmitterEmpty) != 0 && transmitter_empty_interrupt_) return uart::kIirTransmitterEmpty;
+    if ((ier_ & uart::kIerModemStatus) != 0 && (msr_ & uart::kMsrDeltaBits) != 0) return uart::kIirModemStatus;
+    return uart::kIirNoInterrupt;
+  }
 
   bool LineOpened() const { return opened_; }
   bool FifosOn() const { return fifos_on_; }
@@ -155,15 +171,37 @@ class Uart {
  private:
   void OpenLine();
   // What every register access ends with: as Service, with the line left alone while drained.
-  void ServiceAfterAccess();
+  void ServiceAfterAccess() {
+    if (!opened_) return;
+    if (!line_drained_) PullReceived();
+    if (tx_count_ != 0) PushTransmit();
+    if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
+  }
+  // The registers that are not read or written with every byte sent.
+  std::uint8_t ReadOther(std::uint16_t offset);
+  void WriteOther(std::uint16_t offset, std::uint8_t value);
   std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
-  std::size_t TriggerLevel() const;
+  std::size_t TriggerLevel() const {
+    switch (trigger_bits_) {
+      case uart::kFcrTrigger4: return 4;
+      case uart::kFcrTrigger8: return 8;
+      case uart::kFcrTrigger14: return 14;
+      default: return 1;
+    }
+  }
   void PullReceived();
   void PushTransmit();
+  // The bytes the line did not take at once: a flush, then the rest offered again.
+  void PushTransmitSlowly(std::size_t sent);
   std::uint8_t TakeReceived();
   void SampleModemStatus();
-  std::uint8_t ReadLineStatus();
+  std::uint8_t ReadLineStatus() const {
+    std::uint8_t status = 0;
+    if (rx_count_ > 0) status |= uart::kLsrDataReady;
+    if (tx_count_ == 0) status |= uart::kLsrTransmitterEmpty | uart::kLsrTransmitterIdle;
+    return status;
+  }
   std::uint8_t ReadInterruptId();
   void WriteFifoControl(std::uint8_t value);
   void WriteLineControl(std::uint8_t value);
@@ -196,5 +234,91 @@ class Uart {
   std::size_t tx_count_ = 0;
   bool transmitter_empty_interrupt_ = false;  // THRE interrupt pending until IIR read or THR write
 };
+
+// The registers of every byte sent (modem control and status, line status, the transmit
+// holding register) are decided here, where the caller's code can inline them.
+inline std::uint8_t Uart::Read(std::uint16_t offset) {
+  OpenLine();
+  // The status and modem control registers only report: the line is looked at again when the
+  // program takes a byte or writes one, and when it waits (Service).
+  switch (offset % uart::kRegisterCount) {
+    case uart::kModemControl: return mcr_;
+    case uart::kLineStatus: return ReadLineStatus();
+    case uart::kModemStatus: {
+      SampleModemStatus();
+      const std::uint8_t value = msr_;
+      msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltaBits);
+      return value;
+    }
+    default: break;
+  }
+  const std::uint8_t value = ReadOther(offset);
+  // The line is looked at after the access: a byte that arrives shows at the next one, so the
+  // first read of a freshly opened port finds the receive buffer empty and the caller's
+  // type-ahead waits in the line.
+  ServiceAfterAccess();
+  return value;
+}
+
+inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
+  OpenLine();
+  const auto reg = static_cast<std::uint16_t>(offset % uart::kRegisterCount);
+  if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
+    WriteTransmit(value);
+  } else if (reg == uart::kModemControl) {
+    WriteModemControl(value);  // changes nothing the line is serviced for
+    return;
+  } else {
+    WriteOther(offset, value);
+  }
+  ServiceAfterAccess();
+}
+
+inline void Uart::OpenLine() {
+  if (opened_) return;
+  opened_ = true;
+  line_ = open_line_ ? open_line_() : nullptr;
+}
+
+inline void Uart::WriteTransmit(std::uint8_t value) {
+  transmitter_empty_interrupt_ = false;
+  // a byte written while the holding register (FIFO) is full is lost, as on the chip
+  if (tx_count_ < TransmitCapacity()) tx_[tx_count_++] = value;
+  PushTransmit();
+}
+
+inline void Uart::PushTransmit() {
+  if (tx_count_ == 0) return;
+  // with nothing connected the bits go nowhere
+  const std::size_t sent = line_ == nullptr ? tx_count_ : std::min(line_->Send(tx_.data(), tx_count_), tx_count_);
+  if (sent < tx_count_) {
+    PushTransmitSlowly(sent);
+    return;
+  }
+  tx_count_ = 0;
+  transmitter_empty_interrupt_ = true;
+}
+
+inline void Uart::WriteModemControl(std::uint8_t value) {
+  const std::uint8_t outputs = uart::kMcrDtr | uart::kMcrRts;
+  const bool changed = ((mcr_ ^ value) & outputs) != 0;
+  mcr_ = value & uart::kMcrBits;
+  if (line_ == nullptr || (modem_control_sent_ && !changed)) return;
+  modem_control_sent_ = true;
+  line_->SetModemControl((mcr_ & uart::kMcrDtr) != 0, (mcr_ & uart::kMcrRts) != 0);
+}
+
+inline void Uart::SampleModemStatus() {
+  std::uint8_t inputs = 0;
+  if (line_ != nullptr) {
+    if (line_->ClearToSend()) inputs |= uart::kMsrCts;
+    if (line_->Carrier()) inputs |= uart::kMsrDcd;
+  }
+  std::uint8_t deltas = msr_ & uart::kMsrDeltaBits;
+  const std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));
+  if ((changed & uart::kMsrCts) != 0) deltas |= uart::kMsrDeltaCts;
+  if ((changed & uart::kMsrDcd) != 0) deltas |= uart::kMsrDeltaDcd;
+  msr_ = static_cast<std::uint8_t>(inputs | deltas);
+}
 
 }  // namespace pc

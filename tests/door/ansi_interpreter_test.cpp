@@ -478,6 +478,50 @@ TEST(AnsiInterpreter, WholeByteByByteAndRandomChunksAgree) {
   }
 }
 
+// The string path (runs of text at a time, a whole-window scroll in one move) draws what the
+// byte path draws: random streams of text, controls and sequences, in random chunks, in the
+// door's window and in a narrow one inside the screen, and the bells rung.
+TEST(AnsiInterpreter, StringsDrawWhatTheirBytesDraw) {
+  const std::string_view alphabet = "\x1b[;0123456789HfABCDJKmsun\t\b\x7f\f\r\n\a\0"sv;
+  struct WindowCase {
+    const char* name;
+    int left, top, right, bottom;
+  };
+  const WindowCase windows[] = {{"door window", 1, 1, kColumns, kWindowRows}, {"narrow window", 11, 3, 50, 12},
+                                {"one column", 80, 1, 80, 23}};
+  for (const WindowCase& window : windows) {
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+      std::mt19937 random(seed);
+      std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+      std::uniform_int_distribution<int> any_byte(0, 255);
+      std::uniform_int_distribution<int> kind(0, 9);
+      std::uniform_int_distribution<std::size_t> chunk_length(0, 300);
+      std::string stream;
+      while (stream.size() < 20000) {
+        const int k = kind(random);
+        if (k < 5) {
+          stream += std::string(static_cast<std::size_t>(any_byte(random) % 90), static_cast<char>('A' + k));
+        } else if (k < 8) {
+          stream.push_back(alphabet[pick(random)]);
+        } else {
+          stream.push_back(static_cast<char>(any_byte(random)));
+        }
+      }
+      Rig bytewise, strings;
+      for (Rig* rig : {&bytewise, &strings})
+        rig->machine.console.Window(window.left, window.top, window.right, window.bottom);
+      bytewise.Feed(stream);
+      for (std::size_t at = 0; at < stream.size();) {
+        const std::size_t n = std::min(chunk_length(random), stream.size() - at);
+        door::AnsiWrite(strings.ansi, strings.machine.console, std::string_view(stream).substr(at, n));
+        at += n;
+      }
+      EXPECT_TRUE(SameScreen(bytewise, strings)) << window.name << ", seed " << seed;
+      EXPECT_EQ(bytewise.machine.bell_count, strings.machine.bell_count) << window.name << ", seed " << seed;
+    }
+  }
+}
+
 // Random bytes, rich in sequence bytes: the cursor never leaves the window, the buffer never
 // outgrows its capacity, the status rows are never touched, and one ordinary letter brings
 // the interpreter back to idle from wherever it stands.

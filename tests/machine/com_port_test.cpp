@@ -432,3 +432,25 @@ TEST_F(ComPortTest, ASlowLineGetsEveryByteInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long run of output on a fast line never waits, yet the caller's XOFF that comes in the
+// middle of it holds the rest until the XON: the stand-in looks at the host as the bytes go.
+TEST_F(ComPortTest, AnXoffInTheMiddleOfALongOutputHoldsTheRest) {
+  Open(1);
+  const std::int64_t xoff_us = host.ElapsedUs() + 100;
+  const std::int64_t xon_us = xoff_us + kUsPerSecond;
+  line().ArriveAt(xoff_us, std::string(1, kXoff));
+  line().ArriveAt(xon_us, std::string(1, kXon));
+  const std::string text = Paste(20000);
+  for (const char c : text) machine::ComSendByte(*machine, static_cast<std::uint8_t>(c));
+  ASSERT_EQ(line().SentText(), text);
+  std::size_t before_xon = 0;
+  for (const host::ScriptedLine::SentByte& sent : line().Sent())
+    if (sent.at_us < xon_us) ++before_xon;
+  EXPECT_GT(before_xon, 0u);
+  EXPECT_LT(before_xon, 2000u) << "the XOFF was seen only late in the output";
+}
+
+}  // namespace
