@@ -95,10 +95,12 @@ ReaderRun RunReader(host::Host& host, const pc::PcSettings& settings, const std:
   return result;
 }
 
-// A door message without its mark and the blank after it.
+// A door message without its mark, the blank after it and its closing "!", to be followed
+// by what to do.
 std::string MessageText(std::string_view notice) {
   if (!notice.empty() && notice.front() == door::kMessageMark) notice.remove_prefix(1);
   while (!notice.empty() && notice.front() == ' ') notice.remove_prefix(1);
+  if (!notice.empty() && notice.back() == '!') notice.remove_suffix(1);
   return std::string(notice);
 }
 
@@ -322,12 +324,13 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
                    ": lines 9-14 each hold a whole number, -32768 to 32767");
     return std::nullopt;
   }
+  // A line the file lacks is said once, with the file's length.
   const WallConfig& wall = run.run->wall.config;
-  CheckColour(report, 10, wall.BoxColor);
-  CheckColour(report, 11, wall.FromLabelColor);
-  CheckColour(report, 12, wall.AuthorColor);
-  CheckColour(report, 13, wall.MessageColor);
-  if (wall.MaxPosts < 1) {
+  const std::int16_t colours[] = {wall.BoxColor, wall.FromLabelColor, wall.AuthorColor, wall.MessageColor};
+  for (std::size_t line = 10; line <= 13 && line <= config.lines.size(); ++line) {
+    CheckColour(report, line, colours[line - 10]);
+  }
+  if (wall.MaxPosts < 1 && config.lines.size() >= 14) {
     report.Problem(SettingName(14) + " is " + std::to_string(wall.MaxPosts) +
                    ": every save would drop the oldest post, the new one too on an empty wall; take 1-100");
   }
@@ -351,15 +354,18 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
     if (wall.has_value()) {
       const std::int16_t numbers[] = {wall->MinSecurityLevel, wall->BoxColor,     wall->FromLabelColor,
                                       wall->AuthorColor,      wall->MessageColor, wall->MaxPosts};
-      if (line >= 9 && line <= 14) value = std::to_string(numbers[line - 9]) + (line <= config.lines.size() ? "  line " + value : "");
+      const std::string as_written = line <= config.lines.size() ? "  line " + value : std::string();
+      if (line >= 9 && line <= 14) value = std::to_string(numbers[line - 9]) + as_written;
       if (line == 14 && wall->MaxPosts == kMostPosts) value += " (at most 100)";
-      if (line == kSettingLines) value = std::string(wall->AllowHandles ? "Y" : "N") + "  line " + value;
+      if (line == kSettingLines) value = std::string(wall->AllowHandles ? "Y" : "N") + as_written;
     }
     if (door_config != nullptr && line == 2 && settings.environment.count(door::kDropDirSetting) != 0 &&
         !settings.environment.at(door::kDropDirSetting).empty()) {
       value += ", in force " + report.Quoted(door_config->DropFileDir.view()) + " from " + door::kDropDirSetting;
     }
-    if (door_config != nullptr && line == 5) value = std::to_string(door_config->LockedBaud) + "  line " + value;
+    if (door_config != nullptr && line == 5) {
+      value = std::to_string(door_config->LockedBaud) + (line <= config.lines.size() ? "  line " + value : "");
+    }
     std::string label(kSettingNames[line - 1]);
     label.resize(std::max<std::size_t>(label.size(), 17), ' ');
     report.Line((line < 10 ? "   " : "  ") + std::to_string(line) + " " + label + " " + value);
@@ -384,8 +390,9 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
 }
 
 // One folder: found or not, writable or not, and a problem when the session needs what it lacks.
+// `judged` is false for a line the configuration lacks, which is a problem of its own.
 void CheckFolder(Report& report, pc::Dos& dos, const std::string& label, std::string_view path, bool used,
-                 bool must_write, const std::string& setting) {
+                 bool must_write, const std::string& setting, bool judged = true) {
   pc::PathState state;
   dos.Examine(path, state);
   std::string status;
@@ -396,9 +403,9 @@ void CheckFolder(Report& report, pc::Dos& dos, const std::string& label, std::st
   }
   std::string padded = label;
   padded.resize(std::max<std::size_t>(padded.size(), 18), ' ');
-  report.Line("  " + padded + (path.empty() ? std::string("(empty)") : PathShown(report, path, state)) + "  " + status +
+  report.Line("  " + padded + (path.empty() ? std::string("(empty)") : PathShown(report, path, state) + "  " + status) +
               (used ? "" : " (used in InterBBS mode only)"));
-  if (!used) return;
+  if (!used || !judged) return;
   if (path.empty()) {
     report.Problem(setting + " is empty: name the folder");
   } else if (state.kind != pc::PathKind::kFolder) {
@@ -423,13 +430,13 @@ void CheckNodeList(Report& report, host::Host& host, const pc::PcSettings& setti
   dos.Examine(ibbs::kNodeListFileName, file);
   if (!run.finished && file.kind == pc::PathKind::kMissing) {
     report.Line("  (not found)");
-    report.Problem(ErrorText(run.notice) + ": write it in " + dos.HostWorkingDirectory() +
+    report.Problem(MessageText(run.notice) + ": write it in " + dos.HostWorkingDirectory() +
                    ": this system's zone:net/node address on line 1, one line for each other system");
     return;
   }
   if (!run.finished) {
     report.Line("  (not taken)");
-    report.Problem(run.error_line.empty() ? ErrorText(run.notice) + ": each line holds one zone:net/node address "
+    report.Problem(run.error_line.empty() ? MessageText(run.notice) + ": each line holds one zone:net/node address "
                                                                     "(9:870/12), for at most 49 other systems"
                                           : ErrorText(run.error_line));
     return;
@@ -521,9 +528,10 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
     CheckFolder(report, dos, "drop file folder", door_settings.DropFileDir.view(), true, false, "DropFileDir (line 2)");
   }
   if (wall.has_value()) {
-    CheckFolder(report, dos, "InboundDir", wall->InboundDir.view(), inter_bbs, true, SettingName(6));
-    CheckFolder(report, dos, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7));
-    CheckFolder(report, dos, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8));
+    const std::size_t lines = config.lines.size();
+    CheckFolder(report, dos, "InboundDir", wall->InboundDir.view(), inter_bbs, true, SettingName(6), lines >= 6);
+    CheckFolder(report, dos, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7), lines >= 7);
+    CheckFolder(report, dos, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8), lines >= 8);
   }
   CheckFolder(report, dos, "the door's folder", dos.HostWorkingDirectory(), true, true,
               "the door's folder (where wnote.dat is kept)");
