@@ -518,6 +518,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   const std::optional<WallConfig> wall = CheckWallSettings(report, host, settings, config);
   ShowSettings(report, config, config.opened && config_lines_read ? &door_config.run->door_run.door.config : nullptr,
                wall, settings);
+  report.Line("");
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));
   CheckDoorLayer(report, door_config, settings, facts, config, dos);
 
