@@ -205,7 +205,7 @@ void CheckColour(Report& report, std::size_t line, std::int16_t colour) {
 }
 
 // The line behind a port, in plain words.
-std::string LineDescription(const host::LineChoice& choice, const host::LineHint& hint, int com_number) {
+std::string LineDescription(const host::LineChoice& choice, bool unset, const host::LineHint& hint, int com_number) {
   const host::LineSetting& line = choice.setting;
   std::string text;
   switch (line.kind) {
@@ -219,7 +219,7 @@ std::string LineDescription(const host::LineChoice& choice, const host::LineHint
   }
   if (line.ChosenCharset() == host::Charset::kUtf8) text += ", in UTF-8";
   const std::string setting = std::string(kComSettingPrefix) + std::to_string(com_number);
-  if (!choice.unset) return text + " (" + setting + ")";
+  if (!unset) return text + " (" + setting + ")";
   if (hint.kind != host::LineHintKind::kNone) return text + " (as the drop file says; no " + setting + ")";
   return text + " (no " + setting + ": the port's own serial device)";
 }
@@ -299,7 +299,8 @@ void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& 
     report.Problem(choice.failure);
     return;
   }
-  report.Line("  line       " + LineDescription(choice, session.CallerLineHint, port));
+  const bool unset = facts.line_behind(port, host::LineHint{}).unset;  // no setting of its own
+  report.Line("  line       " + LineDescription(choice, unset, session.CallerLineHint, port));
   if (choice.setting.kind == host::LineKind::kSerialDevice) {
     pc::PathState device;
     dos.Examine(choice.setting.device_path, device);

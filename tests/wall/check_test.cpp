@@ -217,6 +217,45 @@ TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
   }
 }
 
+TEST_F(Check, TheLineBehindThePortIsTheOneTheSessionWouldChoose) {
+  struct Case {
+    const char* name;
+    const char* bbs_type;
+    std::vector<std::string> drop_file;
+    std::string com1;  // WALLNOTE_COM1, "" for none
+    std::string line;
+  };
+  const std::vector<std::string> door32_telnet = {"2", "7", "38400", "Test 1.0", "1", "JOHN DOE", "Jo", "50", "45", "1", "1"};
+  std::vector<std::string> door32_stdio = door32_telnet;
+  door32_stdio[0] = "0";
+  const std::vector<Case> cases = {
+      {"no setting", "GAP", DoorSysLines(), "",
+       "line       the serial device /dev/ttyS0 (no WALLNOTE_COM1: the port's own serial device)"},
+      {"a telnet listener", "GAP", DoorSysLines(), "tcp:127.0.0.1:2323",
+       "line       one telnet caller awaited on tcp 127.0.0.1 port 2323 (WALLNOTE_COM1)"},
+      {"a raw socket", "GAP", DoorSysLines(), "fd:5:raw", "line       a caller on the socket of descriptor 5, no telnet (WALLNOTE_COM1)"},
+      {"DOOR32.SYS's telnet handle", "DOOR32", door32_telnet, "",
+       "line       a telnet caller on the socket of descriptor 7 (as the drop file says; no WALLNOTE_COM1)"},
+      {"DOOR32.SYS comm type 0 with a speed", "DOOR32", door32_stdio, "",
+       "line       the caller on standard input and output (as the drop file says; no WALLNOTE_COM1)"},
+      {"a setting before DOOR32.SYS's handle", "DOOR32", door32_telnet, "stdio",
+       "line       the caller on standard input and output (WALLNOTE_COM1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckSetUp t;
+    std::vector<std::string> config = ConfigLines();
+    config[0] = c.bbs_type;
+    t.folder.Write("wall.cfg", DosLines(config));
+    t.folder.Write(std::string(c.bbs_type) == "GAP" ? "DROP/DOOR.SYS" : "DROP/DOOR32.SYS", DosLines(c.drop_file));
+    t.environment.erase("WALLNOTE_COM1");
+    if (!c.com1.empty()) t.environment["WALLNOTE_COM1"] = c.com1;
+    t.RunCheck();
+    EXPECT_NE(t.output.find(c.line), std::string::npos) << t.output;
+    EXPECT_NE(t.output.find("port       COM1"), std::string::npos) << t.output;
+  }
+}
+
 TEST_F(Check, BinaryJunkAsConfigurationIsReportedAndNoControlByteReachesTheTerminal) {
   std::string junk;
   for (int round = 0; round < 4; ++round) {
