@@ -24,7 +24,6 @@ namespace wall {
 namespace {
 
 constexpr std::size_t kSettingLines = 15;
-constexpr std::size_t kDoorLines = 5;
 constexpr std::size_t kMostLinesCounted = 100'000;
 constexpr std::int16_t kLastColour = 15;
 constexpr std::int16_t kMostPosts = 100;
