@@ -148,6 +148,12 @@ class Report {
       text_ += std::to_string(problems_.size()) + (problems_.size() == 1 ? " problem" : " problems") + ":\n";
       for (const std::string& problem : problems_) text_ += "problem: " + problem + "\n";
     }
+    // Host paths and settings are shown as they are, but no control byte of theirs reaches
+    // the terminal.
+    for (char& c : text_) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      if (c != '\n' && (byte < 0x20 || byte == 0x7F)) c = kStandIn;
+    }
     return text_;
   }
 
@@ -454,7 +460,7 @@ void ShowHostSettings(Report& report, const pc::PcSettings& settings, const Host
   bool any = false;
   for (const auto& [name, value] : settings.environment) {
     if (name.compare(0, kSettingPrefix.size(), kSettingPrefix) != 0) continue;
-    report.Line("  " + name + "=" + report.Shown(value));
+    report.Line("  " + name + "=" + value);
     any = true;
   }
   if (!any) report.Line("  (none: every port on its /dev/ttyS device, drive C: the host's root, no log)");

@@ -256,12 +256,13 @@ TEST_F(Check, TheLineBehindThePortIsTheOneTheSessionWouldChoose) {
   }
 }
 
-TEST_F(Check, BinaryJunkAsConfigurationIsReportedAndNoControlByteReachesTheTerminal) {
+TEST_F(Check, BinaryJunkIsReportedAndNoControlByteReachesTheTerminal) {
   std::string junk;
   for (int round = 0; round < 4; ++round) {
     for (int byte = 0; byte < 256; ++byte) junk.push_back(static_cast<char>(byte == 0x1A ? 0x1B : byte));
   }
   folder.Write("wall.cfg", junk);
+  environment["WALLNOTE_DROP_DIR"] = "DROP\x1b[2J";
   EXPECT_EQ(RunCheck(), wall::kCheckFoundProblems);
   EXPECT_NE(output.find("problem: "), std::string::npos) << output;
   for (const char c : output) {
