@@ -59,7 +59,13 @@ class CheckHost final : public host::Host {
   void WaitForInput(std::int64_t deadline_monotonic_us) override {
     skipped_us_ += std::max<std::int64_t>(0, deadline_monotonic_us - MonotonicUs());
   }
-  int TakeSignal() override { return outer_.TakeSignal(); }
+  int TakeSignal() override {
+    const int signal_number = outer_.TakeSignal();
+    if (signal_number != 0 && signal_ == 0) signal_ = signal_number;
+    return signal_number;
+  }
+  // The termination signal one of the runs ended for; 0 when none.
+  int Signal() const { return signal_; }
   int RunProgram(const std::string&, const std::vector<std::string>&, const std::string&, int& error_number) override {
     error_number = EPERM;
     return -1;
@@ -69,7 +75,10 @@ class CheckHost final : public host::Host {
  private:
   host::Host& outer_;
   std::int64_t skipped_us_ = 0;
+  int signal_ = 0;
 };
+
+constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 + its number
 
 // One reader run in a run of its own: how it ended, and its records to look at afterwards.
 struct ReaderRun {
@@ -518,10 +527,14 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   });
   pc::Dos& dos = files.run->door_run.pc.dos;
 
+  // A termination signal ends the check, not only the reader it came in.
+  const auto ended = [&host] { return host.Signal() != 0; };
+  if (ended()) return kSignalExitBase + host.Signal();
   const ReaderRun door_config = RunReader(host, settings, [](Wall& wall) { door::ReadDoorConfig(wall.door); });
   const bool config_lines_read = door_config.finished || door_config.exit_code == door::kNoTerminalExitCode ||
                                  !Contains(door_config.notice, "Error in configuration file");
   const std::optional<WallConfig> wall = CheckWallSettings(report, host, settings, config);
+  if (ended()) return kSignalExitBase + host.Signal();
   ShowSettings(report, config, config.opened && config_lines_read ? &door_config.run->door_run.door.config : nullptr,
                wall, settings);
   report.Line("");
@@ -544,6 +557,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
               "the door's folder (where wnote.dat is kept)");
 
   if (inter_bbs) CheckNodeList(report, host, settings, wall, dos);
+  if (ended()) return kSignalExitBase + host.Signal();
   ShowHostSettings(report, given, facts, dos);
   const bool clean = report.Clean();
   output = report.Finish();

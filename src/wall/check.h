@@ -34,7 +34,8 @@ struct HostFacts {
 bool IsCheckCommand(const std::vector<std::string>& arguments);
 
 // Runs the check of the command line in `settings`; the report goes to `output`. Returns
-// kCheckPassed or kCheckFoundProblems.
+// kCheckPassed or kCheckFoundProblems, or 128 + the number of a termination signal that
+// ended it (the report then left out).
 int RunCheck(host::Host& host, const pc::PcSettings& settings, const HostFacts& facts, std::string& output);
 
 }  // namespace wall

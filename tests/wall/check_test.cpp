@@ -309,6 +309,12 @@ TEST_F(Check, AFolderTheDoorCannotWriteIsAProblemJustWhenTheKernelRefuses) {
   EXPECT_EQ(code, writable ? wall::kCheckPassed : wall::kCheckFoundProblems) << output;
 }
 
+TEST_F(Check, ATerminationSignalEndsTheWholeCheck) {
+  host.SignalAt(0, 15);
+  EXPECT_EQ(RunCheck(), 128 + 15);
+  EXPECT_EQ(output.find("No problems found."), std::string::npos) << output;
+}
+
 TEST_F(Check, ItChangesNothingAndMakesNoLog) {
   folder.Write("IN/12345678.WLN", DosLines({"Amber", "one", "two", "*Origin: Far BBS 9:870/2"}));
   environment["WALLNOTE_LOG"] = "check.log";
