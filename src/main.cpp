@@ -23,6 +23,7 @@
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"
+#include "wall/check.h"
 #include "wall/moderation.h"
 #include "wall/program.h"
 #include "wall/wall_export.h"
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "       wallnote CONFIG-FILE --list [IBBS]\n"
     "       wallnote CONFIG-FILE --remove N [N ...] [IBBS]\n"
     "       wallnote CONFIG-FILE --export json|html|ans [PATH] [IBBS]\n"
+    "       wallnote CONFIG-FILE --check [IBBS]\n"
     "       wallnote --console PATH\n"
     "       wallnote --help | --version\n"
     "\n"
@@ -63,6 +65,10 @@ constexpr const char* kUsage =
     "                  (a number not on the wall, a wall that does not fit the mode, a\n"
     "                  PATH that is a link or read-only: nothing changed), a run-time\n"
     "                  error's code otherwise\n"
+    "  --check         read the settings, the drop file, the folders, NODE.DAT (IBBS) and\n"
+    "                  the WALLNOTE_ settings as a session would, change nothing, and print\n"
+    "                  them with one line for each problem; exit code 0 when all is well,\n"
+    "                  1 otherwise\n"
     "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
     "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
     "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
@@ -178,6 +184,23 @@ bool SettingsUsable(const std::map<std::string, std::string>& environment) {
   return failures.empty();
 }
 
+// What the check learns of the Linux host: the settings it refuses or does not know, and the
+// line behind each port as the session would open it (a handle the drop file names taken for
+// the BBS's socket, which it is once the BBS starts the door).
+wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& environment) {
+  const host::SettingChecks checks = DoorSettingChecks();
+  wall::HostFacts facts;
+  facts.setting_problems = host::UnknownSettingWarnings(environment, checks);
+  for (std::string& failure : host::SettingFailures(environment, checks)) facts.setting_problems.push_back(failure);
+  const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);
+  facts.line_behind = [choices](int com_number, const host::LineHint& hint) {
+    const host::LineChoice& choice = choices[static_cast<std::size_t>(com_number - 1)];
+    if (!choice.unset || hint.kind == host::LineHintKind::kNone) return choice;
+    return host::HintedLineChoice(choice, hint, host::HintedHandleMayBeASocket(hint));
+  };
+  return facts;
+}
+
 // Takes the word off the command line; true when it was there.
 bool TakeWord(pc::PcSettings& settings, const char* word) {
   auto& words = settings.arguments;
@@ -219,6 +242,15 @@ int main(int argc, char** argv) {
     return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
   }
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  if (wall::IsCheckCommand(settings.arguments)) {  // says what is wrong with the settings, never refuses them
+    host::InstallSignalHandlers();
+    host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, false, nullptr, host::DefaultLineChoices());
+    std::string report;
+    const int code = wall::RunCheck(host, settings, CheckedHostFacts(settings.environment), report);
+    host.Finish(host.LastPresented());
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    return code;
+  }
   if (!SettingsUsable(settings.environment)) return host::kBadSettingStatus;
   const bool import_only = TakeWord(settings, "--import");
   const bool wall_command = wall::IsWallCommand(settings.arguments);  // --list, --remove, --export

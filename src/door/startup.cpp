@@ -28,14 +28,17 @@ constexpr char kBackslash = '\\';
 struct BbsType {
   std::string_view keyword;
   void (*reader)(Door&);
+  std::string_view drop_file;  // the file it reads, for the sysop's check
 };
 
 // Tried in this order; the first keyword equal to line 1 (upper-cased) chooses the reader.
 constexpr BbsType kBbsTypes[] = {
-    {"GAP", ReadDoorSys},   {"PCB", ReadPcboard},   {"SF", ReadSfdoors},     {"RBBS", ReadDorinfo},
-    {"WC", ReadCallinfo},   {"TRIBBS", ReadTribbs}, {"WWIV", ReadChainTxt},
+    {"GAP", ReadDoorSys, "DOOR.SYS"},         {"PCB", ReadPcboard, "PCBOARD.SYS"},
+    {"SF", ReadSfdoors, "SFDOORS.DAT"},       {"RBBS", ReadDorinfo, "DORINFO1.DEF"},
+    {"WC", ReadCallinfo, "CALLINFO.BBS"},     {"TRIBBS", ReadTribbs, "TRIBBS.SYS"},
+    {"WWIV", ReadChainTxt, "CHAIN.TXT"},
     // Beside the seven types of old: the drop file of today's packages.
-    {"DOOR32", ReadDoor32Sys},
+    {"DOOR32", ReadDoor32Sys, "DOOR32.SYS"},
 };
 
 std::string Message(std::string_view text) { return std::string(1, kMessageMark) + std::string(text); }
@@ -58,6 +61,19 @@ void RequireSysop(Door& door) {
 }
 
 }  // namespace
+
+std::string_view DropFileOfBbsType(std::string_view keyword) {
+  for (const BbsType& type : kBbsTypes) {
+    if (type.keyword == pc::UpperAscii(keyword)) return type.drop_file;
+  }
+  return {};
+}
+
+std::string BbsTypeKeywords() {
+  std::string words;
+  for (const BbsType& type : kBbsTypes) words += (words.empty() ? "" : ", ") + std::string(type.keyword);
+  return words;
+}
 
 void DoorStartup(Door& door) {
   pc::Console& console = door.pc.console;

@@ -4,6 +4,7 @@
 // keyboard ends at once with kNoTerminalExitCode and kNoTerminalLine on standard error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -19,6 +20,11 @@ inline constexpr int kNoTerminalExitCode = 66;
 inline constexpr std::string_view kNoTerminalLine =
     "a local session needs the sysop's terminal, and the door has none (standard input and output are "
     "not a terminal, and no sysop's console listens on WALLNOTE_CONSOLE)";
+
+// The drop file that line 1's BBS type (any letter case) reads, "DOOR.SYS" for GAP; empty
+// for a word that is no BBS type. And the BBS types, in the order they are tried.
+std::string_view DropFileOfBbsType(std::string_view keyword);
+std::string BbsTypeKeywords();
 
 void DoorStartup(Door& door);
 void ReadDoorConfig(Door& door);

@@ -177,6 +177,8 @@ int StatLink(const std::string& path, FileStatus& status) {
   return 0;
 }
 
+int CheckWriteAccess(const std::string& path) { return ::access(path.c_str(), W_OK) == 0 ? 0 : errno; }
+
 int StatFile(int fd, FileStatus& status) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;

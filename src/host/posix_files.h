@@ -73,6 +73,10 @@ int StatPath(const std::string& path, FileStatus& status);
 int StatFile(int fd, FileStatus& status);
 // Status of the name itself: a symbolic link is not followed.
 int StatLink(const std::string& path, FileStatus& status);
+// 0 when the process may write what `path` names (for a folder: make and remove names in
+// it), as the kernel answers: root may where the permission bits say no, but not on a
+// read-only file system. Nothing is opened or changed.
+int CheckWriteAccess(const std::string& path);
 
 // The names in a folder, without "." and "..", in the order the system gives them.
 int ListDirectory(const std::string& path, std::vector<std::string>& names);

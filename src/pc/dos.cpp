@@ -507,6 +507,18 @@ int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
   return resolve_error == 0 ? 0 : PathError(host_path, resolve_error);
 }
 
+int Dos::Examine(std::string_view path, PathState& state) const {
+  state = PathState{};
+  int error = 0;
+  state.host_path = HostPath(path, &error);
+  if (error == re::kInvalidDrive) return error;
+  host::FileStatus status;
+  if (host::StatPath(state.host_path, status) != 0) return 0;
+  state.kind = status.directory ? PathKind::kFolder : status.regular ? PathKind::kFile : PathKind::kOther;
+  state.writable = host::CheckWriteAccess(state.host_path) == 0;
+  return 0;
+}
+
 int Dos::Lock(int handle, host::LockKind kind) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;

@@ -41,6 +41,14 @@ inline constexpr const char* kDefaultShell = "/bin/sh";
 
 enum class OpenMode { kRead, kWrite, kReadWrite };
 
+// What a path names, as Dos::Examine finds it.
+enum class PathKind { kMissing, kFile, kFolder, kOther };
+struct PathState {
+  PathKind kind = PathKind::kMissing;
+  bool writable = false;  // the process may write it (a folder: make files in it), as the kernel says
+  std::string host_path;  // the host path the DOS path names
+};
+
 // How long a lock is waited for, and how often it is tried meanwhile.
 inline constexpr int kLockWaitLimitMs = 30'000;
 inline constexpr int kLockRetryMs = 20;
@@ -129,6 +137,10 @@ class Dos {
   // The file that `path` names, with every symbolic link on the way followed, as a full host
   // path (which is a DOS path too). The file must exist.
   int ResolveLinks(std::string_view path, std::string& resolved);
+  // What `path` names and whether it may be written, links followed; opens and changes
+  // nothing. A path that does not lead anywhere is kMissing, with 0 returned; the answer is a
+  // DOS error code only for a drive that names no folder.
+  int Examine(std::string_view path, PathState& state) const;
   // Advisory locks on a whole open file: shared for reading, exclusive for writing. While
   // another program (or another handle) holds a lock that conflicts, the lock is tried again
   // every kLockRetryMs and the time between is spent in Pc::Delay, so the screen stays

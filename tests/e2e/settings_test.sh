@@ -3,7 +3,8 @@
 # the door does not take, which must end it before anything starts (no log line, no console
 # socket, no wait for a caller) with exit code 78 and one line on standard error that names
 # the setting. A WALLNOTE_ name the door does not know is said and the door goes on; a log
-# that is a FIFO with no reader does not hold it.
+# that is a FIFO with no reader does not hold it. `--check` refuses none of them: it says
+# each as a problem line, exits 1, and of a fit set-up says none, writing nothing.
 #
 # usage: settings_test.sh [WALLNOTE-BINARY] [VERSION]
 # Exit status 0 when every check passes, 1 when one fails (with its reason).
@@ -67,5 +68,29 @@ mkfifo "$work/log.fifo"
 run_door WALLNOTE_LOG=log.fifo
 [ "$rc" = 124 ] && fail "a log FIFO with no reader held the door"
 [ "$rc" = 1 ] || fail "with a log FIFO nobody reads: exit code $rc, not 1 ($(cat "$err"))"
+
+# --check says each setting the door would refuse as a problem line, and refuses none itself
+mkdir -p "$work/check/DROP" "$work/check/IN" "$work/check/OUT" "$work/check/NET"
+printf '%s\r\n' GAP DROP "Check BBS" unused 0 IN OUT NET 10 9 11 14 15 20 Y > "$work/check/wall.cfg"
+printf '%s\r\n' COM1: 2400 8 1 Y Y Y Y Y "JOHN DOE" x x x x 50 x x x 45 GR > "$work/check/DROP/DOOR.SYS"
+printf '%s\r\n' 9:870/1 9:870/2 > "$work/check/NODE.DAT"
+run_check() {  # setting...
+  (cd "$work/check" && timeout 20 env "$@" "$binary" wall.cfg --check IBBS < /dev/null > "$out" 2> "$err")
+  rc=$?
+}
+run_check WALLNOTE_COM1=stdio WALLNOTE_LOG=check.log
+[ "$rc" = 0 ] || fail "--check of a fit set-up: exit code $rc, not 0: $(cat "$out" "$err")"
+grep -qF "No problems found." "$out" || fail "--check of a fit set-up says: $(cat "$out")"
+grep -qF "line       the caller on standard input and output (WALLNOTE_COM1)" "$out" ||
+  fail "--check does not show the line behind COM1: $(cat "$out")"
+[ -e "$work/check/check.log" ] && fail "--check made the log file"
+[ -e "$work/check/wnote.dat" ] && fail "--check made the wall"
+run_check WALLNOTE_COM1=junk WALLNOTE_WRAP=yes WALLNOTE_CHARSTE=utf8
+[ "$rc" = 1 ] || fail "--check with refused settings: exit code $rc, not 1: $(cat "$out" "$err")"
+for said in 'problem: WALLNOTE_COM1 is "junk": it is none of stdio' 'problem: WALLNOTE_WRAP is "yes": it takes bbs, vt or auto' \
+  'problem: WALLNOTE_CHARSTE is no setting of this door'; do
+  [ "$(grep -cF -- "$said" "$out")" = 1 ] || fail "--check does not say '$said' once: $(cat "$out")"
+done
+[ -s "$err" ] && fail "--check said on standard error: $(cat "$err")"
 
 echo "PASS: settings"

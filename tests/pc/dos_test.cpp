@@ -474,3 +474,42 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ComspecCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+// Examine names what a path is, in any case, and whether it may be written as the kernel
+// answers: the test learns that by writing there itself, since root writes where the
+// permission bits say no.
+TEST_F(DosTest, ExamineSaysWhatAPathNamesAndWhetherTheKernelLetsItBeWritten) {
+  Put("Inbound/packet.wln", "p");
+  fs::create_directories(folder_ / "shut");
+  fs::permissions(folder_ / "shut", fs::perms::owner_read | fs::perms::owner_exec);
+  const bool shut_writable = std::ofstream(folder_ / "shut" / "probe").good();
+  fs::remove(folder_ / "shut" / "probe");
+  struct Case {
+    const char* name;
+    std::string dos_path;
+    pc::PathKind kind;
+    bool writable;
+    std::string host_path;
+  };
+  const Case cases[] = {
+      {"a folder in another case", "INBOUND", pc::PathKind::kFolder, true, (folder_ / "Inbound").string()},
+      {"a file", "inbound\\PACKET.WLN", pc::PathKind::kFile, true, (folder_ / "Inbound" / "packet.wln").string()},
+      {"nothing there", "outbound", pc::PathKind::kMissing, false, (folder_ / "outbound").string()},
+      {"below a file", "inbound\\packet.wln\\x", pc::PathKind::kMissing, false, ""},
+      {"a folder without write bits", "shut", pc::PathKind::kFolder, shut_writable, (folder_ / "shut").string()},
+      {"a device", "/dev/null", pc::PathKind::kOther, true, "/dev/null"},
+  };
+  for (const Case& c : cases) {
+    pc::PathState state;
+    EXPECT_EQ(dos().Examine(c.dos_path, state), 0) << c.name;
+    EXPECT_EQ(state.kind, c.kind) << c.name;
+    EXPECT_EQ(state.writable, c.writable) << c.name;
+    if (!c.host_path.empty()) {
+      EXPECT_EQ(state.host_path, c.host_path) << c.name;
+    }
+  }
+  pc::PathState state;
+  EXPECT_EQ(dos().Examine("Q:\\NODE.DAT", state), re::kInvalidDrive);
+  EXPECT_EQ(state.kind, pc::PathKind::kMissing);
+  fs::permissions(folder_ / "shut", fs::perms::owner_all);
+}
