@@ -230,6 +230,10 @@ std::string LineDescription(const host::LineChoice& choice, bool unset, const ho
     case host::LineKind::kTcpListen:
       text = "one telnet caller awaited on tcp " + line.address + " port " + std::to_string(line.port);
       break;
+    case host::LineKind::kTcpConnect:
+      text = std::string(line.telnet ? "a telnet caller" : "a caller, no telnet,") + " on a connection to " +
+             line.address + " port " + std::to_string(line.port);
+      break;
   }
   if (line.ChosenCharset() == host::Charset::kUtf8) text += ", in UTF-8";
   const std::string setting = std::string(kComSettingPrefix) + std::to_string(com_number);
