@@ -5,7 +5,7 @@
 
 #include <fcntl.h>
 
-#include "host/posix_files.h"
+#include "host/system/posix_files.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"

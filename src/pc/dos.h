@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/posix_files.h"
+#include "host/system/posix_files.h"
 
 namespace host {
 class Host;
