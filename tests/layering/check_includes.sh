@@ -137,6 +137,7 @@ self_test() {
   local -a cases=(
     'src/pc/upward.cpp|#include "door/door.h"'
     'src/host/upward.h|#  include <pc/pc.h>'
+    'src/host/line/upward.cpp|#include "pc/pc.h"'
     'src/door/upward.h|#include "wall/wall.h"'
     'src/door/ibbs_above.cpp|#include "ibbs/packet.h"'
     'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'
