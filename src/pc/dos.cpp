@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
-
 #include "host/system/posix_files.h"
 #include "pc/dos_paths.h"
 #include "pc/pc.h"
@@ -200,12 +198,9 @@ int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) 
   // Not following the name and not waiting for a FIFO's writer is one step with the open
   // itself, so nothing put in the name's place meanwhile is opened another way.
   int fd = -1;
-  while (true) {
-    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0 || errno != EINTR) break;
-  }
-  if (fd < 0) {
-    const int open_error = errno;
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kRead,
+                                        host::OpenOptions{.no_follow = true, .no_wait = true}, fd);
+  if (open_error != 0) {
     if (open_error == ELOOP) {
       host::FileStatus entry;
       if (host::StatLink(host_path, entry) == 0 && entry.link) {

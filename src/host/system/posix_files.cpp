@@ -44,6 +44,8 @@ int OpenFile(const std::string& path, FileAccess access, OpenOptions options, in
   if (options.create) flags |= O_CREAT;
   if (options.truncate) flags |= O_TRUNC;
   if (options.exclusive) flags |= O_EXCL | O_NOFOLLOW;
+  if (options.no_follow) flags |= O_NOFOLLOW;
+  if (options.no_wait) flags |= O_NONBLOCK | O_NOCTTY;
   while (true) {
     fd = ::open(path.c_str(), flags, kCreateMode);
     if (fd >= 0) return 0;

@@ -17,6 +17,8 @@ struct OpenOptions {
   bool create = false;     // make the file when it is missing
   bool truncate = false;   // empty the file when it exists
   bool exclusive = false;  // with create: fail with EEXIST when the name exists, a symbolic link included
+  bool no_follow = false;  // a symbolic link in the name's place is not followed: ELOOP
+  bool no_wait = false;    // a FIFO or device opens at once, and a terminal never becomes the controlling one
 };
 
 // Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
