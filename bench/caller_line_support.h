@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 
 namespace bench_support {
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/console_protocol.h"
-#include "host/line_settings.h"
+#include "host/console/console_protocol.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
 #include "host/pc_keys.h"
 #include "latency_support.h"

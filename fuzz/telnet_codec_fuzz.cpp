@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/byte_queue.h"
-#include "host/telnet_codec.h"
+#include "host/line/byte_queue.h"
+#include "host/line/telnet_codec.h"
 #include "scratch_folder.h"
 
 namespace {

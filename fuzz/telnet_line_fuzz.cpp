@@ -18,9 +18,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/byte_queue.h"
+#include "host/line/byte_queue.h"
 #include "host/fake_host.h"
-#include "host/telnet_codec.h"
+#include "host/line/telnet_codec.h"
 #include "pc/pc.h"
 #include "scratch_folder.h"
 #include "wall/program.h"

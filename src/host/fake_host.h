@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 
 namespace host {
 

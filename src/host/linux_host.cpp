@@ -8,12 +8,12 @@
 #include <iterator>
 #include <span>
 
-#include "host/linux_program.h"
-#include "host/linux_serial_line.h"
-#include "host/linux_socket_line.h"
-#include "host/linux_stdio_line.h"
-#include "host/linux_tcp_connector.h"
-#include "host/linux_tcp_listener.h"
+#include "host/system/linux_program.h"
+#include "host/line/linux_serial_line.h"
+#include "host/line/linux_socket_line.h"
+#include "host/line/linux_stdio_line.h"
+#include "host/line/linux_tcp_connector.h"
+#include "host/line/linux_tcp_listener.h"
 #include "host/pc_text_attribute.h"
 
 namespace host {

@@ -28,14 +28,14 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/line_settings.h"
-#include "host/linux_clock.h"
-#include "host/linux_console_server.h"
-#include "host/linux_descriptor_line.h"
-#include "host/linux_signals.h"
-#include "host/linux_terminal.h"
-#include "host/linux_wait.h"
-#include "host/utf8_line.h"
+#include "host/line/line_settings.h"
+#include "host/system/linux_clock.h"
+#include "host/console/linux_console_server.h"
+#include "host/line/linux_descriptor_line.h"
+#include "host/system/linux_signals.h"
+#include "host/terminal/linux_terminal.h"
+#include "host/system/linux_wait.h"
+#include "host/line/utf8_line.h"
 
 namespace host {
 

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
-
-#include "host/posix_files.h"
+#include "host/system/posix_files.h"
+#include "pc/dos_paths.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"
@@ -14,6 +13,7 @@
 namespace pc {
 
 namespace re = runtime_error;
+using namespace dos_paths;
 
 namespace {
 
@@ -48,45 +48,6 @@ int DosError(int error_number, Operation operation) {
       if (operation == Operation::kWrite) return re::kDiskWriteError;
       return re::kAccessDenied;
   }
-}
-
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool HasDriveLetter(std::string_view path) {
-  return path.size() >= 2 && path[1] == ':' && UpperAscii(path[0]) >= 'A' && UpperAscii(path[0]) <= 'Z';
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  return true;
-}
-
-std::string Join(const std::string& folder, std::string_view name) {
-  std::string result = folder;
-  if (result.empty() || result.back() != '/') result += '/';
-  result += name;
-  return result;
-}
-
-std::string ParentOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// A host folder without a trailing slash ("/" stays).
-std::string TrimFolder(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder.empty() ? "/" : folder;
-}
-
-// True when `path` is `folder` or lies inside it.
-bool Inside(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.compare(0, folder.size(), folder) == 0 &&
-         (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 bool IsDirectory(const std::string& path) {
@@ -168,77 +129,6 @@ Dos::~Dos() {
     if (file) host::CloseFile(file->fd);
 }
 
-void Dos::SetDriveRoot(char drive_letter, std::string host_folder) {
-  drive_roots_[UpperAscii(drive_letter)] = TrimFolder(std::move(host_folder));
-}
-
-std::string Dos::DriveDirectory(char drive_letter) const {
-  if (drive_letter == current_drive_letter_) return cwd_;
-  const auto it = drive_directories_.find(drive_letter);
-  if (it != drive_directories_.end()) return it->second;
-  return drive_roots_.at(drive_letter);
-}
-
-std::string Dos::HostPath(std::string_view dos_path, int* error) const {
-  int result_error = 0;
-  std::string path;
-  std::string_view rest = dos_path;
-  if (HasDriveLetter(rest)) {
-    const char letter = UpperAscii(rest[0]);
-    rest.remove_prefix(2);
-    const auto root = drive_roots_.find(letter);
-    if (root == drive_roots_.end()) {
-      if (error != nullptr) *error = re::kInvalidDrive;
-      return std::string();
-    }
-    path = !rest.empty() && IsSeparator(rest[0]) ? root->second : DriveDirectory(letter);
-  } else if (!rest.empty() && rest[0] == '/') {
-    path = "/";  // a host path, taken from the host's root
-  } else if (!rest.empty() && rest[0] == '\\') {
-    path = drive_roots_.at(current_drive_letter_);
-  } else {
-    path = cwd_;
-  }
-
-  // Walk the components; each existing one takes the spelling it has on disk.
-  bool on_disk = true;      // everything so far exists
-  bool is_folder = true;    // and the last of it is a folder
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
-    const std::string_view component = rest.substr(0, end);
-    rest.remove_prefix(end < rest.size() ? end + 1 : end);
-    if (component.empty() || component == ".") continue;
-    if (!on_disk || !is_folder) result_error = re::kPathNotFound;
-    if (component == "..") {
-      if (path != "/") path = ParentOf(path);
-      continue;
-    }
-    std::string name(component);
-    if (on_disk && is_folder) {
-      host::FileStatus status;
-      if (host::StatPath(Join(path, name), status) != 0) {
-        std::vector<std::string> names;
-        host::ListDirectory(path, names);
-        // the first in byte order of the names that match: one pass, no sort of a big folder
-        const std::string* match = nullptr;
-        for (const std::string& candidate : names) {
-          if (SameIgnoringCase(candidate, name) && (match == nullptr || candidate < *match)) match = &candidate;
-        }
-        if (match != nullptr && host::StatPath(Join(path, *match), status) == 0) {
-          name = *match;
-        } else {
-          on_disk = false;
-        }
-      }
-      is_folder = on_disk && status.directory;
-    }
-    path = Join(path, name);
-  }
-  if (error != nullptr) *error = result_error;
-  return path;
-}
-
 int Dos::AddFile(int fd) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -308,12 +198,9 @@ int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) 
   // Not following the name and not waiting for a FIFO's writer is one step with the open
   // itself, so nothing put in the name's place meanwhile is opened another way.
   int fd = -1;
-  while (true) {
-    fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd >= 0 || errno != EINTR) break;
-  }
-  if (fd < 0) {
-    const int open_error = errno;
+  const int open_error = host::OpenFile(host_path, host::FileAccess::kRead,
+                                        host::OpenOptions{.no_follow = true, .no_wait = true}, fd);
+  if (open_error != 0) {
     if (open_error == ELOOP) {
       host::FileStatus entry;
       if (host::StatLink(host_path, entry) == 0 && entry.link) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/posix_files.h"
+#include "host/system/posix_files.h"
 
 namespace host {
 class Host;
@@ -188,6 +188,9 @@ class Dos {
   struct OpenFile;
   // The host folder that a drive's relative paths start from.
   std::string DriveDirectory(char drive_letter) const;
+  // Takes the drive letter or leading separator off a DOS path and gives the host folder its
+  // names start from; 0 or the DOS error for a drive that names no folder.
+  int StartFolder(std::string_view& rest, std::string& folder) const;
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd);

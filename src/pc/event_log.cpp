@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "host/ascii.h"
-#include "host/cp437.h"
-#include "host/log_file.h"
+#include "host/terminal/cp437.h"
+#include "host/system/log_file.h"
 #include "pc/dos.h"
 #include "pc/pc.h"
 

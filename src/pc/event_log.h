@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/log_file.h"
+#include "host/system/log_file.h"
 
 namespace pc {
 

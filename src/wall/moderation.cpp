@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "door/door_log.h"
-#include "host/cp437.h"
-#include "host/utf8_line.h"
+#include "host/terminal/cp437.h"
+#include "host/line/utf8_line.h"
 #include "pc/runtime.h"
 #include "pc/text_file.h"
 #include "wall/config.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
 #include "wall/export_ans.h"

@@ -18,7 +18,7 @@
 #include "door/output.h"
 #include "harness/screen_rows.h"
 #include "harness/vterm_screen.h"
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 
 namespace {
 

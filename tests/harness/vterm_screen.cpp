@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "host/cp437.h"
+#include "host/terminal/cp437.h"
 #include "host/pc_text_attribute.h"
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 
 namespace testing_support {
 

@@ -1,6 +1,6 @@
 // How PC text cells look on terminals with sixteen colours, eight colours, exactly 64 colour
 // pairs, too few pairs and no colours at all.
-#include "host/cell_style.h"
+#include "host/terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The run's clock on readings given by the test: the time of day moves with the monotonic
 // clock from the reading taken at the start, whatever the wall clock does meanwhile.
-#include "host/linux_clock.h"
+#include "host/system/linux_clock.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "line_test_support.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // console taking over, a resize to too small and back, a termination signal, doors that
 // vanish or send junk, and places where no door listens. Every end gives the terminal its
 // modes back.
-#include "host/linux_console_client.h"
+#include "host/console/linux_console_client.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 
 #include "console_test_support.h"
 #include "harness/temp_folder.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "host/pc_keys.h"
 #include "line_test_support.h"
 

@@ -14,9 +14,9 @@
 
 #include "console_test_support.h"
 #include "harness/temp_folder.h"
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "host/pc_keys.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // byte at a time; every kind of bad frame refused with its reason; the screen's changes
 // encoded so that applying them gives the new screen, within the largest frame; bad
 // screens and goodbye texts that could reach the sysop's terminal made harmless.
-#include "host/console_protocol.h"
+#include "host/console/console_protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // console's welcome, screen and keys, a second console taking over, bad frames and
 // vanishing consoles ending that console alone, other users refused, a slow console given
 // the latest screen, and the goodbye and the socket's removal at the end.
-#include "host/linux_console_server.h"
+#include "host/console/linux_console_server.h"
 
 #include <gtest/gtest.h>
 #include <linux/sockios.h>
@@ -22,7 +22,7 @@
 
 #include "console_test_support.h"
 #include "harness/temp_folder.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "host/pc_keys.h"
 
 namespace {

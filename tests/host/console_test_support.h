@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/console_protocol.h"
-#include "host/linux_console_server.h"
-#include "host/linux_wait.h"
+#include "host/console/console_protocol.h"
+#include "host/console/linux_console_server.h"
+#include "host/system/linux_wait.h"
 
 namespace console_test {
 

@@ -1,6 +1,6 @@
 // The key decoder against what ncurses reports for the keys of xterm, the Linux console,
 // rxvt and tmux: the PC keys that come out, as the PC keyboard BIOS numbers them.
-#include "host/key_decoder.h"
+#include "host/terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
 

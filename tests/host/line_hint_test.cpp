@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/linux_signals.h"
-#include "host/linux_socket_line.h"
+#include "host/system/linux_signals.h"
+#include "host/line/linux_socket_line.h"
 #include "line_test_support.h"
 
 namespace {

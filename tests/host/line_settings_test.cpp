@@ -1,5 +1,5 @@
 // WALLNOTE_COM<n>: every form of the setting, and the plain reason for each bad one.
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/linux_descriptor_line.h"
+#include "host/line/linux_descriptor_line.h"
 
 namespace line_test {
 

@@ -1,7 +1,7 @@
 // The log writer: a FIFO with no reader or a full one, a full device and a file size limit
 // never make it wait; the lines that cannot go in are counted in the next one that does,
 // and every line that reaches the log is whole.
-#include "host/log_file.h"
+#include "host/system/log_file.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

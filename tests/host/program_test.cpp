@@ -1,6 +1,6 @@
 // Running a program on Linux: its exit status, a program that cannot start, its working
 // directory, and the door's descriptors that it must not get.
-#include "host/linux_program.h"
+#include "host/system/linux_program.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

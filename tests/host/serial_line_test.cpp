@@ -2,7 +2,7 @@
 // only terminal device a test can make): raw 8N1 with RTS/CTS flow control, the speed the
 // UART names, bytes both ways untouched, and carrier while the device works. A
 // pseudo-terminal has no modem lines, so DCD and CTS cannot be seen here.
-#include "host/linux_serial_line.h"
+#include "host/line/linux_serial_line.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>

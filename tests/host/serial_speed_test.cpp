@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 
-#include "host/linux_serial_line.h"
+#include "host/line/linux_serial_line.h"
 #include "line_test_support.h"
 
 namespace {

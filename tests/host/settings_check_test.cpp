@@ -1,6 +1,6 @@
 // The check of every WALLNOTE_ setting before the door starts: each given junk is refused
 // with a line that names it and what it takes; good values and other names pass.
-#include "host/settings_check.h"
+#include "host/system/settings_check.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The caller on a connected socket (fd:N in telnet, fd:N:raw), over real socket pairs and
 // loopback TCP: what goes out and comes in, the opening negotiation, back-pressure, floods,
 // and a caller that goes.
-#include "host/linux_socket_line.h"
+#include "host/line/linux_socket_line.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,16 +1,16 @@
 // The caller on standard input and output, over real pipes and a pseudo-terminal: bytes
 // both ways, end of input, a reader that goes and a hang-up as loss of carrier, raw mode
 // given back, the shared descriptors left as they were, and no sysop's terminal on stdio.
-#include "host/linux_stdio_line.h"
+#include "host/line/linux_stdio_line.h"
 
 #include <gtest/gtest.h>
 #include <termios.h>
 
 #include <string>
 
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "line_test_support.h"
 
 namespace {

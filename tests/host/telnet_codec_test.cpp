@@ -1,6 +1,6 @@
 // The telnet codec: bytes from the caller in, the caller's data and the answers for the
 // caller out; the door's output escaped. Every case is fed whole and byte by byte.
-#include "host/telnet_codec.h"
+#include "host/line/telnet_codec.h"
 
 #include <gtest/gtest.h>
 

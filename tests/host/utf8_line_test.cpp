@@ -1,6 +1,6 @@
 // A UTF-8 caller's line: the setting and the locale, every code page 437 byte out and back,
 // invalid UTF-8 of every kind, a sequence cut between reads, and a line slower than the door.
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/fake_host.h"
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/linux_signals.h"
+#include "host/system/linux_signals.h"
 #include "line_test_support.h"
 
 namespace {

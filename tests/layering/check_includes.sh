@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a file of one layer includes a header of a layer above it. The layers, lowest
-# first: host, pc, machine, door, ibbs, wall. A file's layer is its folder (src/LAYER/...,
-# tests/LAYER/...); the test harness's files have the layers listed below. An include
-# "LAYER/..." or <LAYER/...> names a header of that layer, "harness/FILE" one of the
-# harness's. src/main.cpp, bench/ and fuzz/ compose the whole program and are not checked.
+# first: host, pc, machine, door, ibbs, wall. A file's layer is its top folder, whatever
+# the subfolder (src/LAYER/..., tests/LAYER/...); the test harness's files have the layers
+# listed below. An include "LAYER/..." or <LAYER/...> names a header of that layer,
+# "harness/FILE" one of the harness's. src/main.cpp, bench/ and fuzz/ compose the whole
+# program and are not checked. The build refuses an upward include too; this check names
+# every one at once.
 #
 # usage: check_includes.sh SOURCE-ROOT    checks src/ and tests/ under the root
 #        check_includes.sh --self-test     shows that the check finds what it must, in a
@@ -137,6 +139,7 @@ self_test() {
   local -a cases=(
     'src/pc/upward.cpp|#include "door/door.h"'
     'src/host/upward.h|#  include <pc/pc.h>'
+    'src/host/line/upward.cpp|#include "pc/pc.h"'
     'src/door/upward.h|#include "wall/wall.h"'
     'src/door/ibbs_above.cpp|#include "ibbs/packet.h"'
     'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'

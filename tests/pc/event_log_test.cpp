@@ -15,7 +15,7 @@
 
 #include "harness/temp_folder.h"
 #include "host/fake_host.h"
-#include "host/log_file.h"
+#include "host/system/log_file.h"
 #include "pc/pc.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "harness/temp_folder.h"
 #include "harness/vterm_screen.h"
 #include "host/fake_host.h"
-#include "host/utf8_line.h"
+#include "host/line/utf8_line.h"
 #include "wall/program.h"
 
 namespace {

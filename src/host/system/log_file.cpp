@@ -1,0 +1,84 @@
+#include "host/system/log_file.h"
+
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace host {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;
+
+// Without blocking: a FIFO with no reader fails at once (ENXIO), one that is full takes no
+// write (EAGAIN).
+int OpenForAppending(const std::string& path, int& fd) {
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, kNewFileMode);
+  } while (fd < 0 && errno == EINTR);
+  return fd < 0 ? errno : 0;
+}
+
+// One write() of the line; `written` is what went in (0 on an error).
+int WriteOnce(const std::string& path, std::string_view line, std::size_t& written) {
+  written = 0;
+  int fd = -1;
+  if (const int error = OpenForAppending(path, fd); error != 0) return error;
+  ssize_t count = 0;
+  do {
+    count = write(fd, line.data(), line.size());
+  } while (count < 0 && errno == EINTR);
+  // A second write for the rest could land after another door's line, and could wait: what
+  // did not go in one write is not sent at all.
+  const int error = count < 0 ? errno : static_cast<std::size_t>(count) < line.size() ? EIO : 0;
+  if (count > 0) written = static_cast<std::size_t>(count);
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+int CheckLogFile(const std::string& path) {
+  int fd = -1;
+  const int error = OpenForAppending(path, fd);
+  if (error == 0) close(fd);
+  return error == ENXIO ? 0 : error;
+}
+
+int AppendLogLine(const std::string& path, std::string_view line) {
+  std::size_t written = 0;
+  return WriteOnce(path, line, written);
+}
+
+void TellOnStandardError(std::string_view text) {
+  std::string line = "wallnote: ";
+  line += text;
+  line += '\n';
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
+void LogWriter::Append(std::string_view line) {
+  std::string text;
+  if (broken_tail_) text += '\n';
+  text += line;
+  if (dropped_ > 0) {
+    const bool ends_line = !text.empty() && text.back() == '\n';
+    if (ends_line) text.pop_back();
+    text += " (" + std::to_string(dropped_) + (dropped_ == 1 ? " line" : " lines") + " dropped)";
+    if (ends_line) text += '\n';
+  }
+  std::size_t written = 0;
+  if (WriteOnce(path_, text, written) == 0) {
+    dropped_ = 0;
+    broken_tail_ = false;
+    return;
+  }
+  ++dropped_;
+  // A tail without its line end is followed by the start of a line of its own; when only
+  // the line end that began this line went in, the file ends whole again.
+  if (written > 0) broken_tail_ = !(broken_tail_ && written == 1);
+}
+
+}  // namespace host
