@@ -9,8 +9,8 @@
 
 #include "door/door_error.h"
 #include "door/startup.h"
-#include "host/cp437.h"
-#include "host/utf8_line.h"
+#include "host/terminal/cp437.h"
+#include "host/line/utf8_line.h"
 #include "ibbs/distribution.h"
 #include "ibbs/node_list.h"
 #include "pc/dos.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/line_settings.h"
+#include "host/line/line_settings.h"
 #include "pc/pc.h"
 
 namespace wall {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "harness/session.h"
-#include "host/line_settings.h"
-#include "host/settings_check.h"
+#include "host/line/line_settings.h"
+#include "host/system/settings_check.h"
 #include "wall/check.h"
 
 namespace {
@@ -182,7 +182,7 @@ TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
       {"a missing netmail folder", [](CheckSetUp& t) { fs::remove(t.folder.path() / "NET"); },
        {"NetmailDir (line 8) names", "which is not found"}},
       {"an unknown COM line form", [](CheckSetUp& t) { t.environment["WALLNOTE_COM1"] = "serial:1"; },
-       {"WALLNOTE_COM1 is \"serial:1\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT or a device path"}},
+       {"WALLNOTE_COM1 is \"serial:1\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT, connect:ADDRESS:PORT or a device path"}},
       {"a caller on a port the door lacks", [](CheckSetUp& t) {
          std::vector<std::string> lines = DoorSysLines();
          lines[0] = "COM7:";
@@ -194,7 +194,7 @@ TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
       {"NODE.DAT missing", [](CheckSetUp& t) { fs::remove(t.folder.path() / "NODE.DAT"); },
        {"The SysOp needs to create the NODE.DAT file for Inter-BBS Support: write it in"}},
       {"NODE.DAT with a bad line", node_dat(bad_node), {"NODE.DAT has no zone:net/node address on line 2: each line holds one zone:net/node address"}},
-      {"NODE.DAT with a line too long", node_dat(long_node), {"NODE.DAT has no zone:net/node address on line 3: each line"}},
+      {"NODE.DAT with a line too long", node_dat(long_node), {"NODE.DAT has a line longer than 255 characters on line 3: each line"}},
       {"NODE.DAT of 50 other systems", node_dat(NodeLines(50)), {"NODE.DAT names more than 49 other systems: each line"}},
       {"a word that does not belong", [](CheckSetUp&) {}, {"the word \"extra\" does not belong with --check"},
        {"--check", "extra", "IBBS"}},
