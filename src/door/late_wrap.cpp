@@ -1,6 +1,5 @@
 #include "door/late_wrap.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "door/door.h"
 #include "door/output.h"
 #include "host/ascii.h"
+#include "host/words.h"
 #include "machine/com_port.h"
 #include "machine/screen_layout.h"
 
@@ -40,14 +40,6 @@ constexpr std::uint8_t kReportEnd = 'R';
 // the cursor in column 80 of row 1.
 constexpr int kVtRow = 1;
 constexpr int kMostRow = 999;
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  }
-  return true;
-}
 
 struct Cursor {
   int column;
@@ -182,8 +174,8 @@ void RewriteByte(Door& door, std::string& out, std::uint8_t c) {
 }  // namespace
 
 WrapMode ParseWrapSetting(std::string_view value) {
-  if (SameWord(value, "vt")) return WrapMode::kVt;
-  if (SameWord(value, "auto")) return WrapMode::kAuto;
+  if (host::SameWord(value, "vt")) return WrapMode::kVt;
+  if (host::SameWord(value, "auto")) return WrapMode::kAuto;
   return WrapMode::kBbs;
 }
 
