@@ -32,7 +32,7 @@ std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
 }
 
 bool DetectAnsi(Door& door) {
-  if (door.session.BaudRate == 0) return true;
+  if (!door.session.Remote()) return true;
   while (machine::ComCarrier(door.machine) && machine::ComCharReady(door.machine)) machine::ComReadByte(door.machine);
   DoorWrite(door, kAnsiProbe);
   const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineWait_s : kFastLineWait_s;

@@ -36,9 +36,6 @@ constexpr int kCallerLineColour = 11; // light cyan
 constexpr int kEndingPause_ms = 1000;
 constexpr std::int32_t kStatusRefresh_s = 60;
 
-constexpr std::int32_t kSecondsPerHour = 3600;
-constexpr std::int32_t kSecondsPerMinute = 60;
-
 // One pane of the split layout, in rows of the output window.
 struct Pane {
   int first_row;
@@ -54,17 +51,10 @@ const Pane& PaneOf(ChatSide side) { return side == ChatSide::kSysop ? kSysopPane
 
 std::string_view OneByte(const std::uint8_t& byte) { return std::string_view(reinterpret_cast<const char*>(&byte), 1); }
 
-std::int32_t NowSeconds(Door& door) {
-  const pc::DosTime now = door.pc.dos.GetTime();
-  return now.hour * kSecondsPerHour + now.minute * kSecondsPerMinute + now.second;
-}
-
-bool Remote(const Door& door) { return door.session.BaudRate != 0; }
-
 // The keyboard test of a chat loop: it sleeps to the next timer tick while nothing waits,
 // but never while the caller's byte is already in the ring, so that a paste is taken at once.
 bool SysopKeyWaiting(Door& door) {
-  const bool byte_waiting = Remote(door) && machine::ComCharReady(door.machine);
+  const bool byte_waiting = door.session.Remote() && machine::ComCharReady(door.machine);
   return byte_waiting ? door.pc.console.KeyWaiting() : door.pc.console.KeyPressed();
 }
 
@@ -94,7 +84,7 @@ class SplitChat {
 
   void Run() {
     SetUp();
-    const bool remote = Remote(door_);
+    const bool remote = door_.session.Remote();
     while (true) {
       if (SysopKeyWaiting(door_)) {
         const std::uint8_t k = DoorGetKey(door_);
@@ -201,7 +191,7 @@ void LineChatKey(Door& door, std::uint8_t k) {
 }
 
 void RunLineChat(Door& door) {
-  const bool remote = Remote(door);
+  const bool remote = door.session.Remote();
   DoorSetColor(door, kLineChatColour, 0);
   DoorWriteLine(door, "");
   DoorWriteLine(door, kChatEnteredMessage);

@@ -218,7 +218,7 @@ bool ProbeLateWrap(Door& door) {
 }
 
 void ChooseWrapMode(Door& door) {
-  if (door.session.BaudRate == 0) return;
+  if (!door.session.Remote()) return;
   const std::optional<std::string> value = door.pc.dos.GetEnv(kWrapSettingName);
   switch (ParseWrapSetting(value.has_value() ? std::string_view(*value) : std::string_view())) {
     case WrapMode::kVt:
@@ -233,7 +233,7 @@ void ChooseWrapMode(Door& door) {
 }
 
 void LateWrapWrite(Door& door, std::string_view text) {
-  const bool remote = door.session.BaudRate != 0;
+  const bool remote = door.session.Remote();
   std::string out;
   if (remote && !door.late_wrap.region_set && door.session.Graphics && !text.empty()) {
     door.late_wrap.region_set = true;
@@ -245,7 +245,7 @@ void LateWrapWrite(Door& door, std::string_view text) {
 }
 
 void EndLateWrap(Door& door) {
-  if (!door.late_wrap.region_set || door.session.BaudRate == 0) return;
+  if (!door.late_wrap.region_set || !door.session.Remote()) return;
   door.late_wrap.region_set = false;
   RemoteWrite(door, std::string(kWholeScreenScrolls) + Position(LocalCursor(door)));
 }
