@@ -28,9 +28,6 @@ constexpr std::string_view kWholeScreenScrolls = "\x1b[r";
 
 // The probe: the last column of row 1, a blank there, and the cursor report query.
 constexpr std::string_view kWrapProbe = "\x1b[1;80H \x1b[6n";
-constexpr std::uint16_t kSlowLineAnswer_s = 6;
-constexpr std::uint16_t kFastLineAnswer_s = 3;
-constexpr std::int32_t kFastLineBps = 2400;
 constexpr std::uint16_t kAnswerByte_s = 1;
 constexpr int kAnswerMostBytes = 16;   // ESC [ row ; col R, with room for long numbers
 constexpr int kDrainMostBytes = 256;   // of an answer that was not taken
@@ -183,10 +180,9 @@ bool ProbeLateWrap(Door& door) {
   machine::Machine& m = door.machine;
   while (machine::ComCarrier(m) && machine::ComCharReady(m)) machine::ComReadByte(m);
   RemoteWrite(door, kWrapProbe);
-  const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineAnswer_s : kFastLineAnswer_s;
   int row = 0;
   bool answered = false;
-  const std::int16_t first = TimedReadByte(door, wait_s);
+  const std::int16_t first = TimedReadByte(door, AnswerWait_s(door.session));
   if (first == kTimedOut) return false;  // silence: nothing to throw away
   if (first == kEscape) {
     std::string answer;
