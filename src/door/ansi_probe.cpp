@@ -7,13 +7,17 @@ namespace door {
 
 namespace {
 constexpr std::int32_t kTicksPerSecond = 18;  // the probe's round figure for 18.2
-constexpr std::uint16_t kSlowLineWait_s = 6;
-constexpr std::uint16_t kFastLineWait_s = 3;
+constexpr std::uint16_t kSlowLineAnswer_s = 6;
+constexpr std::uint16_t kFastLineAnswer_s = 3;
 constexpr std::int32_t kFastLineBps = 2400;
 constexpr std::uint16_t kDrainQuiet_s = 1;
 constexpr std::int16_t kEscape = 0x1B;
 constexpr std::int16_t kTimedOut = -1;
 }  // namespace
+
+std::uint16_t AnswerWait_s(const DoorSession& session) {
+  return session.BaudRate < kFastLineBps ? kSlowLineAnswer_s : kFastLineAnswer_s;
+}
 
 std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
   std::int32_t ticks_left = kTicksPerSecond * seconds;
@@ -32,11 +36,10 @@ std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
 }
 
 bool DetectAnsi(Door& door) {
-  if (door.session.BaudRate == 0) return true;
+  if (!door.session.Remote()) return true;
   while (machine::ComCarrier(door.machine) && machine::ComCharReady(door.machine)) machine::ComReadByte(door.machine);
   DoorWrite(door, kAnsiProbe);
-  const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineWait_s : kFastLineWait_s;
-  if (TimedReadByte(door, wait_s) != kEscape) return false;
+  if (TimedReadByte(door, AnswerWait_s(door.session)) != kEscape) return false;
   while (machine::ComCarrier(door.machine) && TimedReadByte(door, kDrainQuiet_s) != kTimedOut) {
   }
   return true;

@@ -18,9 +18,13 @@ inline constexpr std::string_view kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 // when the time runs out. A lost carrier ends the program at once with exit code 0.
 std::int16_t TimedReadByte(Door& door, std::uint16_t seconds);
 
+// How long a terminal is given to begin its answer to a query: 6 s below 2400 bits per
+// second, 3 s from there up.
+std::uint16_t AnswerWait_s(const DoorSession& session);
+
 // True for a local session at once. Otherwise throws away what the caller typed ahead, sends
-// the probe to both screens, and takes an ESC within 6 s (below 2400 bits per second) or 3 s
-// as a yes; the rest of the answer is drained until a second passes without a byte.
+// the probe to both screens, and takes an ESC within AnswerWait_s as a yes; the rest of the
+// answer is drained until a second passes without a byte.
 bool DetectAnsi(Door& door);
 
 }  // namespace door

@@ -24,47 +24,52 @@ constexpr std::string_view kClearToEndOfLine = "\x1b[K";
 
 constexpr int kLastColumn = machine::kScreenColumns;  // a row is full when the cursor stands here
 constexpr int kLastTextColumn = kLastColumn - 1;      // 79 characters a row
-constexpr int kPaneRows = 10;
 
-constexpr int kBarRow = 11;
 constexpr int kBarColour = 14;        // yellow
 constexpr int kTitleColour = 10;      // light green
 constexpr int kTitleColumn = 33;
 constexpr int kLineChatColour = 13;   // light magenta
-constexpr int kSysopLineColour = 15;  // white
-constexpr int kCallerLineColour = 11; // light cyan
+constexpr int kSysopColour = 15;      // white, in either layout
+constexpr int kCallerColour = 11;     // light cyan, in either layout
 constexpr int kEndingPause_ms = 1000;
 constexpr std::int32_t kStatusRefresh_s = 60;
 
-constexpr std::int32_t kSecondsPerHour = 3600;
-constexpr std::int32_t kSecondsPerMinute = 60;
+// The split layout, in rows of the output window: the sysop's pane at the top, the divider
+// bar below it, the caller's pane below the bar; the rows under the caller's pane stay unused.
+constexpr int kPaneRows = 10;
+constexpr int kKeptRows = static_cast<int>(kScratchRowCount);  // carried up by a scroll
+constexpr int kSysopFirstRow = machine::kOutputTopRow;
+constexpr int kBarRow = kSysopFirstRow + kPaneRows;
+constexpr int kCallerFirstRow = kBarRow + 1;
 
-// One pane of the split layout, in rows of the output window.
+// One pane of the split layout.
 struct Pane {
   int first_row;
   int limit_row;        // a new row here scrolls the pane
-  int first_kept_row;   // the four rows kept by the scroll start here
+  int first_kept_row;   // the rows kept by the scroll start here
   int row_after_scroll;
   int colour;           // foreground, on black
 };
-constexpr Pane kSysopPane{1, 11, 7, 5, 15};
-constexpr Pane kCallerPane{12, 22, 18, 16, 11};
+
+// The pane of kPaneRows rows from `first_row`: its scroll carries the last kKeptRows rows to
+// the top and goes on in the row after them.
+constexpr Pane PaneAt(int first_row, int colour) {
+  const int limit_row = first_row + kPaneRows;
+  return Pane{first_row, limit_row, limit_row - kKeptRows, first_row + kKeptRows, colour};
+}
+
+constexpr Pane kSysopPane = PaneAt(kSysopFirstRow, kSysopColour);
+constexpr Pane kCallerPane = PaneAt(kCallerFirstRow, kCallerColour);
+static_assert(kCallerPane.limit_row - 1 <= machine::kOutputBottomRow, "both panes fit the output window");
 
 const Pane& PaneOf(ChatSide side) { return side == ChatSide::kSysop ? kSysopPane : kCallerPane; }
 
 std::string_view OneByte(const std::uint8_t& byte) { return std::string_view(reinterpret_cast<const char*>(&byte), 1); }
 
-std::int32_t NowSeconds(Door& door) {
-  const pc::DosTime now = door.pc.dos.GetTime();
-  return now.hour * kSecondsPerHour + now.minute * kSecondsPerMinute + now.second;
-}
-
-bool Remote(const Door& door) { return door.session.BaudRate != 0; }
-
 // The keyboard test of a chat loop: it sleeps to the next timer tick while nothing waits,
 // but never while the caller's byte is already in the ring, so that a paste is taken at once.
 bool SysopKeyWaiting(Door& door) {
-  const bool byte_waiting = Remote(door) && machine::ComCharReady(door.machine);
+  const bool byte_waiting = door.session.Remote() && machine::ComCharReady(door.machine);
   return byte_waiting ? door.pc.console.KeyWaiting() : door.pc.console.KeyPressed();
 }
 
@@ -94,7 +99,7 @@ class SplitChat {
 
   void Run() {
     SetUp();
-    const bool remote = Remote(door_);
+    const bool remote = door_.session.Remote();
     while (true) {
       if (SysopKeyWaiting(door_)) {
         const std::uint8_t k = DoorGetKey(door_);
@@ -201,7 +206,7 @@ void LineChatKey(Door& door, std::uint8_t k) {
 }
 
 void RunLineChat(Door& door) {
-  const bool remote = Remote(door);
+  const bool remote = door.session.Remote();
   DoorSetColor(door, kLineChatColour, 0);
   DoorWriteLine(door, "");
   DoorWriteLine(door, kChatEnteredMessage);
@@ -214,13 +219,13 @@ void RunLineChat(Door& door) {
       reference_s = NowSeconds(door);
     }
     if (SysopKeyWaiting(door)) {
-      DoorSetColor(door, kSysopLineColour, 0);
+      DoorSetColor(door, kSysopColour, 0);
       const std::uint8_t k = ReadLocalKey(door);
       if (k == kEscape) return;
       if (k != 0) LineChatKey(door, k);
     }
     if (remote && machine::ComCharReady(door.machine)) {
-      DoorSetColor(door, kCallerLineColour, 0);
+      DoorSetColor(door, kCallerColour, 0);
       LineChatKey(door, static_cast<std::uint8_t>(machine::ComReadByte(door.machine)));
     }
   }
@@ -268,7 +273,7 @@ void ChatScrollPane(Door& door, ChatSide side) {
   const Pane& pane = PaneOf(side);
   ScratchRows& scratch = door.screens.scratch;
   SaveScreenRect(door, 1, pane.first_kept_row, machine::kScreenColumns,
-                 pane.first_kept_row + static_cast<int>(kScratchRowCount) - 1, scratch);
+                 pane.first_kept_row + kKeptRows - 1, scratch);
   DoorGotoXY(door, 1, pane.first_row);
   for (int row = 0; row < kPaneRows; ++row) DoorWriteLine(door, kClearToEndOfLine);
   DoorGotoXY(door, 1, pane.first_row);

@@ -36,7 +36,7 @@ void LogSessionStart(Door& door) {
   door.pc.log.SetNode(s.NodeNumber);
   std::string event = "start caller=" + pc::EventLog::Quoted(s.UserName.view()) +
                       " level=" + std::to_string(s.SecurityLevel);
-  if (s.BaudRate == 0) {
+  if (!s.Remote()) {
     event += " line=local";
   } else {
     event += " line=COM" + std::to_string(s.ComPort) + " speed=" + std::to_string(s.BaudRate);

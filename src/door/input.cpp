@@ -46,12 +46,6 @@ std::int32_t SecondsOfDay(std::int32_t hour, std::int32_t minute, std::int32_t s
   return hour * kSecondsPerHour + minute * kSecondsPerMinute + second;
 }
 
-// The time of day in whole seconds since midnight (hundredths are dropped).
-std::int32_t NowSeconds(Door& door) {
-  const pc::DosTime now = door.pc.dos.GetTime();
-  return SecondsOfDay(now.hour, now.minute, now.second);
-}
-
 // Ends the session with the message on row 23 in yellow, on both screens.
 [[noreturn]] void EndSession(Door& door, std::string_view message, bool pause) {
   door.session_ending = true;
@@ -81,7 +75,7 @@ void WatchdogPoll(Door& door, Wait& wait) {
   if (TimeLeft(door) < 1) EndSession(door, kTimeUsedUpMessage, true);
   // A caller who hangs up during the wait is let go at once, not after the idle limit under
   // the wrong message: the node is free for the next caller.
-  if (door.session.BaudRate != 0 && !machine::ComCarrier(door.machine)) {
+  if (door.session.Remote() && !machine::ComCarrier(door.machine)) {
     EndSession(door, kCarrierLostMessage, false);
   }
   if (door.session.Multitasker != machine::MultitaskerKind::kNone) machine::ReleaseTimeSlice(door.pc, door.session.Multitasker);
@@ -149,6 +143,11 @@ class LineKeyFilter {
 
 }  // namespace
 
+std::int32_t NowSeconds(Door& door) {
+  const pc::DosTime now = door.pc.dos.GetTime();
+  return SecondsOfDay(now.hour, now.minute, now.second);
+}
+
 std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s) {
   std::int32_t difference = now_s - earlier_s;
   if (difference < 0) difference += kSecondsPerDay;
@@ -182,7 +181,7 @@ bool HeldOutputMustEnd(Door& door) {
 }
 
 std::uint8_t DoorGetKey(Door& door) {
-  const bool remote = door.session.BaudRate != 0;
+  const bool remote = door.session.Remote();
   pc::Console& console = door.pc.console;
   while (true) {
     Wait wait;

@@ -47,6 +47,8 @@ std::int16_t MinutesUsed(Door& door);
 // TimeAllowed minus MinutesUsed; may be zero or negative.
 std::int16_t TimeLeft(Door& door);
 
+// The time of day in whole seconds since midnight (hundredths are dropped).
+std::int32_t NowSeconds(Door& door);
 // Seconds from `earlier_s` to `now_s`, both seconds since midnight; a negative difference
 // has crossed midnight once.
 std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s);

@@ -1,6 +1,5 @@
 #include "door/late_wrap.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "door/door.h"
 #include "door/output.h"
 #include "host/ascii.h"
+#include "host/words.h"
 #include "machine/com_port.h"
 #include "machine/screen_layout.h"
 
@@ -28,9 +28,6 @@ constexpr std::string_view kWholeScreenScrolls = "\x1b[r";
 
 // The probe: the last column of row 1, a blank there, and the cursor report query.
 constexpr std::string_view kWrapProbe = "\x1b[1;80H \x1b[6n";
-constexpr std::uint16_t kSlowLineAnswer_s = 6;
-constexpr std::uint16_t kFastLineAnswer_s = 3;
-constexpr std::int32_t kFastLineBps = 2400;
 constexpr std::uint16_t kAnswerByte_s = 1;
 constexpr int kAnswerMostBytes = 16;   // ESC [ row ; col R, with room for long numbers
 constexpr int kDrainMostBytes = 256;   // of an answer that was not taken
@@ -40,14 +37,6 @@ constexpr std::uint8_t kReportEnd = 'R';
 // the cursor in column 80 of row 1.
 constexpr int kVtRow = 1;
 constexpr int kMostRow = 999;
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  }
-  return true;
-}
 
 struct Cursor {
   int column;
@@ -182,8 +171,8 @@ void RewriteByte(Door& door, std::string& out, std::uint8_t c) {
 }  // namespace
 
 WrapMode ParseWrapSetting(std::string_view value) {
-  if (SameWord(value, "vt")) return WrapMode::kVt;
-  if (SameWord(value, "auto")) return WrapMode::kAuto;
+  if (host::SameWord(value, "vt")) return WrapMode::kVt;
+  if (host::SameWord(value, "auto")) return WrapMode::kAuto;
   return WrapMode::kBbs;
 }
 
@@ -191,10 +180,9 @@ bool ProbeLateWrap(Door& door) {
   machine::Machine& m = door.machine;
   while (machine::ComCarrier(m) && machine::ComCharReady(m)) machine::ComReadByte(m);
   RemoteWrite(door, kWrapProbe);
-  const std::uint16_t wait_s = door.session.BaudRate < kFastLineBps ? kSlowLineAnswer_s : kFastLineAnswer_s;
   int row = 0;
   bool answered = false;
-  const std::int16_t first = TimedReadByte(door, wait_s);
+  const std::int16_t first = TimedReadByte(door, AnswerWait_s(door.session));
   if (first == kTimedOut) return false;  // silence: nothing to throw away
   if (first == kEscape) {
     std::string answer;
@@ -226,7 +214,7 @@ bool ProbeLateWrap(Door& door) {
 }
 
 void ChooseWrapMode(Door& door) {
-  if (door.session.BaudRate == 0) return;
+  if (!door.session.Remote()) return;
   const std::optional<std::string> value = door.pc.dos.GetEnv(kWrapSettingName);
   switch (ParseWrapSetting(value.has_value() ? std::string_view(*value) : std::string_view())) {
     case WrapMode::kVt:
@@ -241,7 +229,7 @@ void ChooseWrapMode(Door& door) {
 }
 
 void LateWrapWrite(Door& door, std::string_view text) {
-  const bool remote = door.session.BaudRate != 0;
+  const bool remote = door.session.Remote();
   std::string out;
   if (remote && !door.late_wrap.region_set && door.session.Graphics && !text.empty()) {
     door.late_wrap.region_set = true;
@@ -253,7 +241,7 @@ void LateWrapWrite(Door& door, std::string_view text) {
 }
 
 void EndLateWrap(Door& door) {
-  if (!door.late_wrap.region_set || door.session.BaudRate == 0) return;
+  if (!door.late_wrap.region_set || !door.session.Remote()) return;
   door.late_wrap.region_set = false;
   RemoteWrite(door, std::string(kWholeScreenScrolls) + Position(LocalCursor(door)));
 }

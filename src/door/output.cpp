@@ -13,8 +13,6 @@ namespace {
 constexpr char kFormFeed = '\x0C';
 constexpr std::string_view kCrLf = "\r\n";
 
-bool Remote(const Door& door) { return door.session.BaudRate != 0; }
-
 // The text to the local screen, then to the caller; for a late-wrapping caller both at once,
 // byte by byte, as the rewrite needs the local cursor after each byte.
 void WriteBoth(Door& door, std::string_view text) {
@@ -23,7 +21,7 @@ void WriteBoth(Door& door, std::string_view text) {
     return;
   }
   LocalWrite(door, text);
-  if (Remote(door)) RemoteWrite(door, text);
+  if (door.session.Remote()) RemoteWrite(door, text);
 }
 
 // The ANSI colour number (0-7) of a PC base colour, as the digit after "3" or "4".

@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <span>
 
+#include "machine/screen_layout.h"
+
 namespace door {
 
 struct Door;
 
-// Two bytes a cell (character, then attribute), 80 cells a row, rows one after another.
+// Two bytes a cell (character, then attribute), a screen row of cells, rows one after another.
 inline constexpr std::size_t kBytesPerCell = 2;
-inline constexpr std::size_t kBytesPerScreenRow = 80 * kBytesPerCell;
-inline constexpr std::size_t kScreenCopyBytes = 25 * kBytesPerScreenRow;  // 80 x 25 cells
+inline constexpr std::size_t kBytesPerScreenRow = machine::kScreenColumns * kBytesPerCell;
+inline constexpr std::size_t kScreenCopyBytes = machine::kScreenRows * kBytesPerScreenRow;  // the whole screen
 inline constexpr std::size_t kScratchRowCount = 4;
 
 using ScreenCopy = std::array<std::uint8_t, kScreenCopyBytes>;

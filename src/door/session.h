@@ -43,6 +43,9 @@ struct DoorSession {
   host::LineHint CallerLineHint;
   // The BBS's node number where the drop file gives one; 0 when it does not. For the log.
   std::int32_t NodeNumber = 0;
+
+  // A caller is on the serial line: only then is anything sent to the port or carrier tested.
+  bool Remote() const { return BaudRate != 0; }
 };
 
 struct DoorConfig {

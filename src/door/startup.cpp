@@ -98,7 +98,7 @@ void DoorStartup(Door& door) {
 
   // A local session leaves the port alone: on this machine a port needs a line behind it,
   // which a sysop at the console does not have.
-  if (door.session.BaudRate != 0) {
+  if (door.session.Remote()) {
     door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
     door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
@@ -162,7 +162,7 @@ void ReadDoorConfig(Door& door) {
     }
   }
   if (!found) DoorError(door, QuotedMessage(" Error in configuration--invalid BBS type '", keyword));
-  if (door.session.BaudRate == 0) RequireSysop(door);
+  if (!door.session.Remote()) RequireSysop(door);
 
   if (door.config.LockedBaud != 0) {
     door.pc.console.WriteLine(Message(" Serial port locked at: ") + std::to_string(door.config.LockedBaud));

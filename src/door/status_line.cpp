@@ -53,7 +53,7 @@ void DrawInformationPage(Door& door, pc::Console& console) {
   PutField(console, 66, 1, "Time On  : " + CountText(MinutesUsed(door)));
   PutField(console, 2, 2, "Security Level: " + std::to_string(s.SecurityLevel));
   PutField(console, 33, 2, "[HOME] For Help");
-  const std::string speed = s.BaudRate == 0 ? std::string("(LOCAL)") : "(" + std::to_string(s.BaudRate) + ")";
+  const std::string speed = s.Remote() ? "(" + std::to_string(s.BaudRate) + ")" : std::string("(LOCAL)");
   PutField(console, CentredColumn(55, speed.size()), 2, speed);
   PutField(console, 66, 2, "Time Left :" + CountText(TimeLeft(door)));
 }

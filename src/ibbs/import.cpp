@@ -15,15 +15,12 @@ namespace {
 
 namespace re = pc::runtime_error;
 
-// A batch also ends once its posts are this long, so a batch stays small in memory.
-constexpr std::size_t kBatchBytes = 1024 * 1024;
+// The count of packets is the one bound a batch needs: a post is four fields of at most 255
+// bytes, however long the lines of its packet, so a full batch holds about a megabyte.
+static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 1024 * 1024);
 
 // Escape sequences go whole first: the typed-text filter keeps what follows a lone ESC.
 void Filter(ShortString& line) { line.Assign(door::PrintableText(WithoutEscapeSequences(line.view()))); }
-
-std::size_t PostBytes(const PacketPost& post) {
-  return post.Author.size() + post.Line1.size() + post.Line2.size() + post.Origin.size();
-}
 
 }  // namespace
 
@@ -62,8 +59,7 @@ std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSi
   std::optional<std::string> read_only;
   while (next < packets.size() && !stopped) {
     sink.AppendAndDelete([&](ImportBatch& batch) {
-      std::size_t bytes = 0;
-      while (next < packets.size() && batch.posts.size() < kBatchPackets && bytes < kBatchBytes) {
+      while (next < packets.size() && batch.posts.size() < kBatchPackets) {
         const InboundPacket& packet = packets[next];
         const std::string path = InFolder(inbound_dir, packet.name);
         if (packet.read_only) {
@@ -81,7 +77,6 @@ std::size_t ImportPackets(door::Door& door, std::string_view inbound_dir, PostSi
         // Another copy took it; or it is no file of its own to take: it stays, unread.
         if (result == PacketReadResult::kGone || result == PacketReadResult::kNotAFile) continue;
         for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) Filter(*line);
-        bytes += PostBytes(post);
         batch.posts.push_back(post);
         batch.packets.push_back(PacketFile{path, host_folder + packet.name});
         ++imported;

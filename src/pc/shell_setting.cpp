@@ -1,24 +1,17 @@
 #include "pc/shell_setting.h"
 
+#include "host/words.h"
+
 namespace pc {
 
 namespace {
 constexpr std::string_view kOnWord = "on";
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != word[i]) return false;
-  }
-  return true;
-}
 }  // namespace
 
 ShellSetting ParseShellSetting(std::string_view value) {
   ShellSetting setting;
   if (value.empty()) return setting;
-  if (SameWord(value, kOnWord)) {
+  if (host::SameWord(value, kOnWord)) {
     setting.kind = ShellSetting::Kind::kShellOfComspec;
     return setting;
   }

@@ -297,7 +297,7 @@ void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& 
   report.Line(std::string("  ANSI       ") + (session.Graphics ? "yes" : "no"));
   if (session.UserName.empty()) report.Problem("the drop file gives the caller no name");
   if (session.TimeAllowed <= 0) report.Problem("the drop file gives the caller no minutes: the session would end at once");
-  if (session.BaudRate == 0) {
+  if (!session.Remote()) {
     report.Line("  speed      0: a local session, on the door's own terminal (or WALLNOTE_CONSOLE); no port");
     return;
   }

@@ -5,15 +5,12 @@
 
 #include "door/output.h"
 #include "host/ascii.h"
+#include "wall/post_frame.h"
 
 namespace wall {
 
 namespace {
 
-constexpr char kDoubleRule = '\xCD';
-constexpr std::size_t kLeadRuleBytes = 6;
-constexpr std::size_t kHeaderRuleColumns = 64;
-constexpr std::size_t kClosingRuleBytes = 79;
 constexpr int kLineEndColor = 7;  // light grey on black, as the door writes a line end
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[1;1H";
 constexpr std::string_view kLineEnd = "\r\n";
@@ -59,12 +56,12 @@ std::string FormatWallAns(const ExportedWall& wall) {
     out.SetColor(wall.box_color);
     out.Write(std::string(kLeadRuleBytes, kDoubleRule) + " ");
     out.SetColor(wall.from_label_color);
-    out.Write("From: ");
+    out.Write(kFromLabel);
     out.SetColor(wall.author_color);
     out.Write(author);
     out.Write(" ");
     out.SetColor(wall.box_color);
-    const std::size_t fill = author.size() < kHeaderRuleColumns ? kHeaderRuleColumns - author.size() : 0;
+    const std::size_t fill = HeaderFillBytes(author.size());
     out.Write(std::string(fill, kDoubleRule));
     out.WriteLine(std::string(1, kDoubleRule));
     out.SetColor(wall.message_color);

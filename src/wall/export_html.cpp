@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "wall/post_frame.h"
+
 namespace wall {
 
 namespace {
@@ -14,10 +16,6 @@ constexpr const char* kPcPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaa
 constexpr int kForegroundMask = 0x0F;
 constexpr int kBackgroundShift = 4;
 constexpr int kBackgroundMask = 0x07;
-constexpr std::string_view kDoubleRule = "\xCD";
-constexpr std::size_t kLeadRuleBytes = 6;
-constexpr std::size_t kHeaderRuleColumns = 64;
-constexpr std::size_t kClosingRuleBytes = 79;
 
 // HTML text of code page 437 bytes: glyphs, with the characters that mean something in HTML
 // as character references.
@@ -44,12 +42,6 @@ std::string Colored(int color, std::string_view cp437) {
          std::to_string((attribute >> kBackgroundShift) & kBackgroundMask) + "\">" + HtmlText(cp437) + "</span>";
 }
 
-std::string Repeat(std::string_view piece, std::size_t count) {
-  std::string out;
-  for (std::size_t n = 0; n < count; ++n) out += piece;
-  return out;
-}
-
 std::string StyleSheet() {
   std::string css =
       "html,body{margin:0;background:#000000}"
@@ -71,15 +63,15 @@ std::string FormatWallHtml(const ExportedWall& wall) {
   out += "</title>\n<style>" + StyleSheet() + "</style>\n</head>\n<body>\n<pre class=\"wall\">";
   for (const PostRecord& post : wall.posts) {
     const std::string_view author = post.Author.view();
-    const std::size_t fill = author.size() < kHeaderRuleColumns ? kHeaderRuleColumns - author.size() : 0;
-    out += Colored(wall.box_color, Repeat(kDoubleRule, kLeadRuleBytes) + " ");
-    out += Colored(wall.from_label_color, "From: ");
+    const std::size_t fill = HeaderFillBytes(author.size());
+    out += Colored(wall.box_color, std::string(kLeadRuleBytes, kDoubleRule) + " ");
+    out += Colored(wall.from_label_color, kFromLabel);
     out += Colored(wall.author_color, std::string(author) + " ");
-    out += Colored(wall.box_color, Repeat(kDoubleRule, fill + 1));
+    out += Colored(wall.box_color, std::string(fill + 1, kDoubleRule));
     out += "\n" + Colored(wall.message_color, post.Line1.view());
     out += "\n" + Colored(wall.message_color, post.Line2.view());
     if (wall.inter_bbs_mode) out += "\n" + Colored(wall.message_color, post.Origin.view());
-    out += "\n" + Colored(wall.box_color, Repeat(kDoubleRule, kClosingRuleBytes));
+    out += "\n" + Colored(wall.box_color, std::string(kClosingRuleBytes, kDoubleRule));
     out += "\n";
   }
   out += "</pre>\n</body>\n</html>\n";

@@ -8,6 +8,7 @@
 #include "door/output.h"
 #include "ibbs/distribution.h"
 #include "wall/post_file.h"
+#include "wall/post_frame.h"
 #include "wall/post_store.h"
 #include "wall/wall_export.h"
 
@@ -23,8 +24,6 @@ constexpr int kQuestionColor = 13;    // light magenta
 constexpr int kHandleColor = 15;      // white
 constexpr std::int16_t kMessageLineLength = 79;
 constexpr std::int16_t kHandleLength = 30;
-constexpr std::size_t kClosingRuleBytes = 79;
-constexpr char kDoubleRule = '\xCD';
 
 void SetColor(Wall& wall, int foreground) { door::DoorSetColor(wall.door, foreground, kBackground); }
 

@@ -9,6 +9,7 @@
 #include "door/output.h"
 #include "ibbs/import.h"
 #include "wall/main_sequence.h"
+#include "wall/post_frame.h"
 #include "wall/post_store.h"
 #include "wall/wall_export.h"
 
@@ -16,10 +17,6 @@ namespace wall {
 
 namespace {
 
-constexpr char kDoubleRule = '\xCD';    // code page 437 double horizontal line
-constexpr std::size_t kLeadRuleBytes = 6;
-constexpr std::size_t kHeaderRuleColumns = 64;  // rule after the author fills up to column 78
-constexpr std::size_t kClosingRuleBytes = 79;
 constexpr int kPostsPerPause = 4;
 constexpr int kBackground = 0;
 
@@ -43,12 +40,12 @@ void ShowPostHeader(Wall& wall, std::string_view author) {
   SetColor(wall, wall.config.BoxColor);
   door::DoorWrite(door, std::string(kLeadRuleBytes, kDoubleRule) + " ");
   SetColor(wall, wall.config.FromLabelColor);
-  door::DoorWrite(door, "From: ");
+  door::DoorWrite(door, kFromLabel);
   SetColor(wall, wall.config.AuthorColor);
   door::DoorWrite(door, author);
   door::DoorWrite(door, " ");
   SetColor(wall, wall.config.BoxColor);
-  const std::size_t fill = author.size() < kHeaderRuleColumns ? kHeaderRuleColumns - author.size() : 0;
+  const std::size_t fill = HeaderFillBytes(author.size());
   door::DoorWrite(door, std::string(fill, kDoubleRule));
   door::DoorWriteLine(door, std::string(1, kDoubleRule));
 }

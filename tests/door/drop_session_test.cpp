@@ -297,7 +297,7 @@ TEST_P(DropDoor32CommType, ALineOnlyWithASpeedAndNeverTheSysopsScreen) {
                                       LineEnds::kLf),
                             "", "", "JOHN DOE", 100, ""};
   ASSERT_EQ(RunDoor(session), 0) << error_line;
-  EXPECT_EQ(door->session.BaudRate != 0, remote);
+  EXPECT_EQ(door->session.Remote(), remote);
   const std::string speed = remote ? std::string("(") + c.speed + ")" : "(LOCAL)";
   EXPECT_NE(status_row2.find(speed), std::string::npos) << status_row2;
   EXPECT_EQ(host.OpenedPorts(), remote ? std::vector<int>{c.port} : std::vector<int>{});

@@ -1,8 +1,9 @@
 #include "host/line/line_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
+
+#include "host/words.h"
 
 namespace host {
 
@@ -14,14 +15,6 @@ constexpr std::string_view kRawWord = "raw";
 constexpr std::string_view kTcpPrefix = "tcp:";
 constexpr std::string_view kConnectPrefix = "connect:";
 constexpr unsigned long kMostPort = std::numeric_limits<std::uint16_t>::max();
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  }
-  return true;
-}
 
 bool StartsWithWord(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameWord(text.substr(0, prefix.size()), prefix);

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "host/terminal/cp437.h"
+#include "host/words.h"
 
 namespace host {
 
@@ -31,14 +32,6 @@ bool NamesUtf8(std::string_view locale) {
   std::string lower;
   for (const char c : locale) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  }
-  return true;
 }
 
 // The code page 437 byte for a decoded character: only bytes from 0x80 up, as below that

@@ -6,6 +6,7 @@
 #include "host/line/line_settings.h"
 #include "host/console/linux_console_socket.h"
 #include "host/line/utf8_line.h"
+#include "host/words.h"
 
 namespace host {
 
@@ -16,14 +17,6 @@ constexpr std::string_view kLogSettingName = "WALLNOTE_LOG";
 constexpr std::string_view kConsoleSettingName = "WALLNOTE_CONSOLE";
 constexpr std::string_view kComFamily = "WALLNOTE_COM";
 constexpr std::string_view kDriveFamily = "WALLNOTE_DRIVE_";
-
-bool SameWord(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != word[i]) return false;
-  }
-  return true;
-}
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
