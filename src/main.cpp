@@ -194,9 +194,7 @@ wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& envir
   for (std::string& failure : host::SettingFailures(environment, checks)) facts.setting_problems.push_back(failure);
   const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);
   facts.line_behind = [choices](int com_number, const host::LineHint& hint) {
-    const host::LineChoice& choice = choices[static_cast<std::size_t>(com_number - 1)];
-    if (!choice.unset || hint.kind == host::LineHintKind::kNone) return choice;
-    return host::HintedLineChoice(choice, hint, host::HintedHandleMayBeASocket(hint));
+    return host::ExpectedLineChoice(choices, com_number, hint);
   };
   return facts;
 }

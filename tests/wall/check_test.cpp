@@ -43,9 +43,7 @@ wall::HostFacts LinuxFacts(const std::map<std::string, std::string>& environment
   facts.setting_problems = host::SettingFailures(environment, host::LinuxSettingChecks());
   const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);
   facts.line_behind = [choices](int com_number, const host::LineHint& hint) {
-    const host::LineChoice& choice = choices[static_cast<std::size_t>(com_number - 1)];
-    if (!choice.unset || hint.kind == host::LineHintKind::kNone) return choice;
-    return host::HintedLineChoice(choice, hint, host::HintedHandleMayBeASocket(hint));
+    return host::ExpectedLineChoice(choices, com_number, hint);
   };
   return facts;
 }

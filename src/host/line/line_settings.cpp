@@ -200,4 +200,10 @@ LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint
   return choice;
 }
 
+LineChoice ExpectedLineChoice(const ComLineChoices& choices, int com_number, const LineHint& hint) {
+  const LineChoice& choice = choices[static_cast<std::size_t>(com_number - 1)];
+  if (!choice.unset || hint.kind == LineHintKind::kNone) return choice;
+  return HintedLineChoice(choice, hint, HintedHandleMayBeASocket(hint));
+}
+
 }  // namespace host

@@ -74,5 +74,9 @@ bool HintedHandleMayBeASocket(const LineHint& hint);
 // socket on the handle when `handle_is_connected_socket` (which the caller has checked on
 // the descriptor), else the stdio line. A hint of kNone keeps `unset_choice`.
 LineChoice HintedLineChoice(const LineChoice& unset_choice, const LineHint& hint, bool handle_is_connected_socket);
+// The line a session would take for port `com_number` (1-4) without looking at descriptors:
+// its setting, or for an unset port the line the hint describes, a hinted handle above the
+// standard streams taken for the BBS's socket (which it is once the BBS starts the door).
+LineChoice ExpectedLineChoice(const ComLineChoices& choices, int com_number, const LineHint& hint);
 
 }  // namespace host
