@@ -110,6 +110,41 @@ TEST(SocketLine, OutputWaitsInTheBufferUntilFlushed) {
   EXPECT_EQ(line->UnsentBytes(), 0u);
 }
 
+TEST(SocketLine, BytesSentOneAtATimeWaitAsTheyWillGoOut) {
+  struct Case {
+    const char* name;
+    bool telnet;
+    std::size_t held;
+    std::string wire;
+  };
+  const std::string door_bytes("a\xff" "b\xff\xff", 5);
+  for (const Case& c : {Case{"raw", false, 5, door_bytes}, Case{"telnet", true, 8, Escaped(door_bytes)}}) {
+    line_test::SocketPair pair;
+    ManualClock clock;
+    auto line = Open(pair.door.get(), c.telnet, clock);
+    if (c.telnet) ReadExactly(pair.caller.get(), kOpening.size());
+    for (const char byte : door_bytes) ASSERT_EQ(SendText(*line, std::string(1, byte)), 1u) << c.name;
+    EXPECT_EQ(ReadAvailable(pair.caller.get()), "") << c.name;
+    EXPECT_EQ(line->UnsentBytes(), c.held) << c.name << ": counted as they will be written";
+    line->Flush();
+    EXPECT_EQ(ReadAvailable(pair.caller.get()), c.wire) << c.name;
+    EXPECT_EQ(line->UnsentBytes(), 0u) << c.name;
+  }
+}
+
+TEST(SocketLine, AnswersToTheCallersNegotiationFollowTheBytesSentBeforeIt) {
+  line_test::SocketPair pair;
+  ManualClock clock;
+  auto line = Open(pair.door.get(), true, clock);
+  ReadExactly(pair.caller.get(), kOpening.size());
+  for (const char byte : std::string("before")) SendText(*line, std::string(1, byte));
+  ASSERT_TRUE(WriteAll(pair.caller.get(), "\xff\xfd\x18"));  // DO TERMINAL-TYPE
+  EXPECT_EQ(ReceiveAll(*line, clock), "");
+  SendText(*line, "after");
+  line->Flush();
+  EXPECT_EQ(ReadAvailable(pair.caller.get()), "before\xff\xfc\x18" "after");
+}
+
 TEST(SocketLine, ReceiveLooksAtTheSocketOnlyAfterTheCheckInterval) {
   line_test::SocketPair pair;
   ManualClock clock;
@@ -155,6 +190,36 @@ TEST_P(SocketLineKinds, ASlowCallerShowsAsClearToSendLowAndGetsEveryByte) {
   ASSERT_EQ(arrived.size(), expected.size());
   EXPECT_TRUE(arrived == expected) << "the bytes came out changed or out of order";
   EXPECT_TRUE(line->ClearToSend());
+}
+
+TEST_P(SocketLineKinds, ASlowCallerFillsTheBufferByteByByteAndGetsEveryByte) {
+  const bool telnet = GetParam();
+  line_test::SocketPair pair;
+  ManualClock clock;
+  auto line = Open(pair.door.get(), telnet, clock);
+  if (telnet) ReadExactly(pair.caller.get(), kOpening.size());
+
+  // as the UART sends: one byte a call, while clear to send; the caller reads nothing. Every
+  // other byte is 0xFF, which telnet sends as two.
+  const std::string pattern = Pattern(4096);
+  std::string taken;
+  for (std::size_t i = 0; i < (std::size_t{64} << 20) && line->ClearToSend(); ++i) {
+    const char byte = i % 2 == 0 ? '\xff' : pattern[i % pattern.size()];
+    ASSERT_EQ(SendText(*line, std::string(1, byte)), 1u) << "clear to send, yet not taken";
+    taken += byte;
+    ASSERT_LE(line->UnsentBytes(), DescriptorLine::kSendBufferBytes);
+  }
+  ASSERT_FALSE(line->ClearToSend());
+  EXPECT_GT(line->UnsentBytes() + (telnet ? 2 : 1), DescriptorLine::kSendBufferBytes) << "the buffer is full";
+
+  const std::string expected = telnet ? Escaped(taken) : taken;
+  std::string arrived;
+  for (int i = 0; i < 100'000 && arrived.size() < expected.size(); ++i) {
+    arrived += ReadAvailable(pair.caller.get());
+    line->Flush();
+  }
+  ASSERT_EQ(arrived.size(), expected.size());
+  EXPECT_TRUE(arrived == expected) << "the bytes came out changed or out of order";
 }
 
 TEST_P(SocketLineKinds, AFloodWhileNothingIsReadHoldsLittleAndLosesNothing) {

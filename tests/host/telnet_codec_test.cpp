@@ -170,7 +170,8 @@ TEST(TelnetCodec, EncodeTakesOnlyWhatFitsEscaped) {
     std::string sent;
   };
   for (const Room& c : {Room{0, 0, ""}, Room{1, 1, "a"}, Room{2, 1, "a"}, Room{3, 2, Bytes({'a', kIac, kIac})},
-                        Room{4, 3, Bytes({'a', kIac, kIac, 'b'})}}) {
+                        Room{4, 3, Bytes({'a', kIac, kIac, 'b'})}, Room{5, 3, Bytes({'a', kIac, kIac, 'b'})},
+                        Room{6, 3, Bytes({'a', kIac, kIac, 'b'})}}) {
     TelnetCodec codec;
     ByteQueue to_peer(64);
     EXPECT_EQ(codec.Encode(bytes, output.size(), to_peer, c.room), c.taken) << "room " << c.room;

@@ -13,7 +13,7 @@ void ByteQueue::Compact() {
   end_ = size;
 }
 
-std::size_t ByteQueue::Push(const std::uint8_t* data, std::size_t length) {
+std::size_t ByteQueue::PushMoving(const std::uint8_t* data, std::size_t length) {
   const std::size_t count = std::min(length, Free());
   if (count == 0) return 0;
   if (end_ + count > Capacity()) Compact();

@@ -17,8 +17,15 @@ class ByteQueue {
   std::size_t Free() const { return Capacity() - Size(); }
   bool Empty() const { return begin_ == end_; }
 
-  // Appends as many of the bytes as fit; returns how many.
-  std::size_t Push(const std::uint8_t* data, std::size_t length);
+  // Appends as many of the bytes as fit; returns how many. A short append that fits behind
+  // the last byte, the usual one, is done here where the caller can inline it.
+  std::size_t Push(const std::uint8_t* data, std::size_t length) {
+    if (length == 1 && end_ < Capacity()) {
+      bytes_[end_++] = *data;
+      return 1;
+    }
+    return PushMoving(data, length);
+  }
   // Moves up to max_bytes from the front into buffer; returns how many.
   std::size_t Take(std::uint8_t* buffer, std::size_t max_bytes);
 
@@ -35,6 +42,7 @@ class ByteQueue {
 
  private:
   void Compact();
+  std::size_t PushMoving(const std::uint8_t* data, std::size_t length);
 
   std::vector<std::uint8_t> bytes_;
   std::size_t begin_ = 0;  // first byte held

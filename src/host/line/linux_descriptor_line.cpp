@@ -14,6 +14,7 @@ namespace {
 
 bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+constexpr std::uint8_t kIac = 0xFF;  // telnet's escape, doubled in data
 constexpr int kMsPerSecond = 1000;
 constexpr std::int64_t kUsPerMs = 1000;
 
@@ -33,6 +34,8 @@ DescriptorLine::~DescriptorLine() {
 
 void DescriptorLine::UseTelnet() {
   telnet_ = std::make_unique<TelnetCodec>();
+  one_byte_at_most_ = 2;
+  staged_.resize(kStagedBytes);
   telnet_->Start(unsent_);
   Flush();
 }
@@ -47,6 +50,7 @@ void DescriptorLine::Lose() {
   gone_ = true;
   loss_untold_ = true;
   unsent_.Clear();
+  staged_count_ = staged_escapes_ = 0;
 }
 
 DescriptorLine::IoOutcome DescriptorLine::ReadSome(std::uint8_t* buffer, std::size_t size) {
@@ -71,6 +75,8 @@ void DescriptorLine::Pump() {
   if (gone_ || finished_) return;
   IoOutcome outcome{IoResult::kWouldBlock, 0};
   if (telnet_ != nullptr) {
+    // answers go behind the door's bytes sent before them
+    EncodeStaged();
     // what is read must fit as data and as answers, however it decodes
     const std::size_t answer_room = unsent_.Free();
     const std::size_t room = std::min({received_.Free(), from_peer_.size(),
@@ -99,16 +105,45 @@ std::size_t DescriptorLine::Receive(std::uint8_t* buffer, std::size_t max_bytes)
   return taken;
 }
 
-std::size_t DescriptorLine::SendRoom() const {
-  return unsent_.Size() >= kSendBufferBytes ? 0 : kSendBufferBytes - unsent_.Size();
-}
-
 std::size_t DescriptorLine::Queue(const std::uint8_t* data, std::size_t length) {
-  if (telnet_ != nullptr) return telnet_->Encode(data, length, unsent_, SendRoom());
+  if (telnet_ != nullptr) return QueueForTelnet(data, length);
   return unsent_.Push(data, std::min(length, SendRoom()));
 }
 
+std::size_t DescriptorLine::QueueForTelnet(const std::uint8_t* data, std::size_t length) {
+  std::size_t room = SendRoom();
+  std::size_t taken = 0;
+  for (; taken < length; ++taken) {
+    const std::size_t escapes = data[taken] == kIac ? 1 : 0;
+    if (room < 1 + escapes) break;
+    room -= 1 + escapes;
+    if (staged_count_ == staged_.size()) EncodeStaged();  // the room stays: the bytes only move
+    staged_[staged_count_++] = data[taken];
+    staged_escapes_ += escapes;
+  }
+  return taken;
+}
+
+void DescriptorLine::EncodeStaged() {
+  if (staged_count_ == 0) return;
+  // the room counted for them is there: unsent_ has kAnswerReserveBytes beyond kSendBufferBytes
+  telnet_->Encode(staged_.data(), staged_count_, unsent_, unsent_.Free());
+  staged_count_ = staged_escapes_ = 0;
+}
+
 std::size_t DescriptorLine::Send(const std::uint8_t* data, std::size_t length) {
+  // the usual call, from the UART: one byte, and room for it
+  if (length == 1 && SendRoom() >= one_byte_at_most_ && !gone_ && !finished_) {
+    if (telnet_ == nullptr) return unsent_.Push(data, 1);
+    if (staged_count_ == staged_.size()) EncodeStaged();
+    staged_[staged_count_++] = *data;
+    staged_escapes_ += *data == kIac ? 1 : 0;
+    return 1;
+  }
+  return SendSlowly(data, length);
+}
+
+std::size_t DescriptorLine::SendSlowly(const std::uint8_t* data, std::size_t length) {
   if (gone_ || finished_) return length;
   std::size_t taken = Queue(data, length);
   if (taken < length) {
@@ -121,6 +156,7 @@ std::size_t DescriptorLine::Send(const std::uint8_t* data, std::size_t length) {
 
 void DescriptorLine::Flush() {
   if (!ClearToSend()) held_by_full_output_ = true;
+  if (telnet_ != nullptr) EncodeStaged();
   while (!gone_ && !finished_ && !unsent_.Empty()) {
     const IoOutcome outcome = WriteSome(unsent_.Front(), unsent_.Size());
     unsent_.Drop(outcome.bytes);
@@ -136,18 +172,13 @@ void DescriptorLine::Flush() {
   }
 }
 
-bool DescriptorLine::ClearToSend() {
-  const std::size_t one_byte_at_most = telnet_ != nullptr ? 2 : 1;  // an escaped 0xFF takes two
-  return gone_ || SendRoom() >= one_byte_at_most;
-}
-
 LineWaitFds DescriptorLine::WaitFds() const {
   LineWaitFds fds;
   if (gone_ || finished_) return fds;
   fds.read_fd = read_fd_;
   fds.write_fd = write_fd_;
   fds.want_read = received_.Free() > 0;
-  fds.want_write = !unsent_.Empty();
+  fds.want_write = HeldBytes() > 0;
   return fds;
 }
 

@@ -6,7 +6,10 @@
 // room: what does not fit stays with the system (in a socket's or a tty's own buffer, and
 // TCP then holds the sender back), so a flood of any size costs no memory and loses nothing.
 // Output is gathered in a buffer of kSendBufferBytes and written when the line is flushed,
-// and when Send finds it full; ClearToSend is false while it is full, which is how a caller
+// and when Send finds it full; on a telnet line the door's bytes wait there as written and
+// are escaped a run at a time, when the line is flushed or reads (the answers to the peer's
+// negotiation go out behind what the door sent before them, as ever). ClearToSend is false
+// while the buffer is full (a telnet byte counted escaped), which is how a caller
 // that takes output slowly (a full socket) looks to the door. A read that finds the end of
 // input, a read or write error (a hang-up, a reset, a broken pipe) is the caller's going:
 // from then on Carrier is false, Send takes and drops every byte with ClearToSend true, and
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "host/line/byte_queue.h"
 #include "host/host.h"
@@ -41,6 +45,8 @@ class DescriptorLine : public CallerLine {
   static constexpr std::size_t kSendBufferBytes = 8192;
   // Room beyond kSendBufferBytes for telnet's answers to the caller's negotiation.
   static constexpr std::size_t kAnswerReserveBytes = 512;
+  // The door's bytes a telnet line holds before escaping them into the output buffer.
+  static constexpr std::size_t kStagedBytes = 2048;
   // How often Receive looks at the descriptor when no wait has seen it readable.
   static constexpr std::int64_t kReadCheckIntervalUs = 1000;
   // How long the end of the run waits for the caller to take the last output.
@@ -53,13 +59,14 @@ class DescriptorLine : public CallerLine {
   // Takes received bytes; reads the descriptor first when the buffer has fewer than asked
   // for and a wait saw input or kReadCheckIntervalUs have passed since the last read.
   std::size_t Receive(std::uint8_t* buffer, std::size_t max_bytes) override;
-  // Takes as much as fits in the output buffer, flushing once when it fills.
+  // Takes as much as fits in the output buffer, flushing once when it fills. Called for every
+  // byte the door sends: the byte is only stored.
   std::size_t Send(const std::uint8_t* data, std::size_t length) override;
   // Writes buffered output, as much as the descriptor takes now.
   void Flush() override;
   bool Carrier() override { return !gone_; }
   // True when Send would take a byte of any value (or the caller has gone).
-  bool ClearToSend() override;
+  bool ClearToSend() override { return gone_ || HeldBytes() + one_byte_at_most_ <= kSendBufferBytes; }
   void SetSpeed(std::int32_t) override {}
   void SetModemControl(bool, bool) override {}
 
@@ -87,7 +94,7 @@ class DescriptorLine : public CallerLine {
 
   // Bytes held: received and not taken, buffered and not written.
   std::size_t ReceivedBytes() const { return received_.Size(); }
-  std::size_t UnsentBytes() const { return unsent_.Size(); }
+  std::size_t UnsentBytes() const { return HeldBytes(); }
 
  protected:
   DescriptorLine(int read_fd, DescriptorIo read_io, int write_fd, DescriptorIo write_io, MonotonicClock now_us);
@@ -114,8 +121,17 @@ class DescriptorLine : public CallerLine {
   };
   IoOutcome ReadSome(std::uint8_t* buffer, std::size_t size);
   IoOutcome WriteSome(const std::uint8_t* data, std::size_t size);
+  // Send of more than one byte, or with no room: apart, so that the one-byte path saves no
+  // registers for it.
+  [[gnu::noinline]] std::size_t SendSlowly(const std::uint8_t* data, std::size_t length);
+  // Takes as much of the door's output as there is room for; returns how many bytes.
   std::size_t Queue(const std::uint8_t* data, std::size_t length);
-  std::size_t SendRoom() const;
+  std::size_t QueueForTelnet(const std::uint8_t* data, std::size_t length);
+  // Escapes the door's bytes waiting for telnet into unsent_, in one run.
+  void EncodeStaged();
+  // Output held as it will be written: escaped, answers included.
+  std::size_t HeldBytes() const { return unsent_.Size() + staged_count_ + staged_escapes_; }
+  std::size_t SendRoom() const { return HeldBytes() >= kSendBufferBytes ? 0 : kSendBufferBytes - HeldBytes(); }
 
   int read_fd_;
   DescriptorIo read_io_;
@@ -129,6 +145,11 @@ class DescriptorLine : public CallerLine {
   ByteQueue received_{kReceiveBufferBytes};
   ByteQueue unsent_{kSendBufferBytes + kAnswerReserveBytes};
   std::unique_ptr<TelnetCodec> telnet_;           // nullptr: the bytes go as they are
+  std::size_t one_byte_at_most_ = 1;              // what a byte may take: an escaped 0xFF takes two
+  // Telnet only: the door's bytes not escaped yet, and how many of them are 0xFF.
+  std::vector<std::uint8_t> staged_;
+  std::size_t staged_count_ = 0;
+  std::size_t staged_escapes_ = 0;
   std::array<std::uint8_t, 2048> from_peer_{};   // telnet bytes as read, before decoding
 
   bool gone_ = false;

@@ -139,7 +139,8 @@ void TelnetCodec::Decode(const std::uint8_t* bytes, std::size_t size, ByteQueue&
 
 std::size_t TelnetCodec::Encode(const std::uint8_t* bytes, std::size_t length, ByteQueue& to_peer,
                                 std::size_t room) {
-  std::size_t taken = 0;
+  // room for every byte escaped needs no count
+  std::size_t taken = room / 2 >= length ? length : 0;
   std::size_t cost = 0;
   while (taken < length) {
     const std::size_t escaped = bytes[taken] == kIac ? 2 : 1;
