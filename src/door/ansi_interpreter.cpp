@@ -100,8 +100,38 @@ std::uint8_t ApplyRendition(std::uint8_t attribute, std::uint16_t number) {
   return attribute;
 }
 
+// Tells the listener, if there is one, where a cursor move left the cursor.
+void TellMoved(const pc::Console& console, AnsiListener* listener) {
+  if (listener != nullptr) listener->CursorMoved(console.WhereX(), console.WhereY());
+}
+
+// Draws one byte as a glyph and tells the listener.
+void WriteGlyph(pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+  const int column = console.WhereX();
+  console.WriteChar(c);
+  if (listener == nullptr) return;
+  const char glyph = static_cast<char>(c);
+  listener->Glyphs(std::string_view(&glyph, 1), column);
+}
+
+// Draws a run of plain text; a listener hears of it a row's stretch at a time.
+void WriteRun(pc::Console& console, std::string_view run, AnsiListener* listener) {
+  if (listener == nullptr) {
+    console.WriteGlyphs(run);
+    return;
+  }
+  while (!run.empty()) {
+    const int column = console.WhereX();
+    const auto room = static_cast<std::size_t>(console.WindowWidth() - column + 1);
+    const std::string_view stretch = run.substr(0, room);
+    console.WriteGlyphs(stretch);
+    listener->Glyphs(stretch, column);
+    run.remove_prefix(stretch.size());
+  }
+}
+
 // A byte with no sequence pending: a few controls of its own, the rest as characters.
-void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c) {
+void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
   switch (c) {
     case kEscape:
       state.AnsiSequence.PushByte(kEscape);
@@ -114,37 +144,49 @@ void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c) {
       console.WriteChar(kBackspace);
       console.WriteChar(kBlank);
       console.WriteChar(kBackspace);
+      if (listener != nullptr) listener->EraseLeft();
       return;
     case kTab:
       // A blank in the last column wraps to column 1, itself a tab stop, which ends the tab.
       do {
-        console.WriteChar(kBlank);
+        WriteGlyph(console, kBlank, listener);
       } while ((console.WhereX() - 1) % kTabWidth != 0);
       return;
     case kFormFeed:
       console.ClrScr();
+      if (listener != nullptr) listener->ClearScreen(AnsiClear::kFormFeed);
+      return;
+    case kBel:
+    case kCarriageReturn:
+    case kLineFeed:
+      console.WriteChar(c);
+      if (listener != nullptr) listener->LineControl(c);
       return;
     default:
-      console.WriteChar(c);
+      WriteGlyph(console, c, listener);
       return;
   }
 }
 
 // The byte after a lone ESC: "[" opens a sequence, anything else shows the ESC as a glyph.
-void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c) {
+void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
   if (c == kIntroducer) {
     state.AnsiSequence.PushByte(kIntroducer);
     return;
   }
+  if (c == kEscape) {
+    WriteGlyph(console, kEscape, listener);
+    return;  // the new ESC stays pending
+  }
   console.WriteChar(kEscape);
-  if (c == kEscape) return;  // the new ESC stays pending
   // Straight to the console's character output: only its own controls act.
   console.WriteChar(c);
   state.AnsiSequence.Clear();
+  if (listener != nullptr) listener->EscapeShown(console.WhereX(), console.WhereY());
 }
 
 // The byte right after ESC "[": one-byte sequences, or the first digit of parameters.
-void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c) {
+void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
   if (IsDigit(c)) {
     state.AnsiSequence.PushByte(c);
     return;
@@ -156,37 +198,41 @@ void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c) 
     case 's':
       state.SavedRow = static_cast<std::int16_t>(row);
       state.SavedColumn = static_cast<std::int16_t>(column);
+      if (listener != nullptr) listener->PositionSaved(column, row);
       return;
     case 'u':
       MoveTo(console, state.SavedColumn, state.SavedRow);
-      return;
+      break;
     case 'K':
       console.ClrEol();
+      if (listener != nullptr) listener->ClearToEndOfRow();
       return;
     case 'H':
     case 'f':
       MoveTo(console, 1, 1);
-      return;
+      break;
     case 'A':
       MoveTo(console, column, row - 1);
-      return;
+      break;
     case 'B':
       MoveTo(console, column, row + 1);
-      return;
+      break;
     case 'C':
       MoveTo(console, column + 1, row);
-      return;
+      break;
     case 'D':
       MoveTo(console, column - 1, row);
-      return;
+      break;
     default:
       return;  // dropped
   }
+  TellMoved(console, listener);
 }
 
 // Carries out a sequence with parameters on its final byte.
-void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c) {
-  ParameterText text(state.AnsiSequence.view().substr(kIntroducerSeen), c);
+void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+  const std::string_view parameters = state.AnsiSequence.view().substr(kIntroducerSeen);
+  ParameterText text(parameters, c);
   const int column = console.WhereX();
   const int row = console.WhereY();
   switch (c) {
@@ -198,22 +244,24 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
       } else if (IsDigit(text.Peek())) {
         MoveTo(console, text.TakeNumber(), target_row);
       }
-      return;
+      break;
     }
     case 'A':
       MoveTo(console, column, row - text.TakeNumber());
-      return;
+      break;
     case 'B':
       MoveTo(console, column, row + text.TakeNumber());
-      return;
+      break;
     case 'C':
       MoveTo(console, column + text.TakeNumber(), row);
-      return;
+      break;
     case 'D':
       MoveTo(console, column - text.TakeNumber(), row);
-      return;
+      break;
     case 'J':
-      if (text.TakeNumber() == 2) console.ClrScr();
+      if (text.TakeNumber() != 2) return;
+      console.ClrScr();
+      if (listener != nullptr) listener->ClearScreen(AnsiClear::kEraseDisplay);
       return;
     case 'm': {
       std::uint8_t attribute = console.TextAttr();
@@ -221,56 +269,61 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
         attribute = ApplyRendition(attribute, text.TakeNumber());
       } while (text.TakeSeparator());
       console.SetTextAttr(attribute);
+      if (listener != nullptr) listener->AttributeSet(attribute);
       return;
     }
+    case 'n':
+      if (listener != nullptr) listener->StatusQuery(parameters);
+      return;
     default:
       return;  // K, s, u with parameters and all others
   }
+  TellMoved(console, listener);
 }
 
 // A byte after ESC "[" and a digit: more parameters, or the final byte.
-void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c) {
+void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
   if (IsDigit(c) || c == kSeparator) {
     // A full buffer takes no more; the final byte then acts on what fits.
     state.AnsiSequence.PushByte(c);
     return;
   }
-  FinishSequence(state, console, c);
+  FinishSequence(state, console, c, listener);
   state.AnsiSequence.Clear();
 }
 
 }  // namespace
 
-void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c) {
+void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
   switch (state.AnsiSequence.size()) {
     case kIdle:
-      PutIdle(state, console, c);
+      PutIdle(state, console, c, listener);
       return;
     case kEscapeSeen:
-      PutAfterEscape(state, console, c);
+      PutAfterEscape(state, console, c, listener);
       return;
     case kIntroducerSeen:
-      PutAfterIntroducer(state, console, c);
+      PutAfterIntroducer(state, console, c, listener);
       return;
     default:
-      PutParameter(state, console, c);
+      PutParameter(state, console, c, listener);
       return;
   }
 }
 
-void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text) {
+void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text, AnsiListener* listener) {
   std::size_t at = 0;
   while (at < text.size()) {
     if (state.AnsiSequence.size() == kIdle) {
       std::size_t end = at;
       while (end < text.size() && IsPlainText(static_cast<std::uint8_t>(text[end]))) ++end;
       if (end > at) {
-        console.WriteGlyphs(text.substr(at, end - at));
+        WriteRun(console, text.substr(at, end - at), listener);
         at = end;
         continue;
       }
     }
-    AnsiPutChar(state, console, static_cast<std::uint8_t>(text[at]));
+    AnsiPutChar(state, console, static_cast<std::uint8_t>(text[at]), listener);
     ++at;
   }
 }
