@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "host/ascii.h"
 #include "host/pc_text_attribute.h"
@@ -100,38 +101,56 @@ std::uint8_t ApplyRendition(std::uint8_t attribute, std::uint16_t number) {
   return attribute;
 }
 
-// Tells the listener, if there is one, where a cursor move left the cursor.
-void TellMoved(const pc::Console& console, AnsiListener* listener) {
-  if (listener != nullptr) listener->CursorMoved(console.WhereX(), console.WhereY());
+// Stands in for the listener when there is none: each report compiles to nothing, so the
+// interpreter unheard runs as if it told no one. Whether anyone listens is asked once a call.
+struct Unheard {
+  void Glyphs(std::string_view, int) {}
+  void LineControl(std::uint8_t) {}
+  void EraseLeft() {}
+  void ClearScreen(AnsiClear) {}
+  void ClearToEndOfRow() {}
+  void CursorMoved(int, int) {}
+  void PositionSaved(int, int) {}
+  void AttributeSet(std::uint8_t) {}
+  void StatusQuery(std::string_view) {}
+  void EscapeShown(int, int) {}
+};
+
+// Tells the listener where a cursor move left the cursor.
+template <class Listener>
+void TellMoved(const pc::Console& console, Listener& listener) {
+  listener.CursorMoved(console.WhereX(), console.WhereY());
 }
 
 // Draws one byte as a glyph and tells the listener.
-void WriteGlyph(pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void WriteGlyph(pc::Console& console, std::uint8_t c, Listener& listener) {
   const int column = console.WhereX();
   console.WriteChar(c);
-  if (listener == nullptr) return;
   const char glyph = static_cast<char>(c);
-  listener->Glyphs(std::string_view(&glyph, 1), column);
+  listener.Glyphs(std::string_view(&glyph, 1), column);
 }
 
 // Draws a run of plain text; a listener hears of it a row's stretch at a time.
-void WriteRun(pc::Console& console, std::string_view run, AnsiListener* listener) {
-  if (listener == nullptr) {
+template <class Listener>
+void WriteRun(pc::Console& console, std::string_view run, Listener& listener) {
+  if constexpr (std::is_same_v<Listener, Unheard>) {
     console.WriteGlyphs(run);
-    return;
-  }
-  while (!run.empty()) {
-    const int column = console.WhereX();
-    const auto room = static_cast<std::size_t>(console.WindowWidth() - column + 1);
-    const std::string_view stretch = run.substr(0, room);
-    console.WriteGlyphs(stretch);
-    listener->Glyphs(stretch, column);
-    run.remove_prefix(stretch.size());
+  } else {
+    while (!run.empty()) {
+      const int column = console.WhereX();
+      const auto room = static_cast<std::size_t>(console.WindowWidth() - column + 1);
+      const std::string_view stretch = run.substr(0, room);
+      console.WriteGlyphs(stretch);
+      listener.Glyphs(stretch, column);
+      run.remove_prefix(stretch.size());
+    }
   }
 }
 
 // A byte with no sequence pending: a few controls of its own, the rest as characters.
-void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   switch (c) {
     case kEscape:
       state.AnsiSequence.PushByte(kEscape);
@@ -144,7 +163,7 @@ void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListene
       console.WriteChar(kBackspace);
       console.WriteChar(kBlank);
       console.WriteChar(kBackspace);
-      if (listener != nullptr) listener->EraseLeft();
+      listener.EraseLeft();
       return;
     case kTab:
       // A blank in the last column wraps to column 1, itself a tab stop, which ends the tab.
@@ -154,13 +173,13 @@ void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListene
       return;
     case kFormFeed:
       console.ClrScr();
-      if (listener != nullptr) listener->ClearScreen(AnsiClear::kFormFeed);
+      listener.ClearScreen(AnsiClear::kFormFeed);
       return;
     case kBel:
     case kCarriageReturn:
     case kLineFeed:
       console.WriteChar(c);
-      if (listener != nullptr) listener->LineControl(c);
+      listener.LineControl(c);
       return;
     default:
       WriteGlyph(console, c, listener);
@@ -169,7 +188,8 @@ void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListene
 }
 
 // The byte after a lone ESC: "[" opens a sequence, anything else shows the ESC as a glyph.
-void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (c == kIntroducer) {
     state.AnsiSequence.PushByte(kIntroducer);
     return;
@@ -182,11 +202,12 @@ void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c, Ansi
   // Straight to the console's character output: only its own controls act.
   console.WriteChar(c);
   state.AnsiSequence.Clear();
-  if (listener != nullptr) listener->EscapeShown(console.WhereX(), console.WhereY());
+  listener.EscapeShown(console.WhereX(), console.WhereY());
 }
 
 // The byte right after ESC "[": one-byte sequences, or the first digit of parameters.
-void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (IsDigit(c)) {
     state.AnsiSequence.PushByte(c);
     return;
@@ -198,14 +219,14 @@ void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, 
     case 's':
       state.SavedRow = static_cast<std::int16_t>(row);
       state.SavedColumn = static_cast<std::int16_t>(column);
-      if (listener != nullptr) listener->PositionSaved(column, row);
+      listener.PositionSaved(column, row);
       return;
     case 'u':
       MoveTo(console, state.SavedColumn, state.SavedRow);
       break;
     case 'K':
       console.ClrEol();
-      if (listener != nullptr) listener->ClearToEndOfRow();
+      listener.ClearToEndOfRow();
       return;
     case 'H':
     case 'f':
@@ -230,7 +251,8 @@ void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, 
 }
 
 // Carries out a sequence with parameters on its final byte.
-void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   const std::string_view parameters = state.AnsiSequence.view().substr(kIntroducerSeen);
   ParameterText text(parameters, c);
   const int column = console.WhereX();
@@ -261,7 +283,7 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
     case 'J':
       if (text.TakeNumber() != 2) return;
       console.ClrScr();
-      if (listener != nullptr) listener->ClearScreen(AnsiClear::kEraseDisplay);
+      listener.ClearScreen(AnsiClear::kEraseDisplay);
       return;
     case 'm': {
       std::uint8_t attribute = console.TextAttr();
@@ -269,11 +291,11 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
         attribute = ApplyRendition(attribute, text.TakeNumber());
       } while (text.TakeSeparator());
       console.SetTextAttr(attribute);
-      if (listener != nullptr) listener->AttributeSet(attribute);
+      listener.AttributeSet(attribute);
       return;
     }
     case 'n':
-      if (listener != nullptr) listener->StatusQuery(parameters);
+      listener.StatusQuery(parameters);
       return;
     default:
       return;  // K, s, u with parameters and all others
@@ -282,7 +304,8 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
 }
 
 // A byte after ESC "[" and a digit: more parameters, or the final byte.
-void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+template <class Listener>
+void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (IsDigit(c) || c == kSeparator) {
     // A full buffer takes no more; the final byte then acts on what fits.
     state.AnsiSequence.PushByte(c);
@@ -292,9 +315,10 @@ void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiLi
   state.AnsiSequence.Clear();
 }
 
-}  // namespace
-
-void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+// One byte, told to the listener. Inlined into both entry points: a call per byte of a
+// sequence, with the whole interpreter behind it, costs more than the work.
+template <class Listener>
+[[gnu::always_inline]] inline void Put(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   switch (state.AnsiSequence.size()) {
     case kIdle:
       PutIdle(state, console, c, listener);
@@ -311,7 +335,9 @@ void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiLis
   }
 }
 
-void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text, AnsiListener* listener) {
+// A string: runs of plain text at once, the other bytes one by one.
+template <class Listener>
+void Write(AnsiState& state, pc::Console& console, std::string_view text, Listener& listener) {
   std::size_t at = 0;
   while (at < text.size()) {
     if (state.AnsiSequence.size() == kIdle) {
@@ -323,8 +349,28 @@ void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text, An
         continue;
       }
     }
-    AnsiPutChar(state, console, static_cast<std::uint8_t>(text[at]), listener);
+    Put(state, console, static_cast<std::uint8_t>(text[at]), listener);
     ++at;
+  }
+}
+
+}  // namespace
+
+void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+  if (listener == nullptr) {
+    Unheard unheard;
+    Put(state, console, c, unheard);
+  } else {
+    Put(state, console, c, *listener);
+  }
+}
+
+void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text, AnsiListener* listener) {
+  if (listener == nullptr) {
+    Unheard unheard;
+    Write(state, console, text, unheard);
+  } else {
+    Write(state, console, text, *listener);
   }
 }
 
