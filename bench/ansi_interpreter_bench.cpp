@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "door/ansi_interpreter.h"
 #include "host/fake_host.h"
@@ -61,6 +62,56 @@ void BM_AnsiInterpreterColourArt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
 }
 BENCHMARK(BM_AnsiInterpreterColourArt)->Unit(benchmark::kMillisecond);
+
+// The same art as the door writes it, a string at a time: runs of text take the fast path.
+void BM_AnsiWriteColourArt(benchmark::State& state) {
+  const std::string stream = ArtStream(kStreamBytes);
+  host::FakeHost fake;
+  pc::Pc machine(fake, pc::PcSettings{});
+  machine.console.Window(1, 1, kWindowColumns, kWindowRows);
+  door::AnsiState ansi;
+  for (auto _ : state) {
+    door::AnsiWrite(ansi, machine.console, stream);
+    benchmark::DoNotOptimize(machine.video.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+}
+BENCHMARK(BM_AnsiWriteColourArt)->Unit(benchmark::kMillisecond);
+
+// A listener that only counts what it hears: the cost of telling, as the late-wrap rewrite
+// is told.
+class CountingListener final : public door::AnsiListener {
+ public:
+  std::int64_t events = 0;
+  void Glyphs(std::string_view, int) override { ++events; }
+  void LineControl(std::uint8_t) override { ++events; }
+  void EraseLeft() override { ++events; }
+  void ClearScreen(door::AnsiClear) override { ++events; }
+  void ClearToEndOfRow() override { ++events; }
+  void CursorMoved(int, int) override { ++events; }
+  void PositionSaved(int, int) override { ++events; }
+  void AttributeSet(std::uint8_t) override { ++events; }
+  void StatusQuery(std::string_view) override { ++events; }
+  void EscapeShown(int, int) override { ++events; }
+};
+
+void BM_AnsiWriteColourArtHeard(benchmark::State& state) {
+  const std::string stream = ArtStream(kStreamBytes);
+  host::FakeHost fake;
+  pc::Pc machine(fake, pc::PcSettings{});
+  machine.console.Window(1, 1, kWindowColumns, kWindowRows);
+  door::AnsiState ansi;
+  CountingListener listener;
+  for (auto _ : state) {
+    door::AnsiWrite(ansi, machine.console, stream, &listener);
+    benchmark::DoNotOptimize(machine.video.bytes.data());
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(listener.events);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stream.size()));
+}
+BENCHMARK(BM_AnsiWriteColourArtHeard)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

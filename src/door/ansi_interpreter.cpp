@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "host/ascii.h"
 #include "host/pc_text_attribute.h"
@@ -100,8 +101,56 @@ std::uint8_t ApplyRendition(std::uint8_t attribute, std::uint16_t number) {
   return attribute;
 }
 
+// Stands in for the listener when there is none: each report compiles to nothing, so the
+// interpreter unheard runs as if it told no one. Whether anyone listens is asked once a call.
+struct Unheard {
+  void Glyphs(std::string_view, int) {}
+  void LineControl(std::uint8_t) {}
+  void EraseLeft() {}
+  void ClearScreen(AnsiClear) {}
+  void ClearToEndOfRow() {}
+  void CursorMoved(int, int) {}
+  void PositionSaved(int, int) {}
+  void AttributeSet(std::uint8_t) {}
+  void StatusQuery(std::string_view) {}
+  void EscapeShown(int, int) {}
+};
+
+// Tells the listener where a cursor move left the cursor.
+template <class Listener>
+void TellMoved(const pc::Console& console, Listener& listener) {
+  listener.CursorMoved(console.WhereX(), console.WhereY());
+}
+
+// Draws one byte as a glyph and tells the listener.
+template <class Listener>
+void WriteGlyph(pc::Console& console, std::uint8_t c, Listener& listener) {
+  const int column = console.WhereX();
+  console.WriteChar(c);
+  const char glyph = static_cast<char>(c);
+  listener.Glyphs(std::string_view(&glyph, 1), column);
+}
+
+// Draws a run of plain text; a listener hears of it a row's stretch at a time.
+template <class Listener>
+void WriteRun(pc::Console& console, std::string_view run, Listener& listener) {
+  if constexpr (std::is_same_v<Listener, Unheard>) {
+    console.WriteGlyphs(run);
+  } else {
+    while (!run.empty()) {
+      const int column = console.WhereX();
+      const auto room = static_cast<std::size_t>(console.WindowWidth() - column + 1);
+      const std::string_view stretch = run.substr(0, room);
+      console.WriteGlyphs(stretch);
+      listener.Glyphs(stretch, column);
+      run.remove_prefix(stretch.size());
+    }
+  }
+}
+
 // A byte with no sequence pending: a few controls of its own, the rest as characters.
-void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c) {
+template <class Listener>
+void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   switch (c) {
     case kEscape:
       state.AnsiSequence.PushByte(kEscape);
@@ -114,37 +163,51 @@ void PutIdle(AnsiState& state, pc::Console& console, std::uint8_t c) {
       console.WriteChar(kBackspace);
       console.WriteChar(kBlank);
       console.WriteChar(kBackspace);
+      listener.EraseLeft();
       return;
     case kTab:
       // A blank in the last column wraps to column 1, itself a tab stop, which ends the tab.
       do {
-        console.WriteChar(kBlank);
+        WriteGlyph(console, kBlank, listener);
       } while ((console.WhereX() - 1) % kTabWidth != 0);
       return;
     case kFormFeed:
       console.ClrScr();
+      listener.ClearScreen(AnsiClear::kFormFeed);
+      return;
+    case kBel:
+    case kCarriageReturn:
+    case kLineFeed:
+      console.WriteChar(c);
+      listener.LineControl(c);
       return;
     default:
-      console.WriteChar(c);
+      WriteGlyph(console, c, listener);
       return;
   }
 }
 
 // The byte after a lone ESC: "[" opens a sequence, anything else shows the ESC as a glyph.
-void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c) {
+template <class Listener>
+void PutAfterEscape(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (c == kIntroducer) {
     state.AnsiSequence.PushByte(kIntroducer);
     return;
   }
+  if (c == kEscape) {
+    WriteGlyph(console, kEscape, listener);
+    return;  // the new ESC stays pending
+  }
   console.WriteChar(kEscape);
-  if (c == kEscape) return;  // the new ESC stays pending
   // Straight to the console's character output: only its own controls act.
   console.WriteChar(c);
   state.AnsiSequence.Clear();
+  listener.EscapeShown(console.WhereX(), console.WhereY());
 }
 
 // The byte right after ESC "[": one-byte sequences, or the first digit of parameters.
-void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c) {
+template <class Listener>
+void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (IsDigit(c)) {
     state.AnsiSequence.PushByte(c);
     return;
@@ -156,37 +219,42 @@ void PutAfterIntroducer(AnsiState& state, pc::Console& console, std::uint8_t c) 
     case 's':
       state.SavedRow = static_cast<std::int16_t>(row);
       state.SavedColumn = static_cast<std::int16_t>(column);
+      listener.PositionSaved(column, row);
       return;
     case 'u':
       MoveTo(console, state.SavedColumn, state.SavedRow);
-      return;
+      break;
     case 'K':
       console.ClrEol();
+      listener.ClearToEndOfRow();
       return;
     case 'H':
     case 'f':
       MoveTo(console, 1, 1);
-      return;
+      break;
     case 'A':
       MoveTo(console, column, row - 1);
-      return;
+      break;
     case 'B':
       MoveTo(console, column, row + 1);
-      return;
+      break;
     case 'C':
       MoveTo(console, column + 1, row);
-      return;
+      break;
     case 'D':
       MoveTo(console, column - 1, row);
-      return;
+      break;
     default:
       return;  // dropped
   }
+  TellMoved(console, listener);
 }
 
 // Carries out a sequence with parameters on its final byte.
-void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c) {
-  ParameterText text(state.AnsiSequence.view().substr(kIntroducerSeen), c);
+template <class Listener>
+void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
+  const std::string_view parameters = state.AnsiSequence.view().substr(kIntroducerSeen);
+  ParameterText text(parameters, c);
   const int column = console.WhereX();
   const int row = console.WhereY();
   switch (c) {
@@ -198,22 +266,24 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
       } else if (IsDigit(text.Peek())) {
         MoveTo(console, text.TakeNumber(), target_row);
       }
-      return;
+      break;
     }
     case 'A':
       MoveTo(console, column, row - text.TakeNumber());
-      return;
+      break;
     case 'B':
       MoveTo(console, column, row + text.TakeNumber());
-      return;
+      break;
     case 'C':
       MoveTo(console, column + text.TakeNumber(), row);
-      return;
+      break;
     case 'D':
       MoveTo(console, column - text.TakeNumber(), row);
-      return;
+      break;
     case 'J':
-      if (text.TakeNumber() == 2) console.ClrScr();
+      if (text.TakeNumber() != 2) return;
+      console.ClrScr();
+      listener.ClearScreen(AnsiClear::kEraseDisplay);
       return;
     case 'm': {
       std::uint8_t attribute = console.TextAttr();
@@ -221,57 +291,86 @@ void FinishSequence(const AnsiState& state, pc::Console& console, std::uint8_t c
         attribute = ApplyRendition(attribute, text.TakeNumber());
       } while (text.TakeSeparator());
       console.SetTextAttr(attribute);
+      listener.AttributeSet(attribute);
       return;
     }
+    case 'n':
+      listener.StatusQuery(parameters);
+      return;
     default:
       return;  // K, s, u with parameters and all others
   }
+  TellMoved(console, listener);
 }
 
 // A byte after ESC "[" and a digit: more parameters, or the final byte.
-void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c) {
+template <class Listener>
+void PutParameter(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   if (IsDigit(c) || c == kSeparator) {
     // A full buffer takes no more; the final byte then acts on what fits.
     state.AnsiSequence.PushByte(c);
     return;
   }
-  FinishSequence(state, console, c);
+  FinishSequence(state, console, c, listener);
   state.AnsiSequence.Clear();
 }
 
-}  // namespace
-
-void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c) {
+// One byte, told to the listener. Inlined into both entry points: a call per byte of a
+// sequence, with the whole interpreter behind it, costs more than the work.
+template <class Listener>
+[[gnu::always_inline]] inline void Put(AnsiState& state, pc::Console& console, std::uint8_t c, Listener& listener) {
   switch (state.AnsiSequence.size()) {
     case kIdle:
-      PutIdle(state, console, c);
+      PutIdle(state, console, c, listener);
       return;
     case kEscapeSeen:
-      PutAfterEscape(state, console, c);
+      PutAfterEscape(state, console, c, listener);
       return;
     case kIntroducerSeen:
-      PutAfterIntroducer(state, console, c);
+      PutAfterIntroducer(state, console, c, listener);
       return;
     default:
-      PutParameter(state, console, c);
+      PutParameter(state, console, c, listener);
       return;
   }
 }
 
-void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text) {
+// A string: runs of plain text at once, the other bytes one by one.
+template <class Listener>
+void Write(AnsiState& state, pc::Console& console, std::string_view text, Listener& listener) {
   std::size_t at = 0;
   while (at < text.size()) {
     if (state.AnsiSequence.size() == kIdle) {
       std::size_t end = at;
       while (end < text.size() && IsPlainText(static_cast<std::uint8_t>(text[end]))) ++end;
       if (end > at) {
-        console.WriteGlyphs(text.substr(at, end - at));
+        WriteRun(console, text.substr(at, end - at), listener);
         at = end;
         continue;
       }
     }
-    AnsiPutChar(state, console, static_cast<std::uint8_t>(text[at]));
+    Put(state, console, static_cast<std::uint8_t>(text[at]), listener);
     ++at;
+  }
+}
+
+}  // namespace
+
+void AnsiPutChar(AnsiState& state, pc::Console& console, std::uint8_t c, AnsiListener* listener) {
+  if (listener == nullptr) {
+    Unheard unheard;
+    Put(state, console, c, unheard);
+  } else {
+    Put(state, console, c, *listener);
+  }
+}
+
+void AnsiWrite(AnsiState& state, pc::Console& console, std::string_view text, AnsiListener* listener) {
+  if (listener == nullptr) {
+    Unheard unheard;
+    Write(state, console, text, unheard);
+  } else {
+    Write(state, console, text, *listener);
   }
 }
 

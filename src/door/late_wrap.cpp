@@ -17,8 +17,8 @@ namespace door {
 namespace {
 
 using namespace host::ascii;
-constexpr std::size_t kHeldMost = 255;
-constexpr std::size_t kIntroducerLength = 2;  // ESC [
+constexpr std::string_view kControlSequenceIntroducer = "\x1b[";
+constexpr char kStatusQueryFinal = 'n';
 
 constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kEraseLeft = "\b \b";
@@ -47,126 +47,51 @@ Cursor LocalCursor(Door& door) { return Cursor{door.pc.console.WhereX(), door.pc
 
 std::string Position(const Cursor& at) { return CursorPositionSequence(at.column, at.row).str(); }
 
-// The first number of a sequence's parameters, as the interpreter takes it (16-bit wrap).
-std::uint16_t FirstNumber(std::string_view sequence) {
-  std::uint16_t number = 0;
-  for (std::size_t i = kIntroducerLength; i < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9'; ++i) {
-    number = static_cast<std::uint16_t>(number * 10 + (sequence[i] - '0'));
-  }
-  return number;
-}
+// Turns what the local interpreter did into the bytes that make a late-wrapping terminal
+// show the local screen: absolute places instead of moves, wraps and homes made explicit.
+class Rewriter final : public AnsiListener {
+ public:
+  Rewriter(std::string& out, bool graphics) : out_(out), graphics_(graphics) {}
 
-// A glyph drawn at `before`: the character, and the wrap made explicit after column 80.
-void Glyph(std::string& out, std::uint8_t shown, const Cursor& before) {
-  out.push_back(static_cast<char>(shown));
-  if (before.column == machine::kScreenColumns) out += kCrLf;
-}
-
-// What the caller is sent for a byte that the interpreter took while idle.
-void IdleByte(Door& door, std::string& out, std::uint8_t c, const Cursor& before, const Cursor& after) {
-  switch (c) {
-    case kNul:
-      return;
-    case kBackspace:
-    case kDelete:
-      if (before.column > 1) out += kEraseLeft;
-      return;
-    case kTab: {
-      // the blanks it wrote: to the tab stop, or to column 80 and the wrap
-      const bool wrapped = after.column <= before.column;
-      const int blanks = wrapped ? machine::kScreenColumns - before.column + 1 : after.column - before.column;
-      out.append(static_cast<std::size_t>(blanks), ' ');
-      if (wrapped) out += kCrLf;
-      return;
+  // A control byte's glyph has no form on the caller's terminal: a blank keeps its place. A
+  // glyph in column 80 is followed by the wrap, made explicit.
+  void Glyphs(std::string_view glyphs, int column) override {
+    for (const char glyph : glyphs) {
+      out_.push_back(static_cast<std::uint8_t>(glyph) < kFirstPrintable ? ' ' : glyph);
     }
-    case kFormFeed:
-      if (door.session.Graphics) {
-        out += kClearAndHome;
-      } else {
-        out.push_back(static_cast<char>(c));
-      }
-      return;
-    case kBel:
-    case kCarriageReturn:
-    case kLineFeed:
-      out.push_back(static_cast<char>(c));
-      return;
-    default:
-      // a control byte's glyph has no form on the caller's terminal: a blank keeps its place
-      Glyph(out, c < kFirstPrintable ? ' ' : c, before);
-      return;
+    if (column + static_cast<int>(glyphs.size()) - 1 == machine::kScreenColumns) out_ += kCrLf;
   }
-}
-
-// What the caller is sent for a finished escape sequence.
-void FinishedSequence(Door& door, std::string& out, const std::string& sequence, const Cursor& after) {
-  if (sequence.size() == kIntroducerLength) {
-    // ESC and one byte that is not "[": both were drawn as glyphs
-    out += "  ";
-    out += Position(after);
-    return;
-  }
-  const char final_byte = sequence.back();
-  const bool parameters = sequence.size() > kIntroducerLength + 1;
-  switch (final_byte) {
-    case 'H':
-    case 'f':
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      out += Position(after);
-      return;
-    case 's':
-    case 'u':
-      if (!parameters) out += Position(after);
-      return;
-    case 'K':
-      if (!parameters) out += kClearToEndOfRow;
-      return;
-    case 'J':
-      if (parameters && FirstNumber(sequence) == 2) out += kClearAndHome;
-      return;
-    case 'm':
-      if (parameters) out += AnsiColorSequence(door.pc.console.TextAttr()).view();
-      return;
-    case 'n':
-      if (parameters) out += sequence;  // the cursor report query: it changes no screen
-      return;
-    default:
-      return;
-  }
-}
-
-void RewriteByte(Door& door, std::string& out, std::uint8_t c) {
-  LateWrapState& state = door.late_wrap;
-  const Cursor before = LocalCursor(door);
-  const std::size_t pending_before = door.ansi.AnsiSequence.size();
-  AnsiPutChar(door.ansi, door.pc.console, c);
-  const std::size_t pending_after = door.ansi.AnsiSequence.size();
-  const Cursor after = LocalCursor(door);
-  if (pending_before == 0) {
-    if (pending_after > 0) {
-      state.held.assign(1, static_cast<char>(c));
+  void LineControl(std::uint8_t c) override { out_.push_back(static_cast<char>(c)); }
+  void EraseLeft() override { out_ += kEraseLeft; }
+  // Without graphics the caller is sent the form feed itself.
+  void ClearScreen(AnsiClear by) override {
+    if (by == AnsiClear::kFormFeed && !graphics_) {
+      out_.push_back(static_cast<char>(kFormFeed));
     } else {
-      IdleByte(door, out, c, before, after);
+      out_ += kClearAndHome;
     }
-    return;
   }
-  if (pending_after > 0) {
-    if (pending_before == 1 && c == kEscape) {
-      Glyph(out, ' ', before);  // the ESC before it was drawn; this one is pending now
-      state.held.assign(1, static_cast<char>(c));
-    } else if (state.held.size() < kHeldMost) {
-      state.held.push_back(static_cast<char>(c));
-    }
-    return;
+  void ClearToEndOfRow() override { out_ += kClearToEndOfRow; }
+  void CursorMoved(int column, int row) override { out_ += Position(Cursor{column, row}); }
+  // Sent as the place itself: some late-wrapping terminals take ESC[s for another command.
+  void PositionSaved(int column, int row) override { out_ += Position(Cursor{column, row}); }
+  void AttributeSet(std::uint8_t attribute) override { out_ += AnsiColorSequence(attribute).view(); }
+  // The cursor report query changes no screen; the caller's terminal answers it.
+  void StatusQuery(std::string_view parameters) override {
+    out_ += kControlSequenceIntroducer;
+    out_ += parameters;
+    out_.push_back(kStatusQueryFinal);
   }
-  std::string sequence = std::move(state.held);
-  state.held.clear();
-  sequence.push_back(static_cast<char>(c));
-  FinishedSequence(door, out, sequence, after);
-}
+  // Both bytes were drawn as glyphs.
+  void EscapeShown(int column, int row) override {
+    out_ += "  ";
+    out_ += Position(Cursor{column, row});
+  }
+
+ private:
+  std::string& out_;
+  bool graphics_;
+};
 
 }  // namespace
 
@@ -236,7 +161,8 @@ void LateWrapWrite(Door& door, std::string_view text) {
     out += "\x1b[1;" + std::to_string(machine::kOutputBottomRow) + "r";
     out += Position(LocalCursor(door));
   }
-  for (const char c : text) RewriteByte(door, out, static_cast<std::uint8_t>(c));
+  Rewriter rewriter(out, door.session.Graphics);
+  AnsiWrite(door.ansi, door.pc.console, text, &rewriter);
   if (remote) RemoteWrite(door, out);
 }
 

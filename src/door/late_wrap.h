@@ -3,8 +3,8 @@
 // ESC[2J, and some take ESC[s for another command. The door's output assumes an ANSI-BBS
 // terminal, which wraps at once. For a late-wrapping caller (WALLNOTE_WRAP=vt, or auto and
 // the probe's answer) the caller's stream is rewritten so that it shows the same screen as
-// the local one: the local interpreter mirrors the caller's screen, so after each byte the
-// door knows where the cursor stands and what the byte did there.
+// the local one: the local interpreter mirrors the caller's screen and tells the rewrite
+// what each byte did there and where the cursor stands after it.
 //
 // The rewrite: a character that lands in column 80 is followed by CR LF; cursor moves and
 // ESC[s / ESC[u become the absolute position the local cursor took; ESC[2J and a form feed
@@ -29,12 +29,11 @@ enum class WrapMode { kBbs, kVt, kAuto };
 inline constexpr std::string_view kWrapSettingName = "WALLNOTE_WRAP";
 WrapMode ParseWrapSetting(std::string_view value);
 
-// The rewrite's state: on or off for this caller, and the bytes of an escape sequence that
-// the local interpreter has not finished yet.
+// The rewrite's state: on or off for this caller. An unfinished escape sequence is the local
+// interpreter's to hold; the rewrite hears of it when it is done.
 struct LateWrapState {
   bool active = false;       // the caller's terminal wraps late
   bool region_set = false;   // the caller's scroll region is rows 1-23
-  std::string held;          // ESC ... of an unfinished sequence, 255 bytes at most
 };
 
 // The probe: ESC[1;80H, a blank, ESC[6n to the caller alone. A cursor report of row 1 is a
