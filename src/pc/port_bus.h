@@ -26,8 +26,9 @@ struct SerialCard {
   int irq = 4;
 };
 using SerialCards = std::array<SerialCard, kSerialPortCount>;
-inline constexpr SerialCards kStandardSerialCards = {SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3},
-                                                     SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3}};
+inline constexpr SerialCards kStandardSerialCards = {
+    SerialCard{UartKind::k16550A, kStandardSerialIrqs[0]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[1]},
+    SerialCard{UartKind::k16550A, kStandardSerialIrqs[2]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[3]}};
 
 struct PortAccess {
   std::uint16_t port = 0;
