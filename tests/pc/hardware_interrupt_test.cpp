@@ -154,14 +154,14 @@ TEST_F(HardwareInterruptTest, DosGetsAndSetsVectors) {
 TEST_F(HardwareInterruptTest, EveryPortAccessIsTraced) {
   Start();
   const std::uint64_t before = machine->ports.trace.Count();
-  machine->Out(kCom2 + reg::kScratch, 0x42);
-  const std::uint8_t value = machine->In(kCom2 + reg::kScratch);
+  machine->Out(kCom2 + reg::kLineControl, 0x42);
+  const std::uint8_t value = machine->In(kCom2 + reg::kLineControl);
   const std::uint8_t nothing = machine->In(0x300);
   EXPECT_EQ(value, 0x42);
   EXPECT_EQ(nothing, 0xFF);
   EXPECT_EQ(machine->ports.trace.Since(before),
-            (std::vector<pc::PortAccess>{{kCom2 + reg::kScratch, 0x42, true},
-                                         {kCom2 + reg::kScratch, 0x42, false},
+            (std::vector<pc::PortAccess>{{kCom2 + reg::kLineControl, 0x42, true},
+                                         {kCom2 + reg::kLineControl, 0x42, false},
                                          {0x300, 0xFF, false}}));
 }
 
