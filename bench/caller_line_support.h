@@ -1,24 +1,22 @@
 // Support for the benchmarks of a remote caller's line: a folder with the door's files for a
 // caller on COM2 at 38400, the two kinds of line a caller is on (a pseudo-terminal behind
-// stdio, a telnet connection over loopback TCP), and a thread that plays the caller's side.
+// stdio, a telnet connection over loopback TCP, both made as the line tests make them), and
+// reading and writing the caller's side.
 #pragma once
 
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "harness/descriptor_ends.h"
 #include "host/line/line_settings.h"
 
 namespace bench_support {
@@ -77,71 +75,39 @@ class CallerConnection {
  public:
   explicit CallerConnection(LineKind kind) : kind_(kind) {
     if (kind == LineKind::kStdioPty) {
-      OpenPty();
+      testing_support::PseudoTerminal terminal;
+      // raw, as the door puts it, for the programs compared with the door that do not
+      termios raw{};
+      if (terminal.slave.get() >= 0 && tcgetattr(terminal.slave.get(), &raw) == 0) {
+        cfmakeraw(&raw);
+        tcsetattr(terminal.slave.get(), TCSANOW, &raw);
+      }
+      door_ = std::move(terminal.slave);
+      caller_ = std::move(terminal.master);
     } else {
-      OpenTcp();
+      testing_support::LoopbackConnection connection;
+      door_ = std::move(connection.door);
+      caller_ = std::move(connection.caller);
     }
   }
-  ~CallerConnection() {
-    CloseCallerSide();
-    if (door_fd_ >= 0) close(door_fd_);
-  }
-  CallerConnection(const CallerConnection&) = delete;
-  CallerConnection& operator=(const CallerConnection&) = delete;
 
-  bool Ok() const { return door_fd_ >= 0 && caller_fd_ >= 0; }
-  int DoorFd() const { return door_fd_; }
-  int CallerFd() const { return caller_fd_; }
+  bool Ok() const { return door_.get() >= 0 && caller_.get() >= 0; }
+  int DoorFd() const { return door_.get(); }
+  int CallerFd() const { return caller_.get(); }
   // The caller hangs up.
-  void CloseCallerSide() {
-    if (caller_fd_ >= 0) close(caller_fd_);
-    caller_fd_ = -1;
-  }
+  void CloseCallerSide() { caller_.Close(); }
   // The door's choice of line for COM2: stdio, or the socket in telnet.
   host::ComLineChoices Choices() const {
     host::ComLineChoices choices = host::DefaultLineChoices();
     choices[kCallerPort - 1] = host::ParseLineSetting(
-        kCallerPort, kind_ == LineKind::kStdioPty ? std::string("stdio") : "fd:" + std::to_string(door_fd_));
+        kCallerPort, kind_ == LineKind::kStdioPty ? std::string("stdio") : "fd:" + std::to_string(door_.get()));
     return choices;
   }
 
  private:
-  void OpenPty() {
-    caller_fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (caller_fd_ < 0 || grantpt(caller_fd_) != 0 || unlockpt(caller_fd_) != 0) return;
-    char name[128];
-    if (ptsname_r(caller_fd_, name, sizeof name) != 0) return;
-    door_fd_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios raw{};
-    if (door_fd_ >= 0 && tcgetattr(door_fd_, &raw) == 0) {
-      cfmakeraw(&raw);
-      tcsetattr(door_fd_, TCSANOW, &raw);
-    }
-  }
-  void OpenTcp() {
-    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(listener, 1) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      if (listener >= 0) close(listener);
-      return;
-    }
-    caller_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (caller_fd_ >= 0 && connect(caller_fd_, reinterpret_cast<sockaddr*>(&address), size) == 0) {
-      door_fd_ = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-    close(listener);
-    const int on = 1;
-    if (door_fd_ >= 0) setsockopt(door_fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (caller_fd_ >= 0) setsockopt(caller_fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-
   LineKind kind_;
-  int door_fd_ = -1;
-  int caller_fd_ = -1;
+  testing_support::Fd door_;
+  testing_support::Fd caller_;
 };
 
 // Reads up to `size` bytes from fd, waiting at most timeout_ms; 0 on time-out, -1 at the end.
@@ -153,16 +119,7 @@ inline long ReadSome(int fd, char* buffer, std::size_t size, int timeout_ms) {
   return count > 0 ? static_cast<long>(count) : -1;
 }
 
-// Writes all of `bytes` to fd.
-inline bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = write(fd, bytes.data() + done, bytes.size() - done);
-    if (count <= 0) return false;
-    done += static_cast<std::size_t>(count);
-  }
-  return true;
-}
+using testing_support::WriteAll;
 
 // Reads from fd until `text` has arrived (or the time-out or the end); keeps what it read.
 inline bool ReadUntil(int fd, const std::string& text, std::string& seen, int timeout_ms = 10'000) {

@@ -3,6 +3,7 @@
 #include "machine/machine.h"
 #include "pc/interrupt_controller.h"
 #include "pc/interrupts.h"
+#include "pc/port_bus.h"
 #include "pc/uart.h"
 
 namespace machine {
@@ -11,20 +12,11 @@ namespace {
 
 namespace reg = pc::uart;
 
-struct StandardPort {
-  std::uint16_t base_address;
-  int irq;
-};
-// COM1-COM4. On the standard lines the vector is the line + 0x08 and the mask bit 1 << line.
-constexpr std::array<StandardPort, 4> kStandardPorts = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
 constexpr std::int16_t kFirstPort = 1;
-constexpr std::int16_t kLastPort = 4;
+constexpr std::int16_t kLastPort = pc::kSerialPortCount;
 
-constexpr int kLinesPerController = 8;
-constexpr std::int16_t kLastFirstControllerIrq = 7;
-constexpr int kFirstControllerVectorBase = 0x08;   // lines 0-7: vectors 0x08-0x0F
-constexpr int kSecondControllerVectorBase = 0x68;  // lines 8-15: vectors 0x70-0x77
-constexpr std::uint16_t kMaskPortOffset = 1;       // from the controller's command port
+constexpr std::int16_t kLastFirstControllerIrq = pc::kIrqLinesPerController - 1;
+constexpr std::uint16_t kMaskPortOffset = 1;  // from the controller's command port
 
 constexpr std::uint8_t kModemControlOn = reg::kMcrDtr | reg::kMcrRts | reg::kMcrOut2;
 constexpr std::uint8_t kFifosOnAt14Bytes = reg::kFcrEnable | reg::kFcrTrigger14;
@@ -99,12 +91,11 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
 
   com.second_controller = irq_override > kLastFirstControllerIrq;
   com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
-  const StandardPort& standard = kStandardPorts[static_cast<std::size_t>(port - kFirstPort)];
-  com.base_address = standard.base_address;
-  const int irq = irq_override == 0 ? standard.irq : irq_override;
-  const int vector_base = com.second_controller ? kSecondControllerVectorBase : kFirstControllerVectorBase;
-  com.vector = static_cast<std::uint8_t>(irq + vector_base);
-  com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % kLinesPerController));
+  const auto index = static_cast<std::size_t>(port - kFirstPort);
+  com.base_address = pc::kSerialBaseAddresses[index];
+  const int irq = irq_override == 0 ? pc::kStandardSerialIrqs[index] : irq_override;
+  com.vector = pc::VectorOfIrq(irq);
+  com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));
 
   // whatever the UART holds from before is read and thrown away
   (void)ReadRegister(machine, reg::kReceiveBuffer);

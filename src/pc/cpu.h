@@ -27,6 +27,11 @@ inline constexpr std::uint8_t kFirstIrqVector = 0x08;
 inline constexpr std::uint8_t kFirstSecondIrqVector = 0x70;
 inline constexpr int kIrqLinesPerController = 8;
 
+// The vector of hardware interrupt line 0-15.
+constexpr std::uint8_t VectorOfIrq(int irq) {
+  return static_cast<std::uint8_t>(irq < kIrqLinesPerController ? kFirstIrqVector + irq
+                                                                : kFirstSecondIrqVector + (irq - kIrqLinesPerController));
+}
 // The hardware interrupt line served by a vector, or -1 for a vector of no line.
 int IrqOfVector(std::uint8_t vector);
 

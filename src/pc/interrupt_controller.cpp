@@ -34,24 +34,12 @@ std::uint8_t InterruptController::Acknowledge(int line) {
   return static_cast<std::uint8_t>(vector_base_ + line);
 }
 
-std::uint8_t InterruptController::ReadCommandPort() const { return read_in_service_ ? in_service_ : requests_; }
-
 void InterruptController::WriteCommandPort(std::uint8_t value) {
-  if ((value & pic::kIcw1) != 0) return;
-  if ((value & pic::kOcw3) != 0) {
-    const std::uint8_t read = value & pic::kOcw3ReadBits;
-    if (read == pic::kOcw3ReadRequests) read_in_service_ = false;
-    if (read == pic::kOcw3ReadInService) read_in_service_ = true;
-    return;
-  }
-  const std::uint8_t command = value & pic::kOcw2CommandBits;
-  if (command == pic::kNonSpecificEoi) {
+  if ((value & (pic::kIcw1 | pic::kOcw3)) != 0) return;
+  if ((value & pic::kOcw2CommandBits) == pic::kNonSpecificEoi) {
     // ends the highest-priority interrupt in service: the lowest bit set
     in_service_ = static_cast<std::uint8_t>(in_service_ & (in_service_ - 1));
-  } else if (command == pic::kSpecificEoi) {
-    in_service_ = static_cast<std::uint8_t>(in_service_ & ~BitOf(value & pic::kOcw2LineBits));
   }
-  // the rotation commands are not modelled
 }
 
 InterruptControllers::InterruptControllers()

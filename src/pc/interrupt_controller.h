@@ -19,16 +19,14 @@ inline constexpr int kCascadeLine = 2;  // the second controller's output enters
 
 // Command port writes. Bit 4 set: ICW1, the start of an initialisation, which the BIOS has
 // done and this model does not repeat. Bits 4 and 3 clear: OCW2, an end-of-interrupt command.
-// Bit 3 set with bit 4 clear: OCW3, which selects the register the command port reads.
+// Bit 3 set with bit 4 clear: OCW3 (the register the command port reads, the special mask),
+// which nothing here sends: it changes nothing, and the command port reads the requests.
 inline constexpr std::uint8_t kIcw1 = 0x10;
 inline constexpr std::uint8_t kOcw3 = 0x08;
 inline constexpr std::uint8_t kOcw2CommandBits = 0xE0;  // R, SL and EOI
+// The one OCW2 the driver and the BIOS send; the specific end of interrupt and the rotations
+// are not modelled.
 inline constexpr std::uint8_t kNonSpecificEoi = 0x20;
-inline constexpr std::uint8_t kSpecificEoi = 0x60;      // with the line in bits 0-2
-inline constexpr std::uint8_t kOcw2LineBits = 0x07;
-inline constexpr std::uint8_t kOcw3ReadBits = 0x03;
-inline constexpr std::uint8_t kOcw3ReadRequests = 0x02;   // IRR
-inline constexpr std::uint8_t kOcw3ReadInService = 0x03;  // ISR
 
 // The masks the BIOS leaves: timer, keyboard and the cascade on; everything else off.
 inline constexpr std::uint8_t kBiosFirstMask = 0xF8;
@@ -50,7 +48,7 @@ class InterruptController {
   // The processor takes the interrupt of `line`: it goes in service. Returns its vector.
   std::uint8_t Acknowledge(int line);
 
-  std::uint8_t ReadCommandPort() const;
+  std::uint8_t ReadCommandPort() const { return requests_; }
   void WriteCommandPort(std::uint8_t value);
   std::uint8_t ReadMaskPort() const { return mask_; }
   void WriteMaskPort(std::uint8_t value) { mask_ = value; }
@@ -64,7 +62,6 @@ class InterruptController {
   std::uint8_t mask_;
   std::uint8_t requests_ = 0;
   std::uint8_t in_service_ = 0;
-  bool read_in_service_ = false;  // OCW3: the command port reads ISR instead of IRR
 };
 
 // The cascaded pair as the I/O bus and the processor see it.

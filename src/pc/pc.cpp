@@ -28,6 +28,7 @@ void ApplyEnvironmentSettings(PcSettings& settings) {
       if (letter >= 'A' && letter <= 'Z' && !value.empty()) settings.drive_roots[letter] = value;
     }
   }
+  ApplyUartSettings(settings.environment, settings.serial_cards);
   std::int32_t irq = 0;
   if (settings.arguments.size() >= 2 && ParseInteger(settings.arguments[1], irq) && irq >= 1 && irq <= kHighestIrq) {
     for (SerialCard& card : settings.serial_cards) card.irq = irq;

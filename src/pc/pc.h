@@ -42,10 +42,10 @@ struct PcSettings {
   SerialCards serial_cards = kStandardSerialCards;
 };
 
-// Reads the host binding's settings (WALLNOTE_DRIVE_<letter>) from the environment. The
-// serial cards of this machine have no jumpers to set: when word 2 of the command line names
-// an interrupt line (1-15) for the door's serial port, every card is set to that line, so a
-// command line written for a PC works unchanged.
+// Reads the host binding's settings (WALLNOTE_DRIVE_<letter>, WALLNOTE_UART<n>) from the
+// environment. The serial cards of this machine have no jumpers to set: when word 2 of the
+// command line names an interrupt line (1-15) for the door's serial port, every card is set
+// to that line, so a command line written for a PC works unchanged.
 void ApplyEnvironmentSettings(PcSettings& settings);
 
 // The civil date of a local time given as microseconds since 1970-01-01 00:00.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pc/short_string.h"
+
 namespace pc {
 
 namespace {
@@ -15,6 +17,23 @@ PortBus::PortBus(const SerialCards& cards, const LineOpener& open_line)
     : cards_(cards),
       uarts_{Uart(cards[0].uart, OpenerOf(open_line, 1)), Uart(cards[1].uart, OpenerOf(open_line, 2)),
              Uart(cards[2].uart, OpenerOf(open_line, 3)), Uart(cards[3].uart, OpenerOf(open_line, 4))} {}
+
+std::optional<UartKind> UartKindNamed(std::string_view value) {
+  const std::string word = UpperAscii(value);
+  if (word == "8250") return UartKind::k8250;
+  if (word == "16450") return UartKind::k16450;
+  if (word == "16550A") return UartKind::k16550A;
+  return std::nullopt;
+}
+
+void ApplyUartSettings(const std::map<std::string, std::string>& environment, SerialCards& cards) {
+  for (int com_number = 1; com_number <= kSerialPortCount; ++com_number) {
+    const auto setting = environment.find(std::string(kUartSettingPrefix) + std::to_string(com_number));
+    if (setting == environment.end()) continue;
+    const std::optional<UartKind> kind = UartKindNamed(setting->second);
+    if (kind) cards[static_cast<std::size_t>(com_number - 1)].uart = *kind;
+  }
+}
 
 void PortBus::Service() {
   bool changed = false;

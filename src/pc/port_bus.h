@@ -7,6 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "pc/interrupt_controller.h"
@@ -26,8 +30,17 @@ struct SerialCard {
   int irq = 4;
 };
 using SerialCards = std::array<SerialCard, kSerialPortCount>;
-inline constexpr SerialCards kStandardSerialCards = {SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3},
-                                                     SerialCard{UartKind::k16550A, 4}, SerialCard{UartKind::k16550A, 3}};
+inline constexpr SerialCards kStandardSerialCards = {
+    SerialCard{UartKind::k16550A, kStandardSerialIrqs[0]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[1]},
+    SerialCard{UartKind::k16550A, kStandardSerialIrqs[2]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[3]}};
+
+// WALLNOTE_UART<n>, n 1-4: the UART on COM<n>'s card, 8250, 16450 or 16550a in any letter case.
+inline constexpr std::string_view kUartSettingPrefix = "WALLNOTE_UART";
+// The UART a value of WALLNOTE_UART<n> names; none for any other value.
+std::optional<UartKind> UartKindNamed(std::string_view value);
+// Puts on each card the UART its WALLNOTE_UART<n> names; a card whose setting is unset or
+// names none keeps its UART (the settings check has refused such a value before the start).
+void ApplyUartSettings(const std::map<std::string, std::string>& environment, SerialCards& cards);
 
 struct PortAccess {
   std::uint16_t port = 0;

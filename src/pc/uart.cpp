@@ -8,6 +8,7 @@ using namespace uart;
 
 namespace {
 constexpr std::uint8_t kNothingConnected = 0xFF;  // what the data bus reads where no register answers
+constexpr std::size_t kTriggerLevel14 = 14;
 }  // namespace
 
 std::uint8_t Uart::ReadOther(std::uint16_t offset) {
@@ -19,7 +20,6 @@ std::uint8_t Uart::ReadOther(std::uint16_t offset) {
     case kInterruptEnable: value = latch ? dlm_ : ier_; break;
     case kInterruptId: value = ReadInterruptId(); break;
     case kLineControl: value = lcr_; break;
-    case kScratch: value = kind_ == UartKind::k8250 ? kNothingConnected : scratch_; break;
     default: break;
   }
   return value;
@@ -45,9 +45,6 @@ void Uart::WriteOther(std::uint16_t offset, std::uint8_t value) {
       break;
     case kFifoControl: WriteFifoControl(value); break;
     case kLineControl: WriteLineControl(value); break;
-    case kScratch:
-      if (kind_ != UartKind::k8250) scratch_ = value;
-      break;
     default: break;  // the status registers are read-only
   }
 }
@@ -112,7 +109,8 @@ void Uart::WriteFifoControl(std::uint8_t value) {
   if (!enable) return;
   if ((value & kFcrClearReceive) != 0) rx_count_ = 0;
   if ((value & kFcrClearTransmit) != 0) tx_count_ = 0;
-  trigger_bits_ = value & kFcrTriggerBits;
+  // The driver asks for 14 bytes; the levels of 4 and 8, which it never asks for, act as 1.
+  trigger_level_ = (value & kFcrTriggerBits) == kFcrTrigger14 ? kTriggerLevel14 : 1;
 }
 
 void Uart::WriteLineControl(std::uint8_t value) {

@@ -30,7 +30,7 @@ inline constexpr std::uint16_t kLineControl = 3;
 inline constexpr std::uint16_t kModemControl = 4;
 inline constexpr std::uint16_t kLineStatus = 5;
 inline constexpr std::uint16_t kModemStatus = 6;
-inline constexpr std::uint16_t kScratch = 7;  // not on the 8250
+// Offset 7, the scratch register of the 16450 and 16550A, is not modelled: it reads 0xFF.
 inline constexpr std::uint16_t kRegisterCount = 8;
 
 // Interrupt enable register.
@@ -56,10 +56,7 @@ inline constexpr std::uint8_t kFcrClearReceive = 0x02;
 inline constexpr std::uint8_t kFcrClearTransmit = 0x04;
 inline constexpr std::uint8_t kFcrDmaMode = 0x08;  // no DMA on this machine: ignored
 inline constexpr std::uint8_t kFcrTriggerBits = 0xC0;
-inline constexpr std::uint8_t kFcrTrigger1 = 0x00;
-inline constexpr std::uint8_t kFcrTrigger4 = 0x40;
-inline constexpr std::uint8_t kFcrTrigger8 = 0x80;
-inline constexpr std::uint8_t kFcrTrigger14 = 0xC0;
+inline constexpr std::uint8_t kFcrTrigger14 = 0xC0;  // the level the driver sets; 4 and 8 are not modelled
 
 // Line control register. The word length, stop bits and parity have no meaning on a host
 // line and are only kept.
@@ -109,10 +106,14 @@ inline constexpr std::int32_t kClockBps = 115200;
 inline constexpr std::size_t kFifoBytes = 16;
 }  // namespace uart
 
+// The kinds a serial card may carry. To the door they differ in the FIFOs alone: the 8250 and
+// the 16450 have one receive buffer and one holding register and ignore the FIFO control
+// write. What else tells them apart (the 16450's scratch register, the chips' timing) the
+// driver never looks at.
 enum class UartKind {
-  k8250,    // no scratch register, no FIFOs
-  k16450,   // scratch register, no FIFOs
-  k16550A,  // scratch register, 16-byte FIFOs when switched on
+  k8250,
+  k16450,
+  k16550A,  // 16-byte FIFOs when switched on
 };
 
 class Uart {
@@ -151,7 +152,7 @@ class Uart {
     // Highest priority first. The line-status interrupt never comes: no byte is overrun and a
     // host line has no parity, framing or break errors.
     if ((ier_ & uart::kIerReceivedData) != 0 && rx_count_ > 0) {
-      if (!fifos_on_ || rx_count_ >= TriggerLevel()) return uart::kIirReceivedData;
+      if (!fifos_on_ || rx_count_ >= trigger_level_) return uart::kIirReceivedData;
       // Fewer bytes than the trigger level, and the line had no more when it was last looked
       // at: the character time-out, which a 16550A gives after four idle character times.
       return uart::kIirCharacterTimeout;
@@ -182,14 +183,6 @@ class Uart {
   void WriteOther(std::uint16_t offset, std::uint8_t value);
   std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
-  std::size_t TriggerLevel() const {
-    switch (trigger_bits_) {
-      case uart::kFcrTrigger4: return 4;
-      case uart::kFcrTrigger8: return 8;
-      case uart::kFcrTrigger14: return 14;
-      default: return 1;
-    }
-  }
   void PullReceived();
   void PushTransmit();
   // The bytes the line did not take at once: a flush, then the rest offered again.
@@ -218,9 +211,8 @@ class Uart {
   std::uint8_t lcr_ = 0;
   std::uint8_t mcr_ = 0;
   std::uint8_t msr_ = 0;  // the inputs as last sampled, with the deltas since the last read
-  std::uint8_t scratch_ = 0;
   std::uint8_t dll_ = 0, dlm_ = 0;
-  std::uint8_t trigger_bits_ = uart::kFcrTrigger1;
+  std::size_t trigger_level_ = 1;  // received bytes that raise the interrupt while the FIFOs are on
   bool fifos_on_ = false;
   bool modem_control_sent_ = false;
   std::int32_t speed_sent_bps_ = 0;

@@ -50,6 +50,7 @@ while IFS='|' read -r setting said; do
 done << 'CASES'
 WALLNOTE_CHARSET=utf-16|it takes cp437, utf8 or auto
 WALLNOTE_WRAP=yes|it takes bbs, vt or auto
+WALLNOTE_UART2=16550|it takes 8250, 16450 or 16550a
 WALLNOTE_COM1=junk|it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT
 WALLNOTE_COM7=stdio|names no serial port
 WALLNOTE_DRIVE_C=relative|it takes a host folder's full path
@@ -62,6 +63,11 @@ run_door WALLNOTE_CHARSTE=utf8
 [ "$rc" = 78 ] && fail "an unknown name was refused"
 grep -qF "wallnote: WALLNOTE_CHARSTE is no setting of this door (see wallnote --help); it is ignored" "$err" ||
   fail "an unknown name was not said: $(cat "$err")"
+
+# every UART a card may carry is taken, in any case, and said nothing of
+run_door WALLNOTE_UART1=8250 WALLNOTE_UART2=16450 WALLNOTE_UART3=16550a WALLNOTE_UART4=16550A
+[ "$rc" = 1 ] || fail "with every UART set: exit code $rc, not 1 ($(cat "$err"))"
+grep -qF "WALLNOTE_UART" "$err" && fail "a UART setting was said: $(cat "$err")"
 
 # a log that is a FIFO nobody reads holds nothing up: the door gets to its own end
 mkfifo "$work/log.fifo"

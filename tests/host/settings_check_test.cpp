@@ -29,6 +29,10 @@ const std::vector<Junk>& JunkCases() {
       {"WALLNOTE_CHARSET", "", "WALLNOTE_CHARSET is empty: it takes cp437, utf8 or auto"},
       {"WALLNOTE_WRAP", "yes", "WALLNOTE_WRAP is \"yes\": it takes bbs, vt or auto"},
       {"WALLNOTE_WRAP", "bbs ", "WALLNOTE_WRAP is \"bbs \": it takes bbs, vt or auto"},
+      {"WALLNOTE_UART1", "16550", "WALLNOTE_UART1 is \"16550\": it takes 8250, 16450 or 16550a"},
+      {"WALLNOTE_UART2", "", "WALLNOTE_UART2 is empty: it takes 8250, 16450 or 16550a"},
+      {"WALLNOTE_UART3", "16550A-x", "WALLNOTE_UART3 is \"16550A-x\": it takes 8250, 16450 or 16550a"},
+      {"WALLNOTE_UART4", "8251", "WALLNOTE_UART4 is \"8251\": it takes 8250, 16450 or 16550a"},
       {"WALLNOTE_COM1", "junk", "WALLNOTE_COM1 is \"junk\": it is none of stdio, fd:N, fd:N:raw, tcp:ADDRESS:PORT"},
       {"WALLNOTE_COM4", "fd:x", "WALLNOTE_COM4 is \"fd:x\": \"x\" is not a descriptor number"},
       {"WALLNOTE_COM2", "tcp:1.2.3.4:99999", "\"99999\" is not a port number (0-65535)"},
@@ -80,6 +84,8 @@ TEST(SettingChecks, GoodValuesPass) {
       {"WALLNOTE_COM3", "tcp:[::1]:0"},  {"WALLNOTE_COM4", "/dev/ttyUSB0"},
       {"WALLNOTE_DRIVE_C", "/"},         {"WALLNOTE_DRIVE_d", "/srv/bbs"},
       {"WALLNOTE_LOG", "wallnote.log"},  {"WALLNOTE_CONSOLE", "/run/wallnote/node1.sock"},
+      {"WALLNOTE_UART1", "8250"},        {"WALLNOTE_UART2", "16450"},
+      {"WALLNOTE_UART3", "16550A"},      {"WALLNOTE_UART4", "16550a"},
       {"PATH", "junk"},                  {"WALLNOTE", "x"},
   };
   EXPECT_TRUE(host::SettingFailures(good, host::LinuxSettingChecks()).empty());

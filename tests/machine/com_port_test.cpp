@@ -333,13 +333,26 @@ TEST_F(ComPortTest, ReadingAnEmptyRingGivesMinusOneAndChangesNothing) {
   EXPECT_EQ(pc->ports.trace.Count(), accesses);
 }
 
-// Five rings' worth at once: the line keeps what the ring and FIFO cannot take, and every
-// byte arrives in order as the program reads.
-TEST_F(ComPortTest, APasteLargerThanTheRingLosesNothing) {
+struct CardCase {
+  const char* name;
+  pc::UartKind uart;
+  bool fifos;             // the driver's FIFO control write switches them on
+  std::size_t uart_holds;  // received bytes the UART takes in beyond a full ring
+};
+void PrintTo(const CardCase& c, std::ostream* out) { *out << c.name; }
+
+class ComPortCard : public ComPortTest, public ::testing::WithParamInterface<CardCase> {};
+
+// Five rings' worth at once, on every UART a card may carry: the line keeps what the ring and
+// the UART's FIFO or receive buffer cannot take, and every byte arrives in order as the
+// program reads.
+TEST_P(ComPortCard, APasteLargerThanTheRingLosesNothing) {
+  settings.serial_cards[0].uart = GetParam().uart;
   Open(1);
+  EXPECT_EQ(Uart(1).FifosOn(), GetParam().fifos);
   const std::string paste = Paste(5000);
   ArriveAndWait(paste);
-  EXPECT_EQ(line().BytesNotReceived(), paste.size() - 1023 - reg::kFifoBytes);
+  EXPECT_EQ(line().BytesNotReceived(), paste.size() - 1023 - GetParam().uart_holds);
   std::string got;
   while (got.size() < paste.size()) {
     if (machine::ComCharReady(*machine)) {
@@ -350,6 +363,12 @@ TEST_F(ComPortTest, APasteLargerThanTheRingLosesNothing) {
   }
   EXPECT_EQ(got, paste);
 }
+
+INSTANTIATE_TEST_SUITE_P(Uarts, ComPortCard,
+                         ::testing::Values(CardCase{"Uart8250", pc::UartKind::k8250, false, 1},
+                                           CardCase{"Uart16450", pc::UartKind::k16450, false, 1},
+                                           CardCase{"Uart16550A", pc::UartKind::k16550A, true, reg::kFifoBytes}),
+                         [](const ::testing::TestParamInfo<CardCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- the transmit budget
 

@@ -1,10 +1,13 @@
 // Hardware interrupts on the PC stand-in: a serial card's interrupt reaches a handler on its
 // vector where the program touches the platform, as the interrupt flag, the masks and the
 // controllers allow; the BIOS's handler silences a line nobody hooked; DOS gets and sets
-// vectors; a line that cannot be opened ends the program.
+// vectors; a line that cannot be opened ends the program. The cards' lines and UARTs as the
+// command line and the settings give them.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <csignal>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -154,14 +157,14 @@ TEST_F(HardwareInterruptTest, DosGetsAndSetsVectors) {
 TEST_F(HardwareInterruptTest, EveryPortAccessIsTraced) {
   Start();
   const std::uint64_t before = machine->ports.trace.Count();
-  machine->Out(kCom2 + reg::kScratch, 0x42);
-  const std::uint8_t value = machine->In(kCom2 + reg::kScratch);
+  machine->Out(kCom2 + reg::kLineControl, 0x42);
+  const std::uint8_t value = machine->In(kCom2 + reg::kLineControl);
   const std::uint8_t nothing = machine->In(0x300);
   EXPECT_EQ(value, 0x42);
   EXPECT_EQ(nothing, 0xFF);
   EXPECT_EQ(machine->ports.trace.Since(before),
-            (std::vector<pc::PortAccess>{{kCom2 + reg::kScratch, 0x42, true},
-                                         {kCom2 + reg::kScratch, 0x42, false},
+            (std::vector<pc::PortAccess>{{kCom2 + reg::kLineControl, 0x42, true},
+                                         {kCom2 + reg::kLineControl, 0x42, false},
                                          {0x300, 0xFF, false}}));
 }
 
@@ -213,5 +216,43 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SerialCardWiring,
                                            WiringCase{"Line10", {"door.cfg", "10", "IBBS"}, 10, 10},
                                            WiringCase{"OutOfRange", {"door.cfg", "16"}, 4, 3}),
                          [](const ::testing::TestParamInfo<WiringCase>& param) { return std::string(param.param.name); });
+
+struct UartSettingCase {
+  const char* name;
+  std::map<std::string, std::string> environment;
+  std::array<pc::UartKind, pc::kSerialPortCount> uarts;  // COM1-COM4
+};
+void PrintTo(const UartSettingCase& c, std::ostream* out) { *out << c.name; }
+
+class SerialCardUart : public ::testing::TestWithParam<UartSettingCase> {};
+
+// Each card carries the UART its WALLNOTE_UART<n> names, in any letter case; unset, or a word
+// that names none, the 16550A.
+TEST_P(SerialCardUart, CarriesTheUartItsSettingNames) {
+  pc::PcSettings s;
+  s.arguments = {"door.cfg"};
+  s.environment = GetParam().environment;
+  pc::ApplyEnvironmentSettings(s);
+  for (int n = 0; n < pc::kSerialPortCount; ++n) {
+    EXPECT_EQ(s.serial_cards[static_cast<std::size_t>(n)].uart, GetParam().uarts[static_cast<std::size_t>(n)])
+        << "COM" << n + 1;
+  }
+}
+
+constexpr pc::UartKind k8250 = pc::UartKind::k8250;
+constexpr pc::UartKind k16450 = pc::UartKind::k16450;
+constexpr pc::UartKind k16550A = pc::UartKind::k16550A;
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SerialCardUart,
+    ::testing::Values(UartSettingCase{"Unset", {}, {k16550A, k16550A, k16550A, k16550A}},
+                      UartSettingCase{"Com2An8250", {{"WALLNOTE_UART2", "8250"}}, {k16550A, k8250, k16550A, k16550A}},
+                      UartSettingCase{"EveryKindInAnyCase",
+                                      {{"WALLNOTE_UART1", "16450"}, {"WALLNOTE_UART3", "16550a"}, {"WALLNOTE_UART4", "8250"}},
+                                      {k16450, k16550A, k16550A, k8250}},
+                      UartSettingCase{"NoSuchKindOrPort",
+                                      {{"WALLNOTE_UART1", "16550"}, {"WALLNOTE_UART2", ""}, {"WALLNOTE_UART5", "8250"},
+                                       {"WALLNOTE_UART", "8250"}, {"WALLNOTE_UART10", "8250"}},
+                                      {k16550A, k16550A, k16550A, k16550A}}),
+    [](const ::testing::TestParamInfo<UartSettingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -42,8 +42,6 @@ TEST_F(ControllersTest, LinesAreTakenByPriorityAndBlockedByOneInService) {
   controllers.SetRequest(3, false);
   controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
-  controllers.Write(pic::kFirstCommandPort, pic::kSpecificEoi | 4);
-  EXPECT_EQ(controllers.first.InService(), 0);
 }
 
 // Line 3 interrupts the handler of line 4: the non-specific end of interrupt ends line 3
@@ -98,15 +96,15 @@ TEST_F(ControllersTest, TheSecondControllersMaskAlsoHoldsItsLines) {
   EXPECT_TRUE(controllers.Pending());
 }
 
-TEST_F(ControllersTest, TheCommandPortReadsRequestsOrLinesInServiceAsSelected) {
+// An OCW3 with bit 5 set (0x28) has the bits of a non-specific end of interrupt in bits 5-7,
+// but is none; the command port reads the requests.
+TEST_F(ControllersTest, AnOcw3IsNoEndOfInterrupt) {
   Unmask(pic::kFirstMaskPort, 0x10);
   controllers.SetRequest(4, true);
   controllers.SetRequest(5, true);
-  EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
-  controllers.TakeInterrupt();
-  controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kOcw3ReadInService);
-  EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x10);
-  controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kOcw3ReadRequests);
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
+  controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kNonSpecificEoi);
+  EXPECT_EQ(controllers.first.InService(), 0x10);
   EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
 }
 

@@ -53,7 +53,7 @@ TEST_F(UartTest, OpensItsLineAtTheFirstAccessAndOnlyThen) {
   EXPECT_EQ(line.BytesNotReceived(), 1u) << "nothing is taken from a line before the first access";
   uart->Read(reg::kLineStatus);
   uart->Read(reg::kLineStatus);
-  uart->Write(reg::kScratch, 1);
+  uart->Write(reg::kLineControl, reg::kLcrEightBits);
   EXPECT_EQ(line_opens, 1);
   EXPECT_EQ(line.BytesNotReceived(), 0u);
 }
@@ -102,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReceiveCase{"FourteenBytesReachTheTrigger", pc::UartKind::k16550A, kFifosAt14, 14, 14,
                                   reg::kIirFifosOn | reg::kIirReceivedData},
                       ReceiveCase{"FewerThanTheTriggerTimeOut", pc::UartKind::k16550A, kFifosAt14, 5, 5,
-                                  reg::kIirFifosOn | reg::kIirCharacterTimeout},
-                      ReceiveCase{"ATriggerOfFourIsReachedByFive", pc::UartKind::k16550A,
-                                  reg::kFcrEnable | reg::kFcrTrigger4, 5, 5, reg::kIirFifosOn | reg::kIirReceivedData}),
+                                  reg::kIirFifosOn | reg::kIirCharacterTimeout}),
     [](const ::testing::TestParamInfo<ReceiveCase>& param) { return std::string(param.param.name); });
 
 TEST_F(UartTest, SwitchingTheFifosOffEmptiesThem) {
@@ -275,14 +273,6 @@ TEST_F(UartTest, AnEmptyTransmitterInterruptsUntilTheIdentificationIsRead) {
   EXPECT_EQ(uart->Read(reg::kInterruptId), reg::kIirNoInterrupt);
   uart->Write(reg::kTransmitHolding, 'x');  // taken by the line at once: empty again
   EXPECT_EQ(uart->Read(reg::kInterruptId), reg::kIirTransmitterEmpty);
-}
-
-TEST_F(UartTest, OnlyThe8250LacksTheScratchRegister) {
-  for (const pc::UartKind kind : {pc::UartKind::k8250, pc::UartKind::k16450, pc::UartKind::k16550A}) {
-    Make(kind);
-    uart->Write(reg::kScratch, 0x5A);
-    EXPECT_EQ(uart->Read(reg::kScratch), kind == pc::UartKind::k8250 ? 0xFF : 0x5A) << static_cast<int>(kind);
-  }
 }
 
 // A port with nothing behind it: no carrier, no CTS, and what is written goes nowhere.

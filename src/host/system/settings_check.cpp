@@ -86,6 +86,10 @@ SettingChecks LinuxSettingChecks() {
       {std::string(kDriveFamily), true, CheckDrive},
       WordCheck(kCharsetSettingName, {"cp437", "utf8", "utf-8", "auto"}, "cp437, utf8 or auto"),
       WordCheck(kWrapSettingName, {"bbs", "vt", "auto"}, "bbs, vt or auto"),
+      WordCheck("WALLNOTE_UART1", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
+      WordCheck("WALLNOTE_UART2", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
+      WordCheck("WALLNOTE_UART3", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
+      WordCheck("WALLNOTE_UART4", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
       {std::string(kLogSettingName), false, CheckLog},
       {std::string(kConsoleSettingName), false, CheckConsole},
   };
