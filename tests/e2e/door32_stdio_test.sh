@@ -52,25 +52,6 @@ door32_folder() {  # name package
   write_door32 "$2" "$work/$1/door32.sys"
 }
 
-last_line_of() { screen_of "$1" | grep -v '^ *$' | tail -n 1; }
-
-# Answers each "- Any Key -" pause with a space once it is the last line shown, until the
-# last line shows the text.
-answer_pauses_until() {  # pane text
-  local end=$((SECONDS + timeout_s)) answered="" screen last
-  while [ $SECONDS -lt $end ]; do
-    screen=$(screen_of "$1")
-    last=$(printf '%s\n' "$screen" | grep -v '^ *$' | tail -n 1)
-    case "$last" in *"$2"*) return 0 ;; esac
-    if [[ "$last" == *"- Any Key -"* && "$screen" != "$answered" ]]; then
-      t send-keys -t "$1" Space
-      answered=$screen
-    fi
-    sleep 0.05
-  done
-  fail "$1: \"$2\" did not come within ${timeout_s}s; last line: \"$(last_line_of "$1")\""
-}
-
 # A caller of the package on the pane NAME_caller; with "node", the node script's settings
 # and a console attached on the pane NAME_console.
 check_caller() {  # name package [node]

@@ -189,6 +189,26 @@ wait_for_text_in_history() {  # pane text what [seconds]
     fail "$1: $3 did not appear within ${4:-$timeout_s}s (wanted \"$2\")"
 }
 
+# The last line of the pane that is not blank.
+last_line_of() { screen_of "$1" | grep -v '^ *$' | tail -n 1; }
+
+# Answers each "- Any Key -" pause with a space once it is the last line shown, until the
+# last line shows the text.
+answer_pauses_until() {  # pane text
+  local end=$((SECONDS + timeout_s)) answered="" screen last
+  while [ $SECONDS -lt $end ]; do
+    screen=$(screen_of "$1")
+    last=$(printf '%s\n' "$screen" | grep -v '^ *$' | tail -n 1)
+    case "$last" in *"$2"*) return 0 ;; esac
+    if [[ "$last" == *"- Any Key -"* && "$screen" != "$answered" ]]; then
+      t send-keys -t "$1" Space
+      answered=$screen
+    fi
+    sleep 0.05
+  done
+  fail "$1: \"$2\" did not come within ${timeout_s}s; last line: \"$(last_line_of "$1")\""
+}
+
 # ---------------------------------------------------------------- a program in a pane
 
 # Quotes a word for /bin/sh.

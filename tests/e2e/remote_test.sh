@@ -54,25 +54,6 @@ start_caller_pane() {  # name shell-command
   start_pane "$1_caller" 80 25 "$2"
 }
 
-last_line_of() { screen_of "$1" | grep -v '^ *$' | tail -n 1; }
-
-# Answers each "- Any Key -" pause with a space once it is the last line shown, until the
-# last line shows the text.
-answer_pauses_until() {  # pane text
-  local end=$((SECONDS + timeout_s)) answered="" screen last
-  while [ $SECONDS -lt $end ]; do
-    screen=$(screen_of "$1")
-    last=$(printf '%s\n' "$screen" | grep -v '^ *$' | tail -n 1)
-    case "$last" in *"$2"*) return 0 ;; esac
-    if [[ "$last" == *"- Any Key -"* && "$screen" != "$answered" ]]; then
-      t send-keys -t "$1" Space
-      answered=$screen
-    fi
-    sleep 0.05
-  done
-  fail "$1: \"$2\" did not come within ${timeout_s}s; last line: \"$(last_line_of "$1")\""
-}
-
 # A foreground colour as tmux gives it with capture-pane -e: one of the eight, bright or not.
 colour=$'\e\\[([0-9]+;)*(3[1-7]|9[1-7]|38;5;[0-9]+)(;[0-9]+)*m'
 
