@@ -11,6 +11,7 @@
 
 #include "harness/session.h"
 #include "wall/program.h"
+#include "wall/wall_command_test.h"
 
 namespace {
 
@@ -36,30 +37,14 @@ std::string EveryByteWall() {
          DosLines({"</style><script>document.body.innerHTML='owned'</script>", first.substr(80), second.substr(80)});
 }
 
-class WallExport : public ::testing::Test {
+class WallExport : public wall_command_test::WallCommandTest {
  protected:
   WallExport() {
-    host.SetHasTerminal(false);
     host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});
     folder.Write("wall.cfg", Config());
     folder.Write(kPostFile, kWall);
   }
-  int Command(const std::vector<std::string>& words) {
-    pc::PcSettings run_settings = settings;
-    run_settings.arguments = {"wall.cfg"};
-    run_settings.arguments.insert(run_settings.arguments.end(), words.begin(), words.end());
-    run_settings.working_directory = folder.path().string();
-    output.clear();
-    return wall::RunWallCommand(host, std::move(run_settings), &output, &error_line, &notice);
-  }
   std::string Path(const std::string& name) const { return (folder.path() / name).string(); }
-
-  testing_support::TempFolder folder;
-  host::FakeHost host;
-  pc::PcSettings settings;
-  std::string output;
-  std::string error_line;
-  std::string notice;
 };
 
 TEST_F(WallExport, JsonHoldsTheNameTimeAndPostsOldestFirst) {

@@ -14,6 +14,7 @@
 #include "harness/paced_host.h"
 #include "harness/session.h"
 #include "wall/program.h"
+#include "wall/wall_command_test.h"
 
 namespace {
 
@@ -25,26 +26,11 @@ std::string Config() {
   return DosLines({"GAP", "DROP", "Test BBS", "unused", "0", "IN", "OUT", "NET", "0", "9", "11", "14", "15", "20", "N"});
 }
 
-class WallCommand : public ::testing::Test {
+class WallCommand : public wall_command_test::WallCommandTest {
  protected:
   WallCommand() {
-    host.SetHasTerminal(false);
     folder.Write("wall.cfg", Config());
   }
-  int Command(const std::vector<std::string>& words) {
-    pc::PcSettings run_settings = settings;
-    run_settings.arguments = {"wall.cfg"};
-    run_settings.arguments.insert(run_settings.arguments.end(), words.begin(), words.end());
-    run_settings.working_directory = folder.path().string();
-    return wall::RunWallCommand(host, std::move(run_settings), &output, &error_line, &notice);
-  }
-
-  testing_support::TempFolder folder;
-  host::FakeHost host;
-  pc::PcSettings settings;
-  std::string output;
-  std::string error_line;
-  std::string notice;
 };
 
 const std::string kThreePosts = DosLines({"Amber", "one", "two", "Mike", "three", "four", "Owl", "five", "six"});
