@@ -71,12 +71,12 @@ class Pc {
   // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
   // also goes to the host as a clock read does (signals, keys, the lines, the timer), so a
   // long run of output still sees the caller's XOFF and the sysop's keys as it goes.
-  std::uint8_t In(std::uint16_t port) {
+  [[gnu::always_inline]] std::uint8_t In(std::uint16_t port) {
     const std::uint8_t value = ports.In(port);
     DeliverInterrupts();
     return value;
   }
-  void Out(std::uint16_t port, std::uint8_t value) {
+  [[gnu::always_inline]] void Out(std::uint16_t port, std::uint8_t value) {
     ports.Out(port, value);
     // never inside a CLI/STI pair or a handler: what the host brings may end the program
     if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();

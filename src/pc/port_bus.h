@@ -59,21 +59,21 @@ class PortBus {
   PortBus(const SerialCards& cards, const LineOpener& open_line);
 
   // IN and OUT. A port where nothing answers reads 0xFF.
-  std::uint8_t In(std::uint16_t port) {
+  [[gnu::always_inline]] std::uint8_t In(std::uint16_t port) {
     std::uint8_t value = kNothingAnswers;
-    const int serial = SerialPortAt(port);
+    const int serial = SerialPortAtCached(port);
     if (serial >= 0) {
       value = uarts_[static_cast<std::size_t>(serial)].Read(static_cast<std::uint16_t>(port & kRegisterBits));
     } else if (controllers.HasPort(port)) {
       value = controllers.Read(port);
     }
     trace.Record(PortAccess{port, value, false});
-    if (serial >= 0) DriveIfChanged(serial);
+    if (serial >= 0 && !ReportsOnly(serial, port)) DriveIfChanged(serial);
     return value;
   }
-  void Out(std::uint16_t port, std::uint8_t value) {
+  [[gnu::always_inline]] void Out(std::uint16_t port, std::uint8_t value) {
     trace.Record(PortAccess{port, value, true});
-    const int serial = SerialPortAt(port);
+    const int serial = SerialPortAtCached(port);
     if (serial >= 0) {
       uarts_[static_cast<std::size_t>(serial)].Write(static_cast<std::uint16_t>(port & kRegisterBits), value);
       DriveIfChanged(serial);
@@ -92,6 +92,15 @@ class PortBus {
   // The UART of COM1-COM4 (1-4), for tests and diagnostics.
   const Uart& SerialPort(int com_number) const { return uarts_[static_cast<std::size_t>(com_number - 1)]; }
 
+  // The serial port (0-3) whose registers include `port`, or -1: the cards decode the
+  // address without its register bits. The four bases differ only in address bits 4 and 8,
+  // so one mask and compare finds a card and those two bits say which.
+  static constexpr int SerialPortAt(std::uint16_t port) {
+    if ((port & ~(kRegisterBits | kBaseChoiceBits)) != kCommonBase) return -1;
+    const unsigned absent = ~static_cast<unsigned>(port);
+    return static_cast<int>(((absent >> 8) & 1u) | (((absent >> 4) & 1u) << 1));
+  }
+
   InterruptControllers controllers;
   PortTrace trace;
 
@@ -106,17 +115,27 @@ class PortBus {
   // A card's registers are the low three bits of the address.
   static constexpr std::uint16_t kRegisterBits = uart::kRegisterCount - 1;
   static_assert(uart::kRegisterCount == 8);
+  static constexpr std::uint16_t kBaseChoiceBits = 0x110;
+  static constexpr std::uint16_t kCommonBase = kSerialBaseAddresses[3];
+  static_assert(kSerialBaseAddresses[0] == (kCommonBase | kBaseChoiceBits) &&
+                kSerialBaseAddresses[1] == (kCommonBase | 0x010) && kSerialBaseAddresses[2] == (kCommonBase | 0x100));
 
-  // The serial port (0-3) whose registers include `port`, or -1: the cards decode the
-  // address without its register bits.
-  static int SerialPortAt(std::uint16_t port) {
-    switch (port & ~kRegisterBits) {
-      case kSerialBaseAddresses[0]: return 0;
-      case kSerialBaseAddresses[1]: return 1;
-      case kSerialBaseAddresses[2]: return 2;
-      case kSerialBaseAddresses[3]: return 3;
-      default: return -1;
+  // SerialPortAt, remembered for the last block of eight addresses: the driver works one
+  // port's registers byte after byte.
+  int SerialPortAtCached(std::uint16_t port) {
+    const auto block = static_cast<std::uint16_t>(port & ~kRegisterBits);
+    if (block != last_block_) {
+      last_block_ = block;
+      last_serial_ = SerialPortAt(port);
     }
+    return last_serial_;
+  }
+  // A read of the line status or modem control register of an opened port changes nothing in
+  // the UART, so its request stands as the lines were last worked out from it.
+  bool ReportsOnly(int serial, std::uint16_t port) const {
+    const auto reg = static_cast<std::uint16_t>(port & kRegisterBits);
+    return (reg == uart::kLineStatus || reg == uart::kModemControl) &&
+           seen_[static_cast<std::size_t>(serial)] != Request::kUnused;
   }
   Request RequestOf(int serial) const {
     const Uart& uart = uarts_[static_cast<std::size_t>(serial)];
@@ -135,6 +154,8 @@ class PortBus {
   std::array<Uart, kSerialPortCount> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
   std::array<Request, kSerialPortCount> seen_{};
+  std::uint16_t last_block_ = 0;
+  int last_serial_ = SerialPortAt(0);
 };
 
 }  // namespace pc

@@ -126,8 +126,8 @@ class Uart {
   Uart(UartKind kind, LineOpener open_line) : kind_(kind), open_line_(std::move(open_line)) {}
 
   // A register access at an offset 0-7 from the base address.
-  std::uint8_t Read(std::uint16_t offset);
-  void Write(std::uint16_t offset, std::uint8_t value);
+  [[gnu::always_inline]] std::uint8_t Read(std::uint16_t offset);
+  [[gnu::always_inline]] void Write(std::uint16_t offset, std::uint8_t value);
 
   // Keeps the UART current with its line: pulls received bytes while there is room and
   // pushes out held transmit bytes. Nothing happens before the first access.

@@ -256,3 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UartSettingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace
+
+TEST(SerialPortDecode, FindsEachCardAtItsEightAddressesAndNoneElsewhere) {
+  for (unsigned port = 0; port <= 0xFFFF; ++port) {
+    int expected = -1;
+    for (int n = 0; n < pc::kSerialPortCount; ++n) {
+      if ((port & ~7u) == pc::kSerialBaseAddresses[static_cast<std::size_t>(n)]) expected = n;
+    }
+    ASSERT_EQ(pc::PortBus::SerialPortAt(static_cast<std::uint16_t>(port)), expected) << "port " << port;
+  }
+}
