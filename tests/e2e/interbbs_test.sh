@@ -68,6 +68,30 @@ free_port() {
 
 # ---------------------------------------------------------------- nodes
 
+# The lines of binkd's configuration that every system of the test shares: its folders
+# under DIR, its address and names, a port of its own on 127.0.0.1 and quick rescans.
+binkd_config() {  # dir address sysname sysop
+  cat <<EOF
+domain testnet $1/outbound 9
+address $2@testnet
+sysname "$3"
+sysop "$4"
+location "Loopback"
+nodeinfo 115200,TCP,BINKP
+iport $(cat "$1/port")
+listen 127.0.0.1
+bindaddr 127.0.0.1
+rescan-delay 1
+call-delay 1
+log $1/binkd.log
+loglevel 4
+conlog 0
+inbound $1/inbound
+temp-inbound $1/tmpin
+pid-file $1/binkd.pid
+EOF
+}
+
 # make_node NAME NODE-NUMBER PEER-NAME:PEER-NUMBER... : the folders and settings of one node,
 # 9:870/NODE-NUMBER (its port is taken from NAME/port when that is there). The door's inbound is binkd's inbound; crashmail writes its packets and
 # the copies of attached files to a folder of its own, never the door's outbound.
@@ -98,27 +122,8 @@ AKA 9:870/$number
 FILTER TYPE=NETMAIL and SOURCE=TOSSED and TOLOCALAKA and FILEATTACH and FROMNAME=Wallnote and TONAME=Wallnote
 KILL
 EOF
-  cat > "$dir/binkd.cfg" <<EOF
-domain testnet $dir/outbound 9
-address 9:870/$number@testnet
-sysname "Node $name"
-sysop "Sysop $name"
-location "Loopback"
-nodeinfo 115200,TCP,BINKP
-iport $(cat "$dir/port")
-listen 127.0.0.1
-bindaddr 127.0.0.1
-rescan-delay 1
-call-delay 1
-remove-try-files
-log $dir/binkd.log
-loglevel 4
-conlog 0
-inbound $dir/inbound
-inbound-nonsecure $dir/insecure
-temp-inbound $dir/tmpin
-pid-file $dir/binkd.pid
-EOF
+  binkd_config "$dir" "9:870/$number" "Node $name" "Sysop $name" > "$dir/binkd.cfg"
+  printf 'remove-try-files\ninbound-nonsecure %s\n' "$dir/insecure" >> "$dir/binkd.cfg"
   local peer peer_name peer_number
   for peer in "$@"; do
     peer_name=${peer%%:*}
@@ -368,26 +373,8 @@ check_stranger() {
   start_binkd A
   mkdir -p "$dir"/{outbound,inbound,tmpin,files}
   free_port > "$dir/port"
-  cat > "$dir/binkd.cfg" <<EOF
-domain testnet $dir/outbound 9
-address 9:999/99@testnet
-sysname "Stranger"
-sysop "Nobody"
-location "Loopback"
-nodeinfo 115200,TCP,BINKP
-iport $(cat "$dir/port")
-listen 127.0.0.1
-bindaddr 127.0.0.1
-rescan-delay 1
-call-delay 1
-log $dir/binkd.log
-loglevel 4
-conlog 0
-inbound $dir/inbound
-temp-inbound $dir/tmpin
-pid-file $dir/binkd.pid
-node 9:870/1@testnet 127.0.0.1:$(cat "$work/A/port") -
-EOF
+  binkd_config "$dir" 9:999/99 "Stranger" "Nobody" > "$dir/binkd.cfg"
+  echo "node 9:870/1@testnet 127.0.0.1:$(cat "$work/A/port") -" >> "$dir/binkd.cfg"
   printf 'Mallory\r\nfrom outside\r\non your wall?\r\n*Origin: Nowhere 9:999/99\r\n' > "$dir/files/STRANGE.WLN"
   # A's address 9:870/1 in binkd's outbound: net 870 and node 1 in hexadecimal
   echo "$dir/files/STRANGE.WLN" > "$dir/outbound/03660001.flo"
