@@ -21,17 +21,20 @@ constexpr std::size_t kYearTextDigits = 4;
 constexpr std::size_t kCenturyDigits = 2;
 constexpr int kYearsPerCentury = 100;
 
-// Creates the next free packet name of the second and writes the post into it; returns its
+constexpr std::int64_t kNetWeight = 611;   // prime to 1296, so nets next to each other lie far apart
+constexpr std::int64_t kZoneWeight = 997;
+
+// Creates a packet of its own for the destination and writes the post into it; returns its
 // DOS path.
-std::string WritePacket(door::Door& door, std::string_view outbound_dir, const pc::DosDate& date,
-                        const pc::DosTime& time, int& sequence,
-                        const std::string& text) {
+std::string WritePacket(door::Door& door, std::string_view outbound_dir, std::int64_t dos_seconds,
+                        const NodeAddress& from, const NodeAddress& to, const std::string& text) {
   pc::Pc& pc = door.pc;
-  for (; sequence < kPacketNamesPerSecond; ++sequence) {
-    const std::string path = InFolder(outbound_dir, PacketName(date, time, sequence));
+  std::string path;
+  const std::string name = TakePacketName(dos_seconds, from, to, [&](const std::string& candidate) {
+    path = InFolder(outbound_dir, candidate);
     int handle = -1;
     if (const int error = pc.dos.CreateNew(path, handle); error != 0) {
-      if (error == re::kAccessDenied && NameTaken(pc.dos, path)) continue;
+      if (error == re::kAccessDenied && NameTaken(pc.dos, path)) return false;
       pc.runtime.RunError(error, "cannot create the outbound packet " + path);
     }
     int error = pc.dos.Write(handle, text.data(), text.size());
@@ -41,13 +44,41 @@ std::string WritePacket(door::Door& door, std::string_view outbound_dir, const p
       pc.dos.Delete(path);
       pc.runtime.RunError(error, "cannot write the outbound packet " + path);
     }
-    ++sequence;
-    return path;
+    return true;
+  });
+  if (name.empty()) {
+    pc.runtime.RunError(re::kAccessDenied, "every packet name of the hour after this second is taken in " +
+                                               std::string(outbound_dir));
   }
-  pc.runtime.RunError(re::kAccessDenied, "every packet name of this second is taken in " + std::string(outbound_dir));
+  return path;
+}
+
+// The zone as a number: its decimal digits, 0 for a zone of other text.
+std::int64_t ZoneNumber(std::string_view zone_text) {
+  std::int64_t zone = 0;
+  for (const char c : zone_text) {
+    if (c < '0' || c > '9') return 0;
+    zone = (zone * 10 + (c - '0')) % kPacketPairCodes;
+  }
+  return zone;
 }
 
 }  // namespace
+
+int AddressNameCode(const NodeAddress& address) {
+  const std::int64_t mixed = std::int64_t{address.Node} + kNetWeight * address.Net + kZoneWeight * ZoneNumber(address.ZoneText.view());
+  return static_cast<int>((mixed % kPacketPairCodes + kPacketPairCodes) % kPacketPairCodes);
+}
+
+std::string TakePacketName(std::int64_t dos_seconds, const NodeAddress& from, const NodeAddress& to,
+                           const std::function<bool(const std::string& name)>& make) {
+  const int pair_code = PacketPairCode(AddressNameCode(from), AddressNameCode(to));
+  for (int second = 0; second < kPacketNameTries; ++second) {
+    const std::string name = PacketName(dos_seconds + second, pair_code);
+    if (make(name)) return name;
+  }
+  return std::string();
+}
 
 ShortString PadTwoDigits(std::uint16_t value) {
   std::string text = std::to_string(value);
@@ -108,13 +139,14 @@ void DistributePost(door::Door& door, std::string_view outbound_dir, std::string
   if (list.Count < 2) return;
   const std::string text = PacketText(post);
   std::int16_t number = NextMessageNumber(pc.dos, netmail_dir);
-  int sequence = 0;
+  const std::int64_t dos_seconds = DosSeconds(date, time);
+  const NodeAddress own = ParseNodeAddress(list.OwnAddress());
   std::string first_packet;
   for (std::int16_t k = 1; k < list.Count; ++k) {
-    const std::string packet = WritePacket(door, outbound_dir, date, time, sequence, text);
+    const std::string_view destination = list.Lines[static_cast<std::size_t>(k)].view();
+    const std::string packet = WritePacket(door, outbound_dir, dos_seconds, own, ParseNodeAddress(destination), text);
     if (first_packet.empty()) first_packet = packet;
     const ShortString subject = SubjectText(pc.dos.HostPath(packet));
-    const std::string_view destination = list.Lines[static_cast<std::size_t>(k)].view();
     for (int attempt = kFirstMessageNumber;; ++attempt) {
       if (attempt > kLastMessageNumber) {
         pc.runtime.RunError(re::kAccessDenied, "no message number is free in " + std::string(netmail_dir));

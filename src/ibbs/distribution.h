@@ -10,6 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -31,8 +33,22 @@ ShortString FidoDateTime(const pc::DosDate& date, const pc::DosTime& time);
 // A subject is read as a list of file names separated by blanks and ends in a NUL within
 // its 72-byte field, so it names one packet of at most 71 characters without a blank.
 inline constexpr std::size_t kSubjectCapacity = kSubjectFieldBytes - 1;
-// The longest packet name, TTTTTTnn.WLN.
+// The length of a packet name, TTTTTTPP.WLN.
 inline constexpr std::size_t kLongestPacketNameBytes = 12;
+
+// A system's code for the names of its packets (0 to kPacketPairCodes - 1): node, net and
+// zone mixed so that the systems of one net, numbered from 1 to 1296, all get codes of their
+// own, and so do small nets of a zone with the same node numbers.
+int AddressNameCode(const NodeAddress& address);
+
+// Tries the names of packets from `from` to `to` saved at `dos_seconds`, from that second
+// on, until `make` takes one (it returns false for a name that is taken), at most
+// kPacketNameTries; returns the name taken, or empty. A second that is taken is one of
+// another post of the same system (a second line saving at once); a later second's name
+// is still its own.
+inline constexpr int kPacketNameTries = 3600;
+std::string TakePacketName(std::int64_t dos_seconds, const NodeAddress& from, const NodeAddress& to,
+                           const std::function<bool(const std::string& name)>& make);
 
 // The subject of a message: the packet's path as the host finds the file (the mail program
 // opens it by that path), cut to 71 characters.
@@ -52,7 +68,8 @@ OutboundProblem OutboundPathProblem(std::string_view host_folder);
 void CheckOutboundDir(door::Door& door, std::string_view outbound_dir, const NodeList& list);
 
 // Sends the post to the systems on lines 2 to Count of the list, in that order. One reading
-// of the date and time names the packets and dates the messages. The netmail directory is
+// of the date and time names the packets (PacketName, the pair code of this system and the
+// destination; a name that is taken, the next second's) and dates the messages. The netmail directory is
 // read once for the highest message number; each message takes the next number, and the
 // one after when another program took it meanwhile (after 32767, the free numbers from 2).
 // A packet or message that cannot be made ends the program with a run-time error; what was

@@ -15,6 +15,7 @@ constexpr std::string_view kSequenceDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWX
 constexpr std::uint8_t kLastControlByte = 0x1F;
 
 constexpr std::size_t kTimeDigits = 6;
+constexpr std::size_t kNameDigits = 8;
 constexpr std::int64_t kNameSeconds = 36LL * 36 * 36 * 36 * 36 * 36;  // 69 years
 constexpr std::int64_t kSecondsPerDay = 86'400;
 constexpr std::int64_t kSecondsPerHour = 3'600;
@@ -29,6 +30,22 @@ constexpr std::int64_t DaysFromCivil(int year, int month, int day) {
   const std::int64_t day_of_year = (153 * shifted_month + 2) / 5 + day - 1;
   const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146'097 + day_of_era - 719'468;
+}
+
+// The date of the Gregorian calendar that is the day from 1 January 1970 (H. Hinnant's algorithm).
+void CivilFromDays(std::int64_t days, pc::DosDate& date) {
+  const std::int64_t z = days + 719'468;
+  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const std::int64_t day_of_era = z - era * 146'097;
+  const std::int64_t year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36'524 - day_of_era / 146'096) / 365;
+  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
+  const std::int64_t day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  date.year = static_cast<int>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
+  date.month = static_cast<int>(month);
+  date.day = static_cast<int>(day);
+  date.day_of_week = static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1 January 1970 was a Thursday
 }
 
 // 1 January 1980, where DOS dates begin.
@@ -58,22 +75,51 @@ std::string PacketText(const PacketPost& post) {
   return text;
 }
 
-std::string PacketName(const pc::DosDate& date, const pc::DosTime& time, int sequence) {
-  const std::int64_t seconds = (DaysFromCivil(date.year, date.month, date.day) - kEpochDays) * kSecondsPerDay +
-                               std::int64_t{time.hour} * kSecondsPerHour + time.minute * kSecondsPerMinute + time.second;
-  const auto base = static_cast<std::int64_t>(kSequenceDigits.size());
-  std::int64_t value = ((seconds % kNameSeconds) + kNameSeconds) % kNameSeconds;
-  std::string name(kTimeDigits, '0');
-  for (std::size_t digit = kTimeDigits; digit-- > 0; value /= base) {
-    name[digit] = kSequenceDigits[static_cast<std::size_t>(value % base)];
+std::int64_t DosSeconds(const pc::DosDate& date, const pc::DosTime& time) {
+  return (DaysFromCivil(date.year, date.month, date.day) - kEpochDays) * kSecondsPerDay +
+         std::int64_t{time.hour} * kSecondsPerHour + time.minute * kSecondsPerMinute + time.second;
+}
+
+void DosDateTimeOf(std::int64_t dos_seconds, pc::DosDate& date, pc::DosTime& time) {
+  std::int64_t days = dos_seconds / kSecondsPerDay;
+  std::int64_t rest = dos_seconds % kSecondsPerDay;
+  if (rest < 0) {
+    rest += kSecondsPerDay;
+    --days;
   }
-  if (sequence > 0) {
-    const auto sequence_base = static_cast<int>(base);
-    name += kSequenceDigits[static_cast<std::size_t>(sequence / sequence_base % sequence_base)];
-    name += kSequenceDigits[static_cast<std::size_t>(sequence % sequence_base)];
+  CivilFromDays(days + kEpochDays, date);
+  time = pc::DosTime{static_cast<int>(rest / kSecondsPerHour), static_cast<int>(rest % kSecondsPerHour / kSecondsPerMinute),
+                     static_cast<int>(rest % kSecondsPerMinute), 0};
+}
+
+std::string PacketName(std::int64_t dos_seconds, int pair_code) {
+  const auto base = static_cast<std::int64_t>(kSequenceDigits.size());
+  std::int64_t value = ((dos_seconds % kNameSeconds) + kNameSeconds) % kNameSeconds;
+  value = value * kPacketPairCodes + ((pair_code % kPacketPairCodes) + kPacketPairCodes) % kPacketPairCodes;
+  std::string name(kNameDigits, '0');
+  for (std::size_t digit = kNameDigits; digit-- > 0; value /= base) {
+    name[digit] = kSequenceDigits[static_cast<std::size_t>(value % base)];
   }
   name += kPacketExtension;
   return name;
+}
+
+std::optional<std::int64_t> PacketNameSeconds(std::string_view name) {
+  if (name.size() != kNameDigits + kPacketExtension.size() || !EndsWithPacketExtension(name)) return std::nullopt;
+  std::int64_t seconds = 0;
+  for (std::size_t digit = 0; digit < kTimeDigits; ++digit) {
+    const std::size_t value = kSequenceDigits.find(pc::UpperAscii(name[digit]));
+    if (value == std::string_view::npos) return std::nullopt;
+    seconds = seconds * static_cast<std::int64_t>(kSequenceDigits.size()) + static_cast<std::int64_t>(value);
+  }
+  for (std::size_t digit = kTimeDigits; digit < kNameDigits; ++digit) {
+    if (kSequenceDigits.find(pc::UpperAscii(name[digit])) == std::string_view::npos) return std::nullopt;
+  }
+  return seconds;
+}
+
+int PacketPairCode(int from_code, int to_code) {
+  return ((from_code - to_code) % kPacketPairCodes + kPacketPairCodes) % kPacketPairCodes;
 }
 
 bool IsPacketName(std::string_view name) {

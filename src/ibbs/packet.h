@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,20 +24,37 @@ struct PacketPost {
 
 inline constexpr std::string_view kPacketExtension = ".WLN";
 inline constexpr int kPacketLines = 4;
-// Names for the packets of one second: TTTTTT.WLN, then TTTTTT01.WLN to TTTTTTZZ.WLN.
-inline constexpr int kPacketNamesPerSecond = 36 * 36;
+// The two digits of a packet's name that tell its sender and destination apart: 36 * 36 codes.
+inline constexpr int kPacketPairCodes = 36 * 36;
 
 // The four lines, each followed by CR LF, and nothing after them.
 std::string PacketText(const PacketPost& post);
 
-// The name of a packet made at the date and time. A mail program keeps its copy of a packet
-// under the packet's name until it is sent, and a copy of the same name would take its place,
-// so a name must not come back while a system can be down: it is the second of the save,
-// counted from 1 January 1980 00:00 and written as six base-36 digits (0-9, A-Z), which come
-// back only after 36^6 seconds, 69 years (5 March 1995 14:07:09 gives 7X41VX.WLN). `sequence`
-// 1 to kPacketNamesPerSecond - 1 adds two more digits (01-09, 0A-0Z, 10 ... ZZ), eight in
-// all, for the further packets of the same second. Every name is an 8.3 name in capitals.
-std::string PacketName(const pc::DosDate& date, const pc::DosTime& time, int sequence);
+// Seconds from 1 January 1980 00:00, where DOS dates begin, to the date and time (negative
+// before it).
+std::int64_t DosSeconds(const pc::DosDate& date, const pc::DosTime& time);
+// The date and time of a count of DosSeconds.
+void DosDateTimeOf(std::int64_t dos_seconds, pc::DosDate& date, pc::DosTime& time);
+
+// The name of a packet: eight base-36 digits (0-9, A-Z) and ".WLN", an 8.3 name in capitals
+// that every peer imports. The first six are the second `dos_seconds`, taken modulo 36^6
+// seconds (69 years) so that a name of one system comes back only after that; the last two
+// are `pair_code` (0 to kPacketPairCodes - 1), which differs for every sender into one
+// inbound and for every destination of one sender (see PacketPairCode). So systems that
+// save in the same second never give one inbound two files of one name: a mailer takes a
+// file whose name, size and time equal one it holds for a file it has, and the sender's
+// copy would be deleted as sent. 5 March 1995 14:07:09 with pair code 0 gives 7X41VX00.WLN.
+std::string PacketName(std::int64_t dos_seconds, int pair_code);
+
+// The seconds that a name made by PacketName carries (modulo 36^6), or nothing for a name
+// of another form.
+std::optional<std::int64_t> PacketNameSeconds(std::string_view name);
+
+// The pair code of a packet from the system whose address code is `from_code` to the one
+// whose code is `to_code` (address codes 0 to kPacketPairCodes - 1): their difference modulo
+// kPacketPairCodes. For one destination it is another code for every sender, and for one
+// sender another for every destination, as long as the systems' address codes differ.
+int PacketPairCode(int from_code, int to_code);
 
 // True for the names an inbound packet has: NAME.WLN, the extension in any case, and the
 // NAME.WLN.1, NAME.WLN.2 ... that a mailer gives a file whose name was taken in its inbound.

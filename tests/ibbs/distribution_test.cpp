@@ -65,40 +65,87 @@ struct NameCase {
   const char* name;
   pc::DosDate date;
   pc::DosTime time;
-  int sequence;
+  int pair_code;
   std::string packet;
 };
 std::ostream& operator<<(std::ostream& out, const NameCase& c) { return out << c.name; }
 
 class PacketNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(PacketNameTest, IsTheSecondSince1980InBase36ThenForFurtherPacketsTwoMoreCharacters) {
-  EXPECT_EQ(ibbs::PacketName(GetParam().date, GetParam().time, GetParam().sequence), GetParam().packet);
+TEST_P(PacketNameTest, IsTheSecondSince1980InBase36ThenThePairCode) {
+  const std::int64_t seconds = ibbs::DosSeconds(GetParam().date, GetParam().time);
+  EXPECT_EQ(ibbs::PacketName(seconds, GetParam().pair_code), GetParam().packet);
+  // and the name gives its second back, modulo 36^6
+  constexpr std::int64_t kRound = 36LL * 36 * 36 * 36 * 36 * 36;
+  EXPECT_EQ(ibbs::PacketNameSeconds(GetParam().packet), ((seconds % kRound) + kRound) % kRound);
+  pc::DosDate date;
+  pc::DosTime time;
+  ibbs::DosDateTimeOf(seconds, date, time);
+  EXPECT_EQ(ibbs::FidoDateTime(date, time).str(), ibbs::FidoDateTime(GetParam().date, GetParam().time).str());
+  EXPECT_EQ(date.day_of_week, GetParam().date.day_of_week);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, PacketNameTest,
-    ::testing::Values(NameCase{"Afternoon", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 0, "7X41VX.WLN"},
+    ::testing::Values(NameCase{"Afternoon", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 0, "7X41VX00.WLN"},
                       // the same time of day a day later: 86400 seconds on
-                      NameCase{"NextDay", DosDate{1995, 3, 6, 1}, DosTime{14, 7, 9, 0}, 0, "7X5WJX.WLN"},
-                      NameCase{"Morning", DosDate{1995, 3, 5, 0}, DosTime{9, 5, 3, 0}, 0, "7X3NWF.WLN"},
-                      NameCase{"Start", DosDate{1980, 1, 1, 2}, DosTime{0, 0, 0, 0}, 0, "000000.WLN"},
-                      NameCase{"LeapDay", DosDate{2024, 2, 29, 4}, DosTime{0, 0, 0, 0}, 0, "N1QDC0.WLN"},
-                      NameCase{"YearEnd", DosDate{2026, 12, 31, 4}, DosTime{23, 59, 59, 0}, 0, "OJ2QNZ.WLN"},
+                      NameCase{"NextDay", DosDate{1995, 3, 6, 1}, DosTime{14, 7, 9, 0}, 0, "7X5WJX00.WLN"},
+                      NameCase{"Morning", DosDate{1995, 3, 5, 0}, DosTime{9, 5, 3, 0}, 0, "7X3NWF00.WLN"},
+                      NameCase{"Start", DosDate{1980, 1, 1, 2}, DosTime{0, 0, 0, 0}, 0, "00000000.WLN"},
+                      NameCase{"LeapDay", DosDate{2024, 2, 29, 4}, DosTime{0, 0, 0, 0}, 0, "N1QDC000.WLN"},
+                      NameCase{"YearEnd", DosDate{2026, 12, 31, 4}, DosTime{23, 59, 59, 0}, 0, "OJ2QNZ00.WLN"},
                       // after 36^6 seconds the names come round again, and before 1980 too
-                      NameCase{"RoundAgain", DosDate{2049, 1, 1, 5}, DosTime{0, 0, 0, 0}, 0, "00G800.WLN"},
-                      NameCase{"Before1980", DosDate{1979, 12, 31, 1}, DosTime{23, 59, 59, 0}, 0, "ZZZZZZ.WLN"},
-                      NameCase{"Second", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 1, "7X41VX01.WLN"},
-                      NameCase{"Tenth", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 10, "7X41VX0A.WLN"},
-                      NameCase{"ThirtySixth", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 36, "7X41VX10.WLN"},
-                      NameCase{"Last", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, ibbs::kPacketNamesPerSecond - 1,
+                      NameCase{"RoundAgain", DosDate{2049, 1, 1, 5}, DosTime{0, 0, 0, 0}, 0, "00G80000.WLN"},
+                      NameCase{"Before1980", DosDate{1979, 12, 31, 1}, DosTime{23, 59, 59, 0}, 0, "ZZZZZZ00.WLN"},
+                      NameCase{"PairOne", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 1, "7X41VX01.WLN"},
+                      NameCase{"PairTen", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 10, "7X41VX0A.WLN"},
+                      NameCase{"PairThirtySix", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, 36, "7X41VX10.WLN"},
+                      NameCase{"LastPair", DosDate{1995, 3, 5, 0}, DosTime{14, 7, 9, 0}, ibbs::kPacketPairCodes - 1,
                                "7X41VXZZ.WLN"}),
     [](const ::testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
+
+// The systems of a league, several nets and zones among them: no two have one address code,
+// so no inbound gets two packets of one name from two senders in one second, and no sender
+// gives two destinations one name.
+TEST(PacketPairCode, NoTwoSendersMeetInOneInboundNorTwoDestinationsInOneOutbound) {
+  std::vector<std::string> league;
+  for (int node = 1; node <= 60; ++node) league.push_back("9:870/" + std::to_string(node));
+  for (int node = 1; node <= 20; ++node) league.push_back("9:871/" + std::to_string(node));
+  for (const char* other : {"9:872/1", "9:872/5", "1:2/3", "2:250/7", "21:1/100", "9:0870/0012"}) league.push_back(other);
+  std::set<int> codes;
+  for (const std::string& address : league) codes.insert(ibbs::AddressNameCode(ibbs::ParseNodeAddress(address)));
+  EXPECT_EQ(codes.size(), league.size() - 1) << "9:0870/0012 is 9:870/12";
+  for (const std::string& one : league) {
+    const int one_code = ibbs::AddressNameCode(ibbs::ParseNodeAddress(one));
+    std::set<std::string> inbound, outbound;
+    for (const std::string& other : league) {
+      const int other_code = ibbs::AddressNameCode(ibbs::ParseNodeAddress(other));
+      if (other_code == one_code) continue;
+      inbound.insert(ibbs::PacketName(0, ibbs::PacketPairCode(other_code, one_code)));
+      outbound.insert(ibbs::PacketName(0, ibbs::PacketPairCode(one_code, other_code)));
+    }
+    EXPECT_EQ(inbound.size(), codes.size() - 1) << "names into " << one;
+    EXPECT_EQ(outbound.size(), codes.size() - 1) << "names from " << one;
+  }
+  // the systems of one net, numbered 0 to 1295, all have codes of their own
+  std::set<int> net;
+  for (int node = 0; node < ibbs::kPacketPairCodes; ++node) {
+    net.insert(ibbs::AddressNameCode(ibbs::ParseNodeAddress("9:870/" + std::to_string(node))));
+  }
+  EXPECT_EQ(net.size(), static_cast<std::size_t>(ibbs::kPacketPairCodes));
+}
+
+TEST(PacketNameSeconds, IsNothingForNamesOfOtherForms) {
+  for (const char* name : {"7X41VX.WLN", "7X41VX0.WLN", "7X41VX001.WLN", "7X41VX00.PKT", "7X41-X00.WLN", "7x41vx00.wln.1"}) {
+    EXPECT_FALSE(ibbs::PacketNameSeconds(name).has_value()) << name;
+  }
+  EXPECT_TRUE(ibbs::PacketNameSeconds("7x41vx00.wln").has_value());
+}
 
 TEST(SubjectText, KeepsSeventyOneCharactersSoTheFieldEndsInANul) {
   const std::string path = "/" + std::string(80, 'p');
   EXPECT_EQ(ibbs::SubjectText(path).str(), path.substr(0, 71));
-  EXPECT_EQ(ibbs::SubjectText("/bbs/out/7X41VX.WLN").str(), "/bbs/out/7X41VX.WLN");
+  EXPECT_EQ(ibbs::SubjectText("/bbs/out/7X41VXZP.WLN").str(), "/bbs/out/7X41VXZP.WLN");
   EXPECT_EQ(ibbs::SubjectText(std::string(71, 'p')).size(), 71u);
 }
 
@@ -175,10 +222,10 @@ TEST_F(DistributeTest, EveryOtherSystemGetsAMessageAndAPacketOfItsOwn) {
   Nodes(kFourNodes);
   ASSERT_EQ(Distribute(), -1);
   EXPECT_EQ(Names("NET"), (std::vector<std::string>{"2.msg", "3.msg", "4.msg"}));
-  EXPECT_EQ(Names("OUT"), (std::vector<std::string>{"7X41VX.WLN", "7X41VX01.WLN", "7X41VX02.WLN"}));
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VX.WLN"));
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "7X41VX01.WLN"));
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("1:2/3", "7X41VX02.WLN"));
+  EXPECT_EQ(Names("OUT"), (std::vector<std::string>{"7X41VXDE.WLN", "7X41VXIZ.WLN", "7X41VXZP.WLN"}));
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VXZP.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "7X41VXIZ.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("1:2/3", "7X41VXDE.WLN"));
   for (const std::string& packet : Names("OUT")) EXPECT_EQ(folder.Read("OUT/" + packet), packet_text) << packet;
 }
 
@@ -188,7 +235,7 @@ TEST_F(DistributeTest, NumbersFollowTheHighestMessage) {
   folder.Write("NET/7.msg", "m");
   folder.Write("NET/12.MSG", "m");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/13.msg"), Message("9:870/12", "7X41VX.WLN"));
+  EXPECT_EQ(folder.Read("NET/13.msg"), Message("9:870/12", "7X41VXZP.WLN"));
 }
 
 TEST_F(DistributeTest, WithoutOtherSystemsNothingIsWritten) {
@@ -202,11 +249,12 @@ TEST_F(DistributeTest, WithoutOtherSystemsNothingIsWritten) {
 
 TEST_F(DistributeTest, APacketStillWaitingIsNeverOverwritten) {
   Nodes({"9:870/1", "9:870/12"});
-  folder.Write("OUT/7X41VX.wln", "yesterday's post, not sent yet");
+  folder.Write("OUT/7X41VXZP.wln", "a post of another line, saved in the same second, not sent yet");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("OUT/7X41VX.wln"), "yesterday's post, not sent yet");
-  EXPECT_EQ(folder.Read("OUT/7X41VX01.WLN"), packet_text);
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VX01.WLN"));
+  EXPECT_EQ(folder.Read("OUT/7X41VXZP.wln"), "a post of another line, saved in the same second, not sent yet");
+  // the next second's name for the same pair: still no other system's name
+  EXPECT_EQ(folder.Read("OUT/7X41VYZP.WLN"), packet_text);
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "7X41VYZP.WLN"));
 }
 
 // Another copy of the door wrote a message with the number between the scan and the write.
@@ -216,8 +264,8 @@ TEST_F(DistributeTest, ANumberTakenMeanwhileGivesTheNextOne) {
   fs::create_directory(folder.path() / "NET" / "2.msg");
   fs::create_directory(folder.path() / "NET" / "3.msg");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:870/12", "7X41VX.WLN"));
-  EXPECT_EQ(folder.Read("NET/5.msg"), Message("9:871/3", "7X41VX01.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:870/12", "7X41VXZP.WLN"));
+  EXPECT_EQ(folder.Read("NET/5.msg"), Message("9:871/3", "7X41VXIZ.WLN"));
 }
 
 TEST_F(DistributeTest, PastTheLastNumberTheFreeNumbersFromTwoAreTaken) {
@@ -225,15 +273,15 @@ TEST_F(DistributeTest, PastTheLastNumberTheFreeNumbersFromTwoAreTaken) {
   folder.Write("NET/32767.msg", "m");
   folder.Write("NET/2.msg", "m");
   ASSERT_EQ(Distribute(), -1);
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:870/12", "7X41VX.WLN"));
-  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:871/3", "7X41VX01.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:870/12", "7X41VXZP.WLN"));
+  EXPECT_EQ(folder.Read("NET/4.msg"), Message("9:871/3", "7X41VXIZ.WLN"));
 }
 
 TEST_F(DistributeTest, AMissingOutboundDirectoryEndsWithPathNotFoundBeforeAnyMessage) {
   Nodes({"9:870/1", "9:870/12"});
   EXPECT_EQ(Distribute("GONE"), 3);
   EXPECT_TRUE(Names("NET").empty());
-  EXPECT_NE(pc->runtime.ErrorLine().find("cannot create the outbound packet GONE\\7X41VX.WLN"), std::string::npos);
+  EXPECT_NE(pc->runtime.ErrorLine().find("cannot create the outbound packet GONE\\7X41VXZP.WLN"), std::string::npos);
 }
 
 TEST_F(DistributeTest, AMissingNetmailDirectoryEndsWithPathNotFound) {
@@ -258,8 +306,8 @@ TEST_F(DistributeTest, TheSubjectNamesThePacketWithTheSpellingOnDisk) {
   fs::create_directory(folder.path() / "Mail" / "Out");
   ASSERT_EQ(Distribute("MAIL\\OUT"), -1);
   const std::string message = folder.Read("NET/2.msg");
-  EXPECT_EQ(message.substr(72, 72), (folder.path() / "Mail" / "Out" / "7X41VX.WLN").string() +
-                                        std::string(72 - (folder.path() / "Mail/Out/7X41VX.WLN").string().size(), '\0'));
+  EXPECT_EQ(message.substr(72, 72), (folder.path() / "Mail" / "Out" / "7X41VXZP.WLN").string() +
+                                        std::string(72 - (folder.path() / "Mail/Out/7X41VXZP.WLN").string().size(), '\0'));
 }
 
 // Two lines saving at the same second: every message and every packet has a name of its own,

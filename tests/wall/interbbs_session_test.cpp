@@ -38,7 +38,7 @@ std::vector<std::string> Names(const fs::path& folder) {
 class InterBbsSession : public testing_support::SessionTest {
  protected:
   InterBbsSession() {
-    host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});  // packets O3KKJX.WLN, O3KKJX01.WLN ...
+    host.SetStartTime(host::LocalDateTime{2026, 3, 5, 14, 7, 9});  // packets O3KKJXZP.WLN (to 9:870/12), O3KKJXIZ.WLN (9:871/3)
     for (const char* sub : {"IN", "OUT", "NET", "DROP"}) fs::create_directory(folder.path() / sub);
     folder.Write("wall.cfg", Config());
     folder.Write("NODE.DAT", DosLines({"9:870/1", "9:870/12", "9:871/3"}));
@@ -76,11 +76,11 @@ TEST_F(InterBbsSession, ASavedPostGoesToEveryOtherSystem) {
   const std::string packet = DosLines({"Sysop", "hello", "world", "*Origin: Test BBS 9:870/1"});
   EXPECT_EQ(folder.Read(kPostFile), packet);
   EXPECT_EQ(Names(folder.path() / "NET"), (std::vector<std::string>{"2.msg", "3.msg"}));
-  EXPECT_EQ(Names(folder.path() / "OUT"), (std::vector<std::string>{"O3KKJX.WLN", "O3KKJX01.WLN"}));
-  EXPECT_EQ(folder.Read("OUT/O3KKJX.WLN"), packet);
-  EXPECT_EQ(folder.Read("OUT/O3KKJX01.WLN"), packet);
-  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "O3KKJX.WLN"));
-  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "O3KKJX01.WLN"));
+  EXPECT_EQ(Names(folder.path() / "OUT"), (std::vector<std::string>{"O3KKJXIZ.WLN", "O3KKJXZP.WLN"}));
+  EXPECT_EQ(folder.Read("OUT/O3KKJXZP.WLN"), packet);
+  EXPECT_EQ(folder.Read("OUT/O3KKJXIZ.WLN"), packet);
+  EXPECT_EQ(folder.Read("NET/2.msg"), Message("9:870/12", "O3KKJXZP.WLN"));
+  EXPECT_EQ(folder.Read("NET/3.msg"), Message("9:871/3", "O3KKJXIZ.WLN"));
 }
 
 // The sysop's log tells what the exchange did, without the posts' text.
@@ -92,7 +92,7 @@ TEST_F(InterBbsSession, TheLogTellsOfImportsAndDistributions) {
   const std::string log = folder.Read("wallnote.log");
   EXPECT_NE(log.find(" packets imported count=2\n"), std::string::npos) << log;
   EXPECT_NE(log.find(" post saved author=\"Sysop\"\n"), std::string::npos) << log;
-  const std::string packet = (folder.path() / "OUT" / "O3KKJX.WLN").string();
+  const std::string packet = (folder.path() / "OUT" / "O3KKJXZP.WLN").string();
   EXPECT_NE(log.find(" packet distributed file=\"" + packet + "\" nodes=2\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("hello"), std::string::npos);
 }
