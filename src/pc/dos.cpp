@@ -212,7 +212,7 @@ int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) 
   }
   host::FileStatus status;
   const int stat_error = host::StatFile(fd, status);
-  if (stat_error != 0 || !status.regular) {
+  if (stat_error != 0 || !status.regular || status.link_count != 1) {
     host::CloseFile(fd);
     if (stat_error != 0) return DosError(stat_error, Operation::kOther);
     not_a_file = !status.directory;

@@ -96,11 +96,13 @@ class Dos {
 
   // Files. Handles are small integers; every handle still open is closed with the Dos.
   int Open(std::string_view path, OpenMode mode, int& handle);
-  // Opens for reading only an ordinary file that the name itself is: a symbolic link (the
-  // last part of the path), a FIFO, a device or a socket is not opened, not even for a
-  // moment that could wait on a FIFO with no writer, and gives 5 (access denied) with
-  // `not_a_file` set. For files that another program may have put in a folder. A folder
-  // gives 5 too, with `not_a_file` clear, as Open does.
+  // Opens for reading only an ordinary file that the name itself is and that has no other
+  // name: a symbolic link (the last part of the path), a FIFO, a device or a socket is not
+  // opened, not even for a moment that could wait on a FIFO with no writer, and a file with
+  // more than one link (a hard link to a file elsewhere, perhaps another user's) is closed
+  // unread; both give 5 (access denied) with `not_a_file` set. For files that another
+  // program may have put in a folder. A folder gives 5 too, with `not_a_file` clear, as
+  // Open does.
   int OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file);
   // Creates the file, or empties it when it exists.
   int Create(std::string_view path, int& handle);

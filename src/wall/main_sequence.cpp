@@ -8,7 +8,9 @@
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
+#include "wall/post_store.h"
 #include "wall/program.h"
+#include "wall/wall_fit.h"
 #include "wall/title.h"
 
 namespace wall {
@@ -49,6 +51,13 @@ void ImportSequence(Wall& wall) {
   ReadWallConfig(wall);
   wall.InterBbsMode = true;
   ibbs::LoadNodeList(door, wall.node_list, ibbs::SetupErrorPause::kNone);
+  // A wall kept in normal mode would take a four-line record that no mode reads whole.
+  ModeFitCheck fit(true);
+  ForEachPost(door.pc, kInterBbsRecordLines, [&fit](std::size_t number, const PostRecord& post) { fit.Take(number, post); });
+  if (!fit.Fits()) {
+    door.pc.runtime.SetNotice(ImportMisfitReason(fit.FirstMisfit()));
+    door.pc.runtime.Halt(kImportRefusedExitCode);
+  }
   ImportInboundPackets(wall);
   door.pc.runtime.Halt(0);
 }

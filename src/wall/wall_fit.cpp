@@ -22,12 +22,24 @@ void ModeFitCheck::Take(std::size_t number, const PostRecord& record) {
   if (!fits) first_misfit_ = number;
 }
 
-std::string MisfitReason(bool inter_bbs_mode, std::size_t number) {
+namespace {
+
+std::string MisfitText(bool inter_bbs_mode, std::size_t number) {
   return "wnote.dat does not fit " +
          std::string(inter_bbs_mode ? "InterBBS mode (records of four lines, the fourth an origin)"
                                     : "normal mode (records of three lines; an origin line stands where an author belongs)") +
-         " at post " + std::to_string(number) + ": " +
-         (inter_bbs_mode ? "leave out the word IBBS" : "add the word IBBS") + " if the wall is kept in the other mode";
+         " at post " + std::to_string(number);
+}
+
+}  // namespace
+
+std::string MisfitReason(bool inter_bbs_mode, std::size_t number) {
+  return MisfitText(inter_bbs_mode, number) + ": " + (inter_bbs_mode ? "leave out the word IBBS" : "add the word IBBS") +
+         " if the wall is kept in the other mode";
+}
+
+std::string ImportMisfitReason(std::size_t number) {
+  return MisfitText(true, number) + ": --import takes posts only into a wall kept in InterBBS mode; nothing was imported";
 }
 
 }  // namespace wall

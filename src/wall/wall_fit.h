@@ -36,5 +36,7 @@ class ModeFitCheck {
 // The plain reason a wall is refused, naming the first record that does not fit and the word
 // that reads it in its other mode.
 std::string MisfitReason(bool inter_bbs_mode, std::size_t number);
+// The same for the import command, which takes posts into an InterBBS wall only.
+std::string ImportMisfitReason(std::size_t number);
 
 }  // namespace wall

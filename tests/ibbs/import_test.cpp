@@ -171,6 +171,22 @@ TEST_F(ImportTest, WhatIsNoOrdinaryFileStaysAndTheRestIsImported) {
   EXPECT_TRUE(folder.Exists("secret"));
 }
 
+// A hard link is the file it links to: one in the inbound to a private file elsewhere would
+// publish that file's first lines. A file with more than one name stays, unread.
+TEST_F(ImportTest, AFileWithMoreThanOneLinkStaysUnread) {
+  folder.Write("secret", DosLines({"root's", "first", "four", "lines"}));
+  fs::permissions(folder.path() / "secret", fs::perms::owner_read | fs::perms::owner_write);
+  Packet("a.wln", 30, {"Ann"});
+  Packet("twice.wln", 20, {"Two names"});
+  const fs::path in = folder.path() / "IN";
+  fs::create_hard_link(folder.path() / "secret", in / "hard.wln");
+  fs::create_hard_link(in / "twice.wln", in / "twice.wln.1");
+  ASSERT_EQ(Import(), -1);
+  EXPECT_EQ(sink.authors, std::vector<std::string>{"Ann"});
+  for (const char* name : {"hard.wln", "twice.wln", "twice.wln.1"}) EXPECT_TRUE(fs::exists(in / name)) << name;
+  EXPECT_EQ(folder.Read("secret"), DosLines({"root's", "first", "four", "lines"}));
+}
+
 TEST_F(ImportTest, APacketGoneBeforeItIsReadIsPassedOver) {
   Packet("a.wln", 20, {"Ann"});
   Packet("b.wln", 10, {"Bob"});

@@ -191,6 +191,26 @@ TEST_F(InterBbsSession, AnImportRewritesTheExportFiles) {
       << folder.Read("wall.json");
 }
 
+// A wall kept in normal mode (three-line records) would take a four-line record that neither
+// mode reads whole: the import refuses it, with or without packets, and changes nothing.
+TEST_F(InterBbsSession, TheImportCommandRefusesAWallOfNormalMode) {
+  const std::string normal_wall = DosLines({"Ann", "one", "two", "Bob", "three", "four"});
+  for (const bool with_packet : {true, false}) {
+    SCOPED_TRACE(with_packet ? "a packet waits" : "no packet");
+    folder.Write(kPostFile, normal_wall);
+    if (with_packet) Inbound("1.wln", 10, {"B1", "a", "b", "*Origin: Far BBS 9:870/12"});
+    std::string notice;
+    ASSERT_EQ(Import(&notice), 1);
+    EXPECT_EQ(notice,
+              "wnote.dat does not fit InterBBS mode (records of four lines, the fourth an origin) at post 1: --import "
+              "takes posts only into a wall kept in InterBBS mode; nothing was imported");
+    EXPECT_EQ(folder.Read(kPostFile), normal_wall);
+    EXPECT_EQ(Names(folder.path() / "IN"), with_packet ? std::vector<std::string>{"1.wln"} : std::vector<std::string>{});
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"DROP", "IN", "NET", "NODE.DAT", "OUT", "wall.cfg", "wnote.dat"}));
+    fs::remove(folder.path() / "IN" / "1.wln");
+  }
+}
+
 TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
   ASSERT_EQ(Import(), 0);
   EXPECT_FALSE(folder.Exists(kPostFile));

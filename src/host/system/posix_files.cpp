@@ -29,6 +29,7 @@ void FillStatus(const struct stat& st, FileStatus& status) {
   status.device = static_cast<std::uint64_t>(st.st_dev);
   status.inode = static_cast<std::uint64_t>(st.st_ino);
   status.size_bytes = static_cast<std::int64_t>(st.st_size);
+  status.link_count = static_cast<std::uint64_t>(st.st_nlink);
   status.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
 }
 

@@ -67,6 +67,7 @@ struct FileStatus {
   std::uint64_t inode = 0;
   std::int64_t size_bytes = 0;
   std::int64_t modified_ns = 0;  // last modification, nanoseconds since 1970
+  std::uint64_t link_count = 0;  // names the file has (hard links)
   bool OwnerWritable() const { return (mode & kOwnerWriteBit) != 0; }
   static constexpr std::uint32_t kOwnerWriteBit = 0200;
 };
