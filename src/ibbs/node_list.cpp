@@ -88,6 +88,25 @@ NodeLineKind ClassifyNodeLine(std::string_view line) {
   return complete ? NodeLineKind::kAddress : NodeLineKind::kNotAnAddress;
 }
 
+std::string AddressKey(std::string_view line) {
+  if (ClassifyNodeLine(line) != NodeLineKind::kAddress) return std::string();
+  const NodeAddress address = ParseNodeAddress(line);
+  std::string_view zone = address.ZoneText.view();
+  while (zone.size() > 1 && zone.front() == '0') zone.remove_prefix(1);
+  return std::string(zone) + ":" + std::to_string(address.Net) + "/" + std::to_string(address.Node);
+}
+
+std::string OriginAddressKey(std::string_view origin) {
+  while (!origin.empty() && IsBlank(origin.back())) origin.remove_suffix(1);
+  if (!origin.empty() && origin.back() == ')') {
+    const std::size_t open = origin.find_last_of('(');
+    if (open == std::string_view::npos) return std::string();
+    return AddressKey(origin.substr(open + 1, origin.size() - open - 2));
+  }
+  const std::size_t blank = origin.find_last_of(" \t");
+  return AddressKey(blank == std::string_view::npos ? origin : origin.substr(blank + 1));
+}
+
 bool NodeListReader::Add(std::string_view line) {
   if (problem_ != NodeListProblem::kNone) return false;
   ++file_line_;

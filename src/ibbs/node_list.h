@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "door/door.h"
@@ -47,6 +48,13 @@ std::optional<std::int16_t> ConvertNodeNumber(std::string_view text);
 // node text to the end. A net or node text that does not convert gives 0, as does a part
 // that is missing (no ':' or no '/'); nothing is reported.
 NodeAddress ParseNodeAddress(std::string_view line);
+
+// The address of a node line as one text to compare by, zone:net/node in plain decimal
+// (9:0870/012 gives 9:870/12); empty for a line that is no address.
+std::string AddressKey(std::string_view line);
+// The address at the end of an origin line, "*Origin: BBS name 9:870/12" or FidoNet's
+// " * Origin: BBS name (9:870/12)", as AddressKey gives it; empty when it ends in none.
+std::string OriginAddressKey(std::string_view origin);
 
 enum class NodeLineKind {
   kAddress,       // zone in decimal digits, ':', a net and '/', a node that convert

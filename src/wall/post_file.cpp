@@ -1,6 +1,7 @@
 #include "wall/post_file.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,9 +9,12 @@
 #include "door/door_log.h"
 #include "door/output.h"
 #include "ibbs/import.h"
+#include "ibbs/node_list.h"
+#include "ibbs/packet.h"
 #include "wall/main_sequence.h"
 #include "wall/post_frame.h"
 #include "wall/post_store.h"
+#include "wall/received_posts.h"
 #include "wall/wall_export.h"
 
 namespace wall {
@@ -82,38 +86,75 @@ void TrimOldestPost(Wall& wall) {
 namespace {
 
 // The wall as the import sees it: each batch of packets goes in through one locked change
-// that appends their posts and then deletes them.
+// that appends their posts and then deletes them. A packet whose post the record of received
+// posts holds (the same name, the same lines) is deleted without its post, and logged.
 class WallPostSink : public ibbs::PostSink {
  public:
   explicit WallPostSink(Wall& wall) : wall_(wall) {}
   void AppendAndDelete(const std::function<void(ibbs::ImportBatch&)>& read_packets) override {
-    AppendPostsConsuming(wall_.door.pc, kInterBbsRecordLines,
-                         [&](std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files) {
-                           ibbs::ImportBatch batch;
-                           read_packets(batch);
-                           for (const ibbs::PacketPost& packet : batch.posts) {
-                             PostRecord post;
-                             post.Author = packet.Author;
-                             post.Line1 = packet.Line1;
-                             post.Line2 = packet.Line2;
-                             post.Origin = packet.Origin;
-                             posts.push_back(post);
-                           }
-                           for (ibbs::PacketFile& packet : batch.packets) {
-                             files.push_back(ConsumedFile{std::move(packet.path), std::move(packet.host_path)});
-                           }
-                         });
+    pc::Pc& pc = wall_.door.pc;
+    std::vector<ReceivedPost> record;
+    std::vector<ReceivedPost> taken;
+    bool damaged = false;
+    const std::int64_t now_s = ibbs::DosSeconds(pc.dos.GetDate(), pc.dos.GetTime());
+    AppendPostsConsuming(
+        pc, kInterBbsRecordLines,
+        [&](std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files) {
+          record = ReadReceivedPosts(pc, PathsOf(pc).received, damaged);
+          if (damaged) {
+            pc.log.Write("record of received posts damaged file=" + pc::EventLog::Quoted(kReceivedPostsFileName) +
+                         " (what could not be read is passed over)");
+          }
+          std::set<std::pair<std::string, std::uint64_t>> seen;
+          for (const ReceivedPost& old : record) seen.emplace(old.packet, old.hash);
+          ibbs::ImportBatch batch;
+          read_packets(batch);
+          for (std::size_t n = 0; n < batch.posts.size(); ++n) {
+            const ibbs::PacketPost& packet = batch.posts[n];
+            ibbs::PacketFile& file = batch.packets[n];
+            ReceivedPost received;
+            received.received_s = now_s;
+            received.hash = PostLinesHash(packet.Author.view(), packet.Line1.view(), packet.Line2.view(),
+                                          packet.Origin.view());
+            received.packet = PacketKeyName(file.path.substr(file.path.find_last_of('\\') + 1));
+            received.sender = ibbs::OriginAddressKey(packet.Origin.view());
+            received.author = packet.Author.str();
+            if (!seen.emplace(received.packet, received.hash).second) {
+              pc.log.Write("packet received before passed over file=" + pc::EventLog::Quoted(file.host_path) +
+                           " author=" + pc::EventLog::Quoted(received.author));
+            } else {
+              PostRecord post;
+              post.Author = packet.Author;
+              post.Line1 = packet.Line1;
+              post.Line2 = packet.Line2;
+              post.Origin = packet.Origin;
+              posts.push_back(post);
+              taken.push_back(std::move(received));
+            }
+            files.push_back(ConsumedFile{std::move(file.path), std::move(file.host_path)});
+          }
+        },
+        [&](const PostFilePaths& paths) {
+          if (taken.empty() && !damaged) return;
+          record.insert(record.end(), taken.begin(), taken.end());
+          WriteReceivedPosts(pc, paths.received, KeptReceivedPosts(record, now_s));
+        });
+    appended_ += taken.size();
   }
+  // The posts appended so far.
+  std::size_t Appended() const { return appended_; }
 
  private:
   Wall& wall_;
+  std::size_t appended_ = 0;
 };
 
 }  // namespace
 
 std::size_t ImportInboundPackets(Wall& wall) {
   WallPostSink sink(wall);
-  const std::size_t imported = ibbs::ImportPackets(wall.door, wall.config.InboundDir.view(), sink);
+  ibbs::ImportPackets(wall.door, wall.config.InboundDir.view(), sink);
+  const std::size_t imported = sink.Appended();
   if (imported > 0) {
     TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
     door::LogPacketsImported(wall.door, static_cast<int>(imported));

@@ -26,8 +26,10 @@ void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std
 // are written byte for byte, cut to their fields' capacities.
 void TrimOldestPost(Wall& wall);
 // InterBBS mode: moves the inbound packets into the post file (ibbs::ImportPackets), each
-// post appended and its packet deleted in one step (AppendPostsConsuming). When posts came
-// in, the wall is then brought back to MaxPosts posts, its oldest dropped, so that a wall
+// post appended and its packet deleted in one step (AppendPostsConsuming). A packet taken
+// before (the same name, the same lines: the record of received posts, wnote.rcv, keeps them
+// 30 days) is deleted without its post and logged; each post taken goes into the record,
+// with when it arrived. When posts came in, the wall is then brought back to MaxPosts posts, its oldest dropped, so that a wall
 // fed by other systems does not grow without end. Returns the posts imported.
 std::size_t ImportInboundPackets(Wall& wall);
 

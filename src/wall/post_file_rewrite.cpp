@@ -10,6 +10,7 @@
 #include "wall/post_file_io.h"
 #include "wall/post_file_lock.h"
 #include "wall/post_store.h"
+#include "wall/received_posts.h"
 
 namespace wall {
 
@@ -191,6 +192,7 @@ PostFilePaths PathsOf(pc::Pc& pc) {
   paths.temp = Beside(paths.file, kPostTempExtension);
   paths.journal = Beside(paths.file, kPostJournalExtension);
   paths.import = Beside(paths.file, kPostImportExtension);
+  paths.received = Beside(paths.file, kReceivedPostsExtension);
   return paths;
 }
 

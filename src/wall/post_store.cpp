@@ -39,12 +39,18 @@ void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, in
 
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
-    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take) {
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take,
+    const std::function<void(const PostFilePaths& paths)>& before_delete) {
   LockedPostFile file(pc);
   std::vector<PostRecord> posts;
   std::vector<ConsumedFile> files;
   take(posts, files);
-  if (posts.empty()) return;
+  if (posts.empty()) {
+    if (files.empty()) return;
+    if (before_delete) before_delete(file.paths);
+    DeleteConsumed(pc, files);
+    return;
+  }
   const PostFileShape shape = file.Scan(record_lines);
   const PostFileChange change = PlanAppendPosts(shape, posts, record_lines);
   ImportJournal journal;
@@ -55,6 +61,7 @@ void AppendPostsConsuming(
   for (const ConsumedFile& consumed : files) journal.files.push_back(consumed.host_path);
   WriteImportJournal(pc, file.paths, journal);
   file.Make(change, shape, nullptr, record_lines);
+  if (before_delete) before_delete(file.paths);
   DeleteConsumed(pc, files);
   RemoveImportJournal(pc, file.paths);
 }

@@ -35,6 +35,7 @@
 
 #include "pc/pc.h"
 #include "wall/post_change_plan.h"
+#include "wall/post_file_rewrite.h"
 #include "wall/post_import_journal.h"
 #include "wall/post_records.h"
 #include "wall/wall.h"
@@ -69,10 +70,14 @@ void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, in
 // posts are in the file their files are deleted, when they are not (or only in part) the
 // file is cut back and the files stay. So a post taken from a file is in the wall once and
 // its file gone, or its file is still there and the post is not in the wall. A failure ends
-// the program with a run-time error and keeps the files.
+// the program with a run-time error and keeps the files. `before_delete`, when given, runs
+// once the posts are in the file (or when there are none) and before any file is deleted,
+// still under the lock, with the paths of the post file; files named with no post (posts
+// that are on the wall already) are deleted then too.
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
-    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take);
+    const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take,
+    const std::function<void(const PostFilePaths& paths)>& before_delete = nullptr);
 
 // Under an exclusive lock: drops the oldest records until at most `keep_records` are left.
 void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);

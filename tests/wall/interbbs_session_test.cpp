@@ -13,6 +13,7 @@
 #include "harness/session.h"
 #include "ibbs/netmail.h"
 #include "wall/program.h"
+#include "wall/received_posts.h"
 
 namespace {
 
@@ -209,6 +210,66 @@ TEST_F(InterBbsSession, TheImportCommandRefusesAWallOfNormalMode) {
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"DROP", "IN", "NET", "NODE.DAT", "OUT", "wall.cfg", "wnote.dat"}));
     fs::remove(folder.path() / "IN" / "1.wln");
   }
+}
+
+// binkd sends a file again when the acknowledgement of a broken session was lost: the same
+// packet a day later gives no second post, and the log says it was passed over. The same
+// text under another name is another post.
+TEST_F(InterBbsSession, APacketReceivedAgainADayLaterGivesOnePost) {
+  settings.environment["WALLNOTE_LOG"] = (folder.path() / "wallnote.log").string();
+  const std::vector<std::string> post = {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"};
+  Inbound("O3KKJX0B.WLN", 10, post);
+  ASSERT_EQ(Import(), 0);
+  host.SetStartTime(host::LocalDateTime{2026, 3, 6, 14, 7, 9});
+  Inbound("O3KKJX0B.WLN", 10, post);
+  ASSERT_EQ(Import(), 0);
+  host.SetStartTime(host::LocalDateTime{2026, 3, 7, 14, 7, 9});
+  Inbound("O3KKJX0B.WLN.1", 10, post);  // binkd's name for it while another of the name waits
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines(post));
+  EXPECT_TRUE(Names(folder.path() / "IN").empty()) << "a packet passed over is deleted too";
+  const std::string log = folder.Read("wallnote.log");
+  EXPECT_NE(log.find("packet received before passed over file=\"" + (folder.path() / "IN" / "O3KKJX0B.WLN").string() +
+                     "\" author=\"Bob\"\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("O3KKJX0B.WLN.1\" author=\"Bob\"\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("packets imported count=2"), std::string::npos) << log;
+
+  Inbound("O3KKJY0B.WLN", 10, post);  // Bob said it again a second later
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines(post) + DosLines(post));
+}
+
+// Two copies of one packet in one inbound (binkd kept both names) give one post.
+TEST_F(InterBbsSession, TwoCopiesOfAPacketInOneImportGiveOnePost) {
+  const std::vector<std::string> post = {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"};
+  Inbound("O3KKJX0B.WLN", 20, post);
+  Inbound("O3KKJX0B.WLN.1", 10, post);
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines(post));
+  EXPECT_TRUE(Names(folder.path() / "IN").empty());
+}
+
+// A record that is damaged (cut short, garbage) costs no post and stops no import: what can
+// be read of it is kept, the log says so, and the record is written whole again.
+TEST_F(InterBbsSession, ADamagedRecordOfReceivedPostsIsWrittenWholeAgain) {
+  settings.environment["WALLNOTE_LOG"] = (folder.path() / "wallnote.log").string();
+  const std::vector<std::string> first = {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"};
+  Inbound("A.WLN", 10, first);
+  ASSERT_EQ(Import(), 0);
+  const std::string whole = folder.Read("wnote.rcv");
+  for (const std::string& damage : {whole.substr(0, whole.size() - 3), std::string("\x01\x02garbage\xff")}) {
+    folder.Write("wnote.rcv", damage);
+    Inbound("B.WLN", 10, {"Cy", "new", "post", "*Origin: Near 9:871/3"});
+    ASSERT_EQ(Import(), 0);
+    EXPECT_NE(folder.Read(kPostFile).find("Cy\r\n"), std::string::npos);
+    fs::remove(folder.path() / kPostFile);
+    bool damaged = true;
+    wall::ParseReceivedPosts(folder.Read("wnote.rcv"), damaged);
+    EXPECT_FALSE(damaged);
+  }
+  EXPECT_NE(folder.Read("wallnote.log").find("record of received posts damaged file=\"wnote.rcv\""), std::string::npos);
 }
 
 TEST_F(InterBbsSession, TheImportCommandWithNothingToImportEndsWell) {
