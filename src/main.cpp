@@ -25,6 +25,7 @@
 #include "pc/shell_setting.h"
 #include "wall/check.h"
 #include "wall/moderation.h"
+#include "wall/network_status.h"
 #include "wall/program.h"
 #include "wall/wall_export.h"
 
@@ -45,6 +46,7 @@ constexpr const char* kUsage =
     "       wallnote CONFIG-FILE --remove N [N ...] [IBBS]\n"
     "       wallnote CONFIG-FILE --export json|html|ans [PATH] [IBBS]\n"
     "       wallnote CONFIG-FILE --check [IBBS]\n"
+    "       wallnote CONFIG-FILE --status\n"
     "       wallnote --console PATH\n"
     "       wallnote --help | --version\n"
     "\n"
@@ -69,6 +71,20 @@ constexpr const char* kUsage =
     "                  the WALLNOTE_ settings as a session would, change nothing, and print\n"
     "                  them with one line for each problem; exit code 0 when all is well,\n"
     "                  1 otherwise\n"
+    "  --status        the InterBBS network as this system sees it, changing nothing: for\n"
+    "                  each system of NODE.DAT the posts waiting for it (packets in the\n"
+    "                  outbound, messages the mail program has not taken, the oldest's\n"
+    "                  age) and the last post received from it (when, and its author);\n"
+    "                  then what the import leaves in the inbound (links, FIFOs, names\n"
+    "                  that are not packets); exit code 0 when done, 1 when the\n"
+    "                  configuration file or NODE.DAT cannot be used\n"
+    "  --status        the InterBBS network as this system sees it, changing nothing: for\n"
+    "                  each system of NODE.DAT the posts waiting for it (packets in the\n"
+    "                  outbound, messages the mail program has not taken, the oldest's\n"
+    "                  age) and the last post received from it (when, and its author);\n"
+    "                  then what the import leaves in the inbound (links, FIFOs, names\n"
+    "                  that are not packets); exit code 0 when done, 1 when the\n"
+    "                  configuration file or NODE.DAT cannot be used\n"
     "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
     "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
     "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
@@ -255,7 +271,8 @@ int main(int argc, char** argv) {
   if (!SettingsUsable(settings.environment)) return host::kBadSettingStatus;
   const bool import_only = TakeWord(settings, "--import");
   const bool wall_command = wall::IsWallCommand(settings.arguments);  // --list, --remove, --export
-  const bool session = !import_only && !wall_command;
+  const bool status_command = !wall_command && wall::IsStatusCommand(settings.arguments);
+  const bool session = !import_only && !wall_command && !status_command;
   host::InstallSignalHandlers();
   host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, session, nullptr,
                        host::LineChoicesFromEnvironment(settings.environment));
@@ -267,6 +284,8 @@ int main(int argc, char** argv) {
   try {
     if (wall_command) {
       code = wall::RunWallCommand(host, std::move(settings), &output, &error_line, &notice);
+    } else if (status_command) {
+      code = wall::RunStatus(host, std::move(settings), &output, &error_line, &notice);
     } else {
       code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
                          : wall::RunWallnote(host, std::move(settings), &error_line, &notice);

@@ -1,8 +1,10 @@
 #include "ibbs/netmail.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ibbs/file_names.h"
+#include "ibbs/packet.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 
@@ -99,6 +101,65 @@ MessageWriteResult WriteFileAttachMessage(door::Door& door, std::string_view pat
     pc.runtime.RunError(error, "cannot write the netmail message " + std::string(path));
   }
   return MessageWriteResult::kWritten;
+}
+
+namespace {
+
+constexpr std::size_t kDateTimeOffset = 2 * kNameFieldBytes + kSubjectFieldBytes;
+constexpr std::size_t kAttributeOffset = 186;
+constexpr std::string_view kIntlKludge = "\x01INTL ";
+constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr int kCenturyPivot = 80;
+
+std::string_view Field(std::string_view bytes, std::size_t offset, std::size_t length) {
+  const std::string_view field = bytes.substr(offset, length);
+  return field.substr(0, field.find('\0'));
+}
+
+std::optional<int> TwoDigits(std::string_view text) {
+  if (text.size() != 2 || text[0] < '0' || text[0] > '9' || text[1] < '0' || text[1] > '9') return std::nullopt;
+  return (text[0] - '0') * 10 + (text[1] - '0');
+}
+
+}  // namespace
+
+std::optional<std::int64_t> FidoDateTimeSeconds(std::string_view text) {
+  // dd Mmm yy  hh:mm:ss
+  if (text.size() != 19 || text[2] != ' ' || text[6] != ' ' || text.substr(9, 2) != "  " || text[13] != ':' ||
+      text[16] != ':') {
+    return std::nullopt;
+  }
+  const auto month = std::find(kMonths.begin(), kMonths.end(), text.substr(3, 3));
+  const std::optional<int> day = TwoDigits(text.substr(0, 2)), year = TwoDigits(text.substr(7, 2)),
+                           hour = TwoDigits(text.substr(11, 2)), minute = TwoDigits(text.substr(14, 2)),
+                           second = TwoDigits(text.substr(17, 2));
+  if (month == kMonths.end() || !day || !year || !hour || !minute || !second) return std::nullopt;
+  pc::DosDate date;
+  date.year = *year + (*year >= kCenturyPivot ? 1900 : 2000);
+  date.month = static_cast<int>(month - kMonths.begin()) + 1;
+  date.day = *day;
+  return DosSeconds(date, pc::DosTime{*hour, *minute, *second, 0});
+}
+
+std::optional<DoorMessage> ParseDoorMessage(std::string_view bytes) {
+  if (bytes.size() <= kMessageHeaderBytes) return std::nullopt;
+  if (Field(bytes, 0, kNameFieldBytes) != kMessageUserName || Field(bytes, kNameFieldBytes, kNameFieldBytes) != kMessageUserName) {
+    return std::nullopt;
+  }
+  const auto attributes = static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[kAttributeOffset]) |
+                                                     static_cast<std::uint8_t>(bytes[kAttributeOffset + 1]) << kByteBits);
+  if ((attributes & kAttributeFileAttached) == 0) return std::nullopt;
+  const std::string_view body = bytes.substr(kMessageHeaderBytes);
+  const std::size_t intl = body.find(kIntlKludge);
+  if (intl == std::string_view::npos) return std::nullopt;
+  std::string_view line = body.substr(intl + kIntlKludge.size());
+  line = line.substr(0, std::min(line.find(kCarriageReturn), line.find(' ')));
+  DoorMessage message;
+  message.destination = AddressKey(line);
+  if (message.destination.empty()) return std::nullopt;
+  message.written_s = FidoDateTimeSeconds(Field(bytes, kDateTimeOffset, kDateTimeFieldBytes));
+  return message;
 }
 
 }  // namespace ibbs

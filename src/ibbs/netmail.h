@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string>
 #include <string_view>
 
@@ -65,5 +67,18 @@ enum class MessageWriteResult {
 MessageWriteResult WriteFileAttachMessage(door::Door& door, std::string_view path, const NodeList& list,
                                           std::string_view destination_line, std::string_view subject,
                                           std::string_view date_time);
+
+// A message of the door read back (for the sysop's status): where it goes and when it was
+// written. Nothing for bytes that are no file-attach message from Wallnote to Wallnote with
+// an INTL line.
+struct DoorMessage {
+  std::string destination;               // AddressKey of the INTL line's destination
+  std::optional<std::int64_t> written_s;  // DosSeconds of its date-time field, when it reads
+};
+std::optional<DoorMessage> ParseDoorMessage(std::string_view bytes);
+
+// The seconds (DosSeconds) of an FTS-0001 date-time text, "05 Mar 95  14:07:09" (years 80-99
+// are 19xx, the others 20xx); nothing for another text.
+std::optional<std::int64_t> FidoDateTimeSeconds(std::string_view text);
 
 }  // namespace ibbs

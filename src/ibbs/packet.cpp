@@ -118,6 +118,13 @@ std::optional<std::int64_t> PacketNameSeconds(std::string_view name) {
   return seconds;
 }
 
+std::optional<int> PacketNamePairCode(std::string_view name) {
+  if (!PacketNameSeconds(name).has_value()) return std::nullopt;
+  const auto base = static_cast<int>(kSequenceDigits.size());
+  return static_cast<int>(kSequenceDigits.find(pc::UpperAscii(name[kTimeDigits]))) * base +
+         static_cast<int>(kSequenceDigits.find(pc::UpperAscii(name[kTimeDigits + 1])));
+}
+
 int PacketPairCode(int from_code, int to_code) {
   return ((from_code - to_code) % kPacketPairCodes + kPacketPairCodes) % kPacketPairCodes;
 }

@@ -49,6 +49,8 @@ std::string PacketName(std::int64_t dos_seconds, int pair_code);
 // The seconds that a name made by PacketName carries (modulo 36^6), or nothing for a name
 // of another form.
 std::optional<std::int64_t> PacketNameSeconds(std::string_view name);
+// The pair code that a name made by PacketName carries, or nothing for a name of another form.
+std::optional<int> PacketNamePairCode(std::string_view name);
 
 // The pair code of a packet from the system whose address code is `from_code` to the one
 // whose code is `to_code` (address codes 0 to kPacketPairCodes - 1): their difference modulo

@@ -462,6 +462,32 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& 
   return NextMatch(data, re::kFileNotFound);
 }
 
+int Dos::ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  int error = 0;
+  const std::string host_folder = HostPath(folder, &error);
+  if (error != 0) return error;
+  if (!IsDirectory(host_folder)) return re::kPathNotFound;
+  std::vector<std::string> names;
+  error = host::ListDirectory(host_folder, names);
+  if (error != 0) return DosError(error, Operation::kOther);
+  std::sort(names.begin(), names.end());
+  for (std::string& name : names) {
+    host::FileStatus status;
+    if (host::StatLink(Join(host_folder, name), status) != 0) continue;  // gone meanwhile
+    FolderEntry entry;
+    entry.name = std::move(name);
+    entry.link_count = status.link_count;
+    entry.kind = status.link        ? EntryKind::kSymbolicLink
+                 : status.fifo      ? EntryKind::kFifo
+                 : status.directory ? EntryKind::kFolder
+                 : status.regular   ? EntryKind::kFile
+                                    : EntryKind::kOther;
+    entries.push_back(std::move(entry));
+  }
+  return 0;
+}
+
 int Dos::FindNext(FindData& data) {
   if (data.host_directory.empty()) return re::kNoMoreFiles;
   return NextMatch(data, re::kNoMoreFiles);

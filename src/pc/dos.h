@@ -63,6 +63,14 @@ struct DosTime {
   int hour = 0, minute = 0, second = 0, hundredths = 0;
 };
 
+// One entry of a folder as ListFolder finds it: the name itself, links not followed.
+enum class EntryKind { kFile, kFolder, kSymbolicLink, kFifo, kOther };
+struct FolderEntry {
+  std::string name;  // as it is on disk
+  EntryKind kind = EntryKind::kOther;
+  std::uint64_t link_count = 0;  // names the entry has (a file with more than one is a hard link)
+};
+
 // One match of FindFirst / FindNext.
 struct FindData {
   std::string name;  // as it is on disk
@@ -159,6 +167,10 @@ class Dos {
   // FindFirst gives 2 when nothing matches; FindNext gives 18 after the last match.
   int FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& data);
   int FindNext(FindData& data);
+  // Every entry of the folder, hidden ones and those of every kind included, each as its name
+  // is (a symbolic link is not followed), in byte order of the names. 3 for a folder that is
+  // missing or is none, another DOS error when it cannot be read. Opens no entry.
+  int ListFolder(std::string_view folder, std::vector<FolderEntry>& entries);
 
   DosDate GetDate() const;
   DosTime GetTime() const;

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "wall/main_sequence.h"
+#include "pc/event_log.h"
 #include "wall/moderation.h"
+#include "wall/network_status.h"
+#include "wall/wall_export.h"
 #include "wall/wall_run.h"
 
 namespace wall {
@@ -38,6 +41,17 @@ int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* outpu
   std::string printed;
   const int code = RunSequence(
       host, std::move(settings), [&printed](Wall& wall) { WallCommandSequence(wall, printed); }, error_line, notice);
+  if (output != nullptr) *output = std::move(printed);
+  return code;
+}
+
+int RunStatus(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line,
+              std::string* notice) {
+  settings.environment.erase(std::string(pc::EventLog::kSettingName));
+  settings.environment.erase(kExportSetting);
+  std::string printed;
+  const int code = RunSequence(
+      host, std::move(settings), [&printed](Wall& wall) { StatusSequence(wall, printed); }, error_line, notice);
   if (output != nullptr) *output = std::move(printed);
   return code;
 }

@@ -36,4 +36,12 @@ int RunImport(host::Host& host, pc::PcSettings settings, std::string* error_line
 int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
                    std::string* notice = nullptr);
 
+// The sysop's status of the network (`--status`; wall/network_status.h), when
+// IsStatusCommand says the command line holds it. What it prints is handed back in `output`.
+// The log and export settings are left out of the run, so it writes nothing. Exit code 0
+// when done, 1 when the configuration file or NODE.DAT cannot be used or a word does not
+// belong (the reason in the notice), a run-time error's code otherwise.
+int RunStatus(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
+              std::string* notice = nullptr);
+
 }  // namespace wall

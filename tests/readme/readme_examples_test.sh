@@ -157,8 +157,15 @@ run_device() {  # command device
   grep -qF "$2" "$dir/err.txt" || fail "standard error does not name $2: $(cat "$dir/err.txt")"
 }
 
+# The example wall is kept in normal mode, which the import refuses (exit code 1, a plain
+# reason, the wall as it was); with that wall gone, it imports into an InterBBS wall.
 run_import() {  # command
   fresh
+  (cd "$dir" && eval "exec env $1" < /dev/null > out.txt 2> err.txt) && status=0 || status=$?
+  [ "$status" = 1 ] || fail "exit status $status on the normal-mode wall, not 1: $(cat "$dir/err.txt")"
+  grep -q "does not fit InterBBS mode.*nothing was imported" "$dir/err.txt" || fail "no reason given: $(cat "$dir/err.txt")"
+  cmp -s "$dir/wnote.dat" "$examples/wnote.dat" || fail "the refused import changed the wall"
+  rm "$dir/wnote.dat"
   (cd "$dir" && eval "exec env $1" < /dev/null > out.txt 2> err.txt) && status=0 || status=$?
   [ "$status" = 0 ] || fail "exit status $status, not 0: $(cat "$dir/err.txt")"
 }

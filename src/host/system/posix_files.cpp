@@ -23,6 +23,7 @@ void FillStatus(const struct stat& st, FileStatus& status) {
   status.regular = S_ISREG(st.st_mode);
   status.directory = S_ISDIR(st.st_mode);
   status.link = S_ISLNK(st.st_mode);
+  status.fifo = S_ISFIFO(st.st_mode);
   status.owner_id = static_cast<std::uint32_t>(st.st_uid);
   status.group_id = static_cast<std::uint32_t>(st.st_gid);
   status.mode = static_cast<std::uint32_t>(st.st_mode & kPermissionBits);

@@ -60,6 +60,7 @@ struct FileStatus {
   bool regular = false;
   bool directory = false;
   bool link = false;  // a symbolic link (StatLink only)
+  bool fifo = false;
   std::uint32_t mode = 0;  // permission bits (07777)
   std::uint32_t owner_id = 0;
   std::uint32_t group_id = 0;
