@@ -15,19 +15,31 @@
 #    lands in A's folder for unsecured files, which nothing imports, and never on a wall.
 # 4. Two posts on A at the same time of day a day apart (a frozen clock), B down meanwhile:
 #    both wait side by side in crashmail's folder and both reach B's wall.
+# 5. Five systems in a full mesh, each saving a post of the same length in the same second
+#    (a frozen clock names the packets, and their files get one time, as saves within one
+#    second give them), all mail sent at once: every wall then holds every post once, with its
+#    origin line, and nothing is left in any inbound or outbound. Run twice: tossed and
+#    imported after all sessions, as a scheduled poll does (mesh_scheduled), and through
+#    binkd's after-receive hook (mesh_hook). The sessions run through the shipped node.sh.
+#
+# The mail scripts are the shipped ones (examples/mail/): scan.sh for every poll, received.sh
+# for binkd's hook and the scheduled toss and import, each node with a door-settings.sh of its
+# own.
 #
 # usage: interbbs_test.sh [WALLNOTE-BINARY] [CHECKS]
-# CHECKS is a comma-separated choice of two_nodes (1), three_nodes (2), stranger (3) and
-# two_days (4) (default: all). Exit status 0 when every check passes, 1 on the first failure
-# (with a one-line reason), 77 when crashmail, binkd, faketime or tmux is missing. Every wait
-# is bounded; every daemon started here is stopped at the end; the ports are chosen free at
-# run time.
+# CHECKS is a comma-separated choice of two_nodes (1), three_nodes (2), stranger (3),
+# two_days (4), mesh_scheduled and mesh_hook (5) (default: all). Exit status 0 when every
+# check passes, 1 on the first failure (with a one-line reason), 77 when crashmail, binkd,
+# faketime or tmux is missing. Every wait is bounded; every daemon started here is stopped at
+# the end; the ports are below the kernel's range for outgoing connections and free when
+# chosen, and a binkd that cannot listen fails the run with its own message.
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
 need crashmail binkd faketime tmux
 use_binary "${1:-}"
-choose "two_nodes three_nodes stranger two_days" "${2:-}"
+choose "two_nodes three_nodes stranger two_days mesh_scheduled mesh_hook" "${2:-}"
+mail_scripts="$repo/examples/mail"
 # A post travels within 2 s here (binkd rescans every second); the bounds hold at more than
 # five times the worst seen on a loaded machine.
 timeout_s=20      # a screen to show, a door to end
@@ -51,13 +63,18 @@ fail_context() {
 # ---------------------------------------------------------------- ports
 
 used_ports=" "
-# A port on 127.0.0.1 that nothing listens on and that this run has not handed out.
+# A port on 127.0.0.1 for a binkd to listen on: below the kernel's range of ports for
+# outgoing connections (so no connection of this machine takes it meanwhile), not in use by
+# any socket now, and not handed out by this run before. A port that another program takes
+# before binkd binds it fails the run with binkd's own message (start_binkd).
 free_port() {
-  local port
+  local low port hex
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
   for _ in $(seq 1 200); do
-    port=$((20000 + RANDOM % 40000))
+    port=$((10000 + RANDOM % (low - 10000)))
     case "$used_ports" in *" $port "*) continue ;; esac
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    hex=$(printf '%04X' "$port")
+    if ! awk -v p=":$hex" 'toupper($2) ~ p"$" { found = 1 } END { exit !found }' /proc/net/tcp /proc/net/tcp6 2>/dev/null; then
       used_ports="$used_ports$port "
       echo "$port"
       return 0
@@ -135,45 +152,57 @@ EOF
     echo "node 9:870/$peer_number@testnet 127.0.0.1:$(cat "$work/$peer_name/port") secret" >> "$dir/binkd.cfg"
   done
   echo "NETMAIL \"NETMAIL\" 9:870/$number MSG \"$dir/netmail\"" >> "$dir/crashmail.prefs"
-  write_scan_script "$name"
+  write_door_settings "$name"
 }
 
-# The mail software's poll: crashmail packs the door's messages, each with its own copy of
-# the packet, so the door's packet of every message that crashmail took is deleted.
-write_scan_script() {  # name
+# The node's door-settings.sh, which the shipped scripts read.
+write_door_settings() {  # name
   local dir="$work/$1"
-  cat > "$dir/scan.sh" <<EOF
-#!/bin/sh
-out="$dir/door-out"
-net="$dir/netmail"
-waiting=\$(cd "\$out" && for p in *.WLN; do [ -f "\$p" ] && grep -qF "\$out/\$p" "\$net"/*.msg 2>/dev/null && echo "\$p"; done)
-crashmail settings "$dir/crashmail.prefs" scan || exit
-for p in \$waiting; do grep -qF "\$out/\$p" "\$net"/*.msg 2>/dev/null || rm -f "\$out/\$p"; done
+  cat > "$dir/door-settings.sh" <<EOF
+DOOR_DIR=$dir/door
+DOOR_CONFIG=wall.cfg
+DOOR_WORDS=IBBS
+DOOR_OUTBOUND=$dir/door-out
+DOOR_NETMAIL=$dir/netmail
+CRASHMAIL_PREFS=$dir/crashmail.prefs
+export WALLNOTE_LOG=$dir/door/wallnote.log
 EOF
-  chmod +x "$dir/scan.sh"
 }
 
-# The mailer's after-receive hook: received packets are tossed and received posts imported
-# into the wall at once, with the door's import command.
+# Runs a shipped mail script for the node, with its settings and this door.
+mail_script() {  # name script [arguments]
+  local dir="$work/$1" script=$2
+  shift 2
+  DOOR_SETTINGS="$dir/door-settings.sh" WALLNOTE="$binary" sh "$mail_scripts/$script" "$@"
+}
+
+# binkd's after-receive hook is the shipped received.sh (toss, then the door's import); the
+# hook line runs it through a wrapper that keeps its output and exit status for the test.
 add_receive_hook() {  # name
   local dir="$work/$1"
-  cat > "$dir/received.sh" <<EOF
+  cat > "$dir/hook.sh" <<EOF
 #!/bin/sh
-crashmail settings "$dir/crashmail.prefs" toss >> "$dir/hook.out" 2>&1
-cd "$dir/door" && "$binary" wall.cfg --import >> "$dir/hook.out" 2>&1
+DOOR_SETTINGS="$dir/door-settings.sh" WALLNOTE="$binary" sh "$mail_scripts/received.sh" >> "$dir/hook.out" 2>&1
 echo "import exit \$?" >> "$dir/hook.out"
 EOF
-  chmod +x "$dir/received.sh"
-  printf 'exec "%s" *.pkt *.PKT *.wln* *.WLN*\n' "$dir/received.sh" >> "$dir/binkd.cfg"
+  chmod +x "$dir/hook.sh"
+  printf 'exec "%s" *.pkt *.PKT *.wln* *.WLN*\n' "$dir/hook.sh" >> "$dir/binkd.cfg"
 }
 
 start_binkd() {  # name
   binkd -q "$work/$1/binkd.cfg" > "$work/$1/binkd.out" 2>&1 &
   note_pid $!
   echo "$!" > "$work/$1/binkd.daemon"
-  wait_until 10 "$1: binkd to listen" listening "$1"
+  keep_trying 10 listening_or_gone "$1" || fail "$1: binkd to listen: not within 10s"
+  listening "$1" || fail "$1: binkd cannot listen on port $(cat "$work/$1/port"): $(binkd_complaint "$1")"
 }
-listening() { (exec 3<>"/dev/tcp/127.0.0.1/$(cat "$work/$1/port")") 2>/dev/null; }
+# True once binkd listens on its port (state 0A in /proc/net/tcp).
+listening() {
+  grep -qi "0100007F:$(printf '%04X' "$(cat "$work/$1/port")") 00000000:0000 0A" /proc/net/tcp
+}
+listening_or_gone() { listening "$1" || ! kill -0 "$(cat "$work/$1/binkd.daemon")" 2>/dev/null || binkd_complaint "$1" | grep -q .; }
+# binkd's own words on why it could not listen.
+binkd_complaint() { cat "$work/$1/binkd.log" "$work/$1/binkd.out" 2>/dev/null | grep -iE "bind\(\)|address already in use" | tail -n 1; }
 
 # Runs COMMAND with its arguments until it succeeds, for at most SECONDS.
 wait_until() {  # seconds what command...
@@ -184,8 +213,8 @@ wait_until() {  # seconds what command...
 
 # Tosses what binkd received into the netmail folder, as the mail software's poll does.
 toss() { crashmail settings "$work/$1/crashmail.prefs" toss >> "$work/$1/crashmail.out" 2>&1; }
-# Packs the door's new netmail for binkd to send, with the node's scan script.
-scan() { "$work/$1/scan.sh" >> "$work/$1/crashmail.out" 2>&1; }
+# Packs the door's new netmail for binkd to send, with the shipped scan script.
+scan() { mail_script "$1" scan.sh >> "$work/$1/crashmail.out" 2>&1; }
 
 # ---------------------------------------------------------------- sessions
 
@@ -419,5 +448,99 @@ check_two_days() {
   echo "ok: two posts at one time of day a day apart both arrive"
   stop_noted
 }
+
+# ---------------------------------------------------------------- 5. five systems at once
+
+mesh="A:1 B:2 C:3 D:4 E:5"
+
+# A session through the shipped node.sh, as a BBS starts the door: a local DOOR.SYS (speed 0)
+# for USER in the node's drop folder, the door in InterBBS mode on its own terminal. It posts
+# the two lines.
+node_session() {  # node user line1 line2
+  local node=$1 dir="$work/$1" session clock=()
+  session_count=$((session_count + 1))
+  session="s$session_count-$node"
+  ls "$dir/netmail" | sort > "$work/$node.netmail.before"
+  mkdir -p "$dir/drop"
+  printf '%s\r\n' "COM0:" 0 8 1 0 Y Y Y Y "$2" "ANYTOWN, ST" 555-555-1212 555-555-1212 SECRET 100 42 12/21/26 3600 60 \
+    GR 23 Y 1,2,3,4 1 12/31/99 0 0 0 999 'C:\BBS\FILES.LST' "" "" "$2" "" "" 12:00 Y N Y 7 0 01/01/80 10:00 10:05 \
+    32768 0 0 0 "" 0 10 0 > "$dir/drop/DOOR.SYS"
+  [ -n "$session_clock" ] &&
+    clock=(env FAKETIME_DONT_FAKE_MONOTONIC=1 "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+      faketime -f "$session_clock")
+  start_in_pane "$session" 80 25 --in "$dir" -- env DOOR_SETTINGS="$dir/door-settings.sh" WALLNOTE="$binary" \
+    "${clock[@]}" sh "$mail_scripts/node.sh" 1 "$dir/drop/DOOR.SYS"
+  continue_until "$session" "Enter a message? y/N" Space 30
+  t send-keys -t "$session" y
+  wait_for_text "$session" "You have 2 lines" "the two lines' prompt"
+  t send-keys -t "$session" "$3" Enter "$4" Enter
+  wait_for_text "$session" "Do you wish to save this Wallnote?" "the save question"
+  t send-keys -t "$session" Enter
+  wait_for_end "$session"
+  check_exit_code "$session" 0 "after the session"
+  t kill-session -t "$session"
+}
+
+# Every node's record of its own post, "User X|..." with its origin line.
+mesh_record() {  # name number
+  echo "User $1|A post from $1|in one second|*Origin: Node $1 BBS 9:870/$2"
+}
+wall_complete() {  # node
+  local peer
+  for peer in $mesh; do on_wall "$1" "$(mesh_record "${peer%%:*}" "${peer#*:}")" || return 1; done
+}
+
+# way: scheduled (toss and import once all mail is in) or hook (binkd's after-receive hook)
+check_mesh() {  # way
+  local way=$1 node name number peers peer second="2027-01-05 14:07:09"
+  rm -rf "$work"/[A-ES]
+  for node in $mesh; do mkdir -p "$work/${node%%:*}" && free_port > "$work/${node%%:*}/port"; done
+  for node in $mesh; do
+    name=${node%%:*}
+    number=${node#*:}
+    peers=""
+    for peer in $mesh; do [ "$peer" = "$node" ] || peers="$peers $peer"; done
+    # shellcheck disable=SC2086  # the peers are words
+    make_node "$name" "$number" $peers
+    [ "$way" = hook ] && add_receive_hook "$name"
+  done
+  # every post saved in the same second, a post of the same length on every system
+  session_clock=$second
+  for node in $mesh; do
+    name=${node%%:*}
+    node_session "$name" "User $name" "A post from $name" "in one second"
+    [ "$(records_of "$name" | tail -n 1)" = "$(mesh_record "$name" "${node#*:}")" ] ||
+      fail "$name: the saved record is \"$(records_of "$name" | tail -n 1)\""
+  done
+  session_clock=""
+  for node in $mesh; do send_from "${node%%:*}"; done
+  # saved within one second: every packet's file has the same time
+  touch -d "$second" "$work"/*/packets/*
+  for node in $mesh; do start_binkd "${node%%:*}"; done
+  for node in $mesh; do wait_until "$delivery_s" "${node%%:*}: binkd to send what waits" outbound_empty "${node%%:*}"; done
+  if [ "$way" = scheduled ]; then
+    for node in $mesh; do
+      name=${node%%:*}
+      mail_script "$name" received.sh >> "$work/$name/poll.out" 2>&1 ||
+        fail "$name: the scheduled toss and import ended with $?: $(tail -n 3 "$work/$name/poll.out")"
+    done
+  fi
+  for node in $mesh; do wait_until "$delivery_s" "${node%%:*}: every post on the wall" wall_complete "${node%%:*}"; done
+  stop_noted
+  for node in $mesh; do
+    name=${node%%:*}
+    for peer in $mesh; do expect_once "$name" "$(mesh_record "${peer%%:*}" "${peer#*:}")" "($way)"; done
+    [ "$(records_of "$name" | wc -l)" = 5 ] || fail "$name: the wall holds $(records_of "$name" | wc -l) posts, not 5"
+    [ -z "$(leftovers "$name")" ] || fail "$name: files left ($way): $(leftovers "$name" | tr '\n' ' ')"
+    grep -q "run-time error" "$work/$name/door/wallnote.log" && fail "$name: $(grep "run-time error" "$work/$name/door/wallnote.log")"
+    if [ "$way" = hook ]; then
+      grep -v "import exit 0" "$work/$name/hook.out" | grep -q "import exit" && fail "$name: the hook: $(cat "$work/$name/hook.out")"
+    fi
+  done
+  grep -q "packets imported" "$work/A/door/wallnote.log" || fail "A: the import logged nothing"
+  echo "ok: five systems saving in one second ($way): every post on every wall once"
+}
+check_mesh_scheduled() { check_mesh scheduled; }
+check_mesh_hook() { check_mesh hook; }
 
 run_in_turn check_
