@@ -148,6 +148,18 @@ TEST_F(NetworkStatus, MissingFoldersAndADamagedRecordAreTold) {
   EXPECT_EQ(folder.Read("wnote.rcv"), "Wallnote received posts\r\n12\tbroken");
 }
 
+TEST_F(NetworkStatus, AnEmptyOutboundAndAMissingNetmailFolderAreTold) {
+  fs::remove(folder.path() / "NET");
+  std::string output;
+  ASSERT_EQ(Status(output), 0);
+  EXPECT_NE(output.find("9:870/12\n  waiting: nothing\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("\nproblem: the netmail directory NET is missing: its messages are not counted\n"), std::string::npos)
+      << output;
+  EXPECT_EQ(output.find("outbound directory"), std::string::npos) << "an empty outbound is no problem";
+  EXPECT_NE(output.find("inbound IN: 0 packets for the next import; nothing that the import leaves\n"), std::string::npos)
+      << output;
+}
+
 TEST_F(NetworkStatus, AnUnreadableNetmailFolderIsTold) {
   if (!testing_support::RunningAsRoot()) GTEST_SKIP() << "needs root to run a piece as another user";
   testing_support::OpenToEveryone(folder.path());
