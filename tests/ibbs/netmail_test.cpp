@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "harness/door_test.h"
+#include "ibbs/distribution.h"
+#include "ibbs/packet.h"
 
 namespace {
 
@@ -198,6 +200,40 @@ TEST_F(WriteFileAttachMessageTest, AMissingFolderEndsWithPathNotFound) {
   EXPECT_EQ(halt_code, 3);
   EXPECT_NE(pc->runtime.ErrorLine().find("cannot create the netmail message GONE\\2.msg"), std::string::npos)
       << pc->runtime.ErrorLine();
+}
+
+}  // namespace
+
+namespace {
+
+// The date of a message read back, as the status tells the age of a message waiting.
+TEST(FidoDateTimeSeconds, ReadsBackTheDateTimeText) {
+  for (const auto& [date, time] : {std::pair{pc::DosDate{1995, 3, 5, 0}, pc::DosTime{14, 7, 9, 0}},
+                                   std::pair{pc::DosDate{2026, 12, 31, 4}, pc::DosTime{23, 59, 59, 0}},
+                                   std::pair{pc::DosDate{2000, 2, 29, 2}, pc::DosTime{0, 0, 0, 0}}}) {
+    EXPECT_EQ(ibbs::FidoDateTimeSeconds(ibbs::FidoDateTime(date, time).view()), ibbs::DosSeconds(date, time))
+        << ibbs::FidoDateTime(date, time).str();
+  }
+  for (const char* text : {"", "05 Mar 95 14:07:09", "05 Foo 95  14:07:09", "5 Mar 95  14:07:09 ", "xx Mar 95  14:07:09"}) {
+    EXPECT_FALSE(ibbs::FidoDateTimeSeconds(text).has_value()) << text;
+  }
+}
+
+// A message of the door is known by its names, its file attachment and its INTL line.
+TEST(ParseDoorMessage, KnowsTheDoorsMessagesOnly) {
+  const std::string message = ibbs::FileAttachMessageBytes(ibbs::ParseNodeAddress("9:870/12"), ibbs::ParseNodeAddress("9:870/1"),
+                                                           "/out/7X41VXZP.WLN", "05 Mar 95  14:07:09");
+  const std::optional<ibbs::DoorMessage> read = ibbs::ParseDoorMessage(message);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->destination, "9:870/12");
+  EXPECT_EQ(read->written_s, ibbs::DosSeconds(pc::DosDate{1995, 3, 5, 0}, pc::DosTime{14, 7, 9, 0}));
+  std::string other_name = message;
+  other_name[0] = 'X';
+  std::string no_attachment = message;
+  no_attachment[186] = 0x01;
+  for (const std::string& bytes : {other_name, no_attachment, message.substr(0, 190), std::string("short")}) {
+    EXPECT_FALSE(ibbs::ParseDoorMessage(bytes).has_value());
+  }
 }
 
 }  // namespace

@@ -237,3 +237,25 @@ TEST_F(LoadNodeListTest, MoreThanFortyNineOtherSystemsAreTold) {
 }
 
 }  // namespace
+
+namespace {
+
+struct KeyCase {
+  const char* text;
+  const char* key;
+};
+
+// The address that a post's origin line ends in, as the status matches it against NODE.DAT.
+TEST(OriginAddressKey, IsTheAddressAtTheEndInPlainDecimal) {
+  for (const KeyCase& c : {KeyCase{"*Origin: Far BBS 9:870/12", "9:870/12"}, KeyCase{"*Origin: Far BBS 09:0870/012 ", "9:870/12"},
+                           KeyCase{" * Origin: Far BBS (9:870/12)", "9:870/12"}, KeyCase{"*Origin: 1:2/3", "1:2/3"},
+                           KeyCase{"*Origin: Far BBS 9:870/12.1", ""}, KeyCase{"*Origin: Far BBS", ""},
+                           KeyCase{"", ""}, KeyCase{"*Origin: x (9:870/12", ""}, KeyCase{"*Origin: x 9:870/99999", ""}}) {
+    EXPECT_EQ(ibbs::OriginAddressKey(c.text), c.key) << c.text;
+  }
+  EXPECT_EQ(ibbs::AddressKey("9: 0870/12"), "9:870/12");
+  EXPECT_EQ(ibbs::AddressKey("0:1/2"), "0:1/2");
+  EXPECT_EQ(ibbs::AddressKey("not an address"), "");
+}
+
+}  // namespace
