@@ -37,7 +37,7 @@ inline constexpr std::size_t kSubjectCapacity = kSubjectFieldBytes - 1;
 inline constexpr std::size_t kLongestPacketNameBytes = 12;
 
 // A system's code for the names of its packets (0 to kPacketPairCodes - 1): node, net and
-// zone mixed so that the systems of one net, numbered from 1 to 1296, all get codes of their
+// zone mixed so that the systems of one net, numbered from 0 to 1295, all get codes of their
 // own, and so do small nets of a zone with the same node numbers.
 int AddressNameCode(const NodeAddress& address);
 
