@@ -241,6 +241,20 @@ TEST_F(InterBbsSession, APacketReceivedAgainADayLaterGivesOnePost) {
   EXPECT_EQ(folder.Read(kPostFile), DosLines(post) + DosLines(post));
 }
 
+// Peers of an older version name their packets alike; binkd keeps the second of a name as
+// NAME.WLN.1. Two posts under one name are two posts: only the same lines are a repeat.
+TEST_F(InterBbsSession, PacketsOfOneNameFromTwoSendersAreTwoPosts) {
+  const std::vector<std::string> bob = {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"};
+  const std::vector<std::string> cy = {"Cy", "from", "near", "*Origin: Near 9:871/3"};
+  Inbound("O3KKJX.WLN", 20, bob);
+  Inbound("O3KKJX.WLN.1", 10, cy);
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines(bob) + DosLines(cy));
+  Inbound("O3KKJX.WLN", 10, cy);  // Cy's packet sent again, now under the name it was made with
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines(bob) + DosLines(cy));
+}
+
 // Two copies of one packet in one inbound (binkd kept both names) give one post.
 TEST_F(InterBbsSession, TwoCopiesOfAPacketInOneImportGiveOnePost) {
   const std::vector<std::string> post = {"Bob", "from", "far", "*Origin: Far BBS 9:870/12"};
