@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr mode_t kCreateMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr int kUniqueNameAttempts = 100;
 
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.regular = S_ISREG(st.st_mode);
@@ -51,6 +53,29 @@ int OpenFile(const std::string& path, FileAccess access, OpenOptions options, in
     if (fd >= 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, int& fd, std::string& path) {
+  fd = -1;
+  path.clear();
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    std::uint32_t random = 0;
+    ssize_t got = 0;
+    do {
+      got = getrandom(&random, sizeof random, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof random)) return got < 0 ? errno : EIO;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random));
+    const std::string name = prefix + digits + suffix;
+    const int error = OpenFile(name, FileAccess::kReadWrite, OpenOptions{.create = true, .exclusive = true}, fd);
+    if (error == 0) {
+      path = name;
+      return 0;
+    }
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
 }
 
 int ReadFile(int fd, void* buffer, std::size_t length, std::size_t& bytes_read) {
