@@ -43,6 +43,7 @@ const std::vector<Junk>& JunkCases() {
       {"WALLNOTE_LOG", "", "WALLNOTE_LOG is empty: it takes the path of the log file (unset it for no log)"},
       {"WALLNOTE_CONSOLE", "", "WALLNOTE_CONSOLE is empty: it takes the path of a Unix socket"},
       {"WALLNOTE_CONSOLE", "/" + std::string(200, 'x'), "it takes the path of a Unix socket, at most 107 bytes long"},
+      {"WALLNOTE_CONSOLE", "/" + std::string(107, 'x'), "it takes the path of a Unix socket, at most 107 bytes long"},
   };
   return cases;
 }
@@ -90,6 +91,8 @@ TEST(SettingChecks, GoodValuesPass) {
   };
   EXPECT_TRUE(host::SettingFailures(good, host::LinuxSettingChecks()).empty());
   EXPECT_TRUE(host::UnknownSettingWarnings(good, host::LinuxSettingChecks()).empty());
+  const Environment longest_socket = {{"WALLNOTE_CONSOLE", "/" + std::string(106, 'x')}};
+  EXPECT_TRUE(host::SettingFailures(longest_socket, host::LinuxSettingChecks()).empty()) << "107 bytes";
 }
 
 TEST(SettingChecks, EachBadSettingGetsItsOwnLineInNameOrder) {
