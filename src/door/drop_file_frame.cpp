@@ -63,7 +63,10 @@ std::string DropLineReader::NumberText() {
 std::int32_t DropLineReader::Number() {
   const std::string text = NumberText();
   std::int32_t value = 0;
-  if (!text.empty() && !pc::ParseInteger(text, value)) Fail();
+  if (!text.empty() && !pc::ParseInteger(text, value)) {
+    if (bad_number_line_ == 0 && file_.Error() == 0) bad_number_line_ = file_.TokenLine();
+    Fail();
+  }
   return value;
 }
 
@@ -98,7 +101,10 @@ void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function
   DropLineReader in(file);
   read(in);
   file.Close();
-  if (file.TakeError() != 0) DropFileError(door, names.read_error_prefix, names.read_error_suffix);
+  if (file.TakeError() != 0) {
+    door.drop_file_bad_number_line = in.BadNumberLine();
+    DropFileError(door, names.read_error_prefix, names.read_error_suffix);
+  }
 }
 
 }  // namespace door

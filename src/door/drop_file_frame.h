@@ -70,9 +70,12 @@ class DropLineReader {
   void Fail();
   // Passes over a line whole.
   void Skip();
+  // The line of the first number field that held text, 0 when none did.
+  int BadNumberLine() const { return bad_number_line_; }
 
  private:
   pc::TextFile& file_;
+  int bad_number_line_ = 0;
 };
 
 // One line of a drop file's layout that is read; the lines between are skipped.
@@ -87,7 +90,8 @@ void ReadDropLines(pc::TextFile& file, DoorSession& session, std::span<const Dro
 void ReadDropLines(DropLineReader& in, DoorSession& session, std::span<const DropLine> lines);
 
 // The reader frame of a text drop file: presence test (a read-only file counts as missing),
-// open, the rows of `lines`, close, and the read error when any read or the close failed.
+// open, the rows of `lines`, close, and the read error when any read or the close failed
+// (a number field that held text kept in Door::drop_file_bad_number_line).
 void ReadTextDropFile(Door& door, const TextDropFile& names, std::span<const DropLine> lines);
 // The same frame around a reader of its own, for a file whose fields depend on each other.
 void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function<void(DropLineReader&)>& read);

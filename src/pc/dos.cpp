@@ -425,6 +425,7 @@ int Dos::Examine(std::string_view path, PathState& state) const {
   state.link = host::StatLink(state.host_path, entry) == 0 && entry.link;
   if (host::StatPath(state.host_path, status) != 0) return 0;
   state.kind = status.directory ? PathKind::kFolder : status.regular ? PathKind::kFile : PathKind::kOther;
+  state.read_only = status.regular && !status.OwnerWritable();
   state.writable = host::CheckWriteAccess(state.host_path) == 0;
   return 0;
 }

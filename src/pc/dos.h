@@ -48,6 +48,7 @@ struct PathState {
   PathKind kind = PathKind::kMissing;
   bool writable = false;  // the process may write it (a folder: make files in it), as the kernel says
   bool link = false;      // the name itself is a symbolic link (what it names is `kind`)
+  bool read_only = false;  // a file without its owner's write bit, which DOS opens for reading only
   std::string host_path;  // the host path the DOS path names
 };
 

@@ -88,6 +88,10 @@ int CheckWriteAccess(const std::string& path);
 // The names in a folder, without "." and "..", in the order the system gives them.
 int ListDirectory(const std::string& path, std::vector<std::string>& names);
 
+// The name of the user the process runs as (its effective user), or "uid N" when the user
+// database has no name for it: the user whose rights decide what the door may write.
+std::string EffectiveUserName();
+
 // The process's current directory, as it was when first asked (the program never changes it).
 const std::string& StartDirectory();
 
