@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/door_error.h"
+#include "door/escape_sequences.h"
 #include "door/drop_files.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
@@ -53,6 +54,8 @@ ShortString DropLineReader::String() {
   file_.ReadLine(line);
   return line;
 }
+
+ShortString DropLineReader::Text() { return ShortString(ForeignText(String().view())); }
 
 std::string DropLineReader::NumberText() {
   std::string token;

@@ -62,6 +62,9 @@ class DropLineReader {
 
   // A string field: the line, at most 255 bytes; empty at the end of the file.
   ShortString String();
+  // A string field that is shown (the caller's name): the line as text from another program
+  // is taken (ForeignText), so that no byte of it acts on a terminal.
+  ShortString Text();
   // The text of a number field (empty at the end of the file); the rest of its line is skipped.
   std::string NumberText();
   // A number field: 0 at the end of the file; text that is not a whole integer fails the read.
