@@ -10,6 +10,7 @@
 #include "door/door_error.h"
 #include "door/startup.h"
 #include "host/terminal/cp437.h"
+#include "host/terminal/escaped_text.h"
 #include "host/line/utf8_line.h"
 #include "ibbs/distribution.h"
 #include "ibbs/node_list.h"
@@ -537,7 +538,7 @@ void ShowHostSettings(Report& report, const pc::PcSettings& settings, const Host
   bool any = false;
   for (const auto& [name, value] : settings.environment) {
     if (name.compare(0, kSettingPrefix.size(), kSettingPrefix) != 0) continue;
-    report.Line("  " + name + "=" + value);
+    report.Line("  " + host::ShownValue(name) + "=" + host::ShownValue(value));
     any = true;
   }
   if (!any) report.Line("  (none: every port on its /dev/ttyS device, drive C: the host's root, no log)");

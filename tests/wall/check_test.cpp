@@ -315,8 +315,10 @@ TEST_F(Check, BinaryJunkIsReportedAndNoControlByteReachesTheTerminal) {
     for (int byte = 0; byte < 256; ++byte) junk.push_back(static_cast<char>(byte == 0x1A ? 0x1B : byte));
   }
   folder.Write("wall.cfg", junk);
-  environment["WALLNOTE_DROP_DIR"] = "DROP\x1b[2J";
+  environment["WALLNOTE_DROP_DIR"] = "DROP\x1b[2J\x7f\x1b]0;t\x07";
+  environment["WALLNOTE_LOG"] = "log\x7f\n";
   EXPECT_EQ(RunCheck(), wall::kCheckFoundProblems);
+  EXPECT_NE(output.find("WALLNOTE_DROP_DIR=DROP\\x1b[2J\\x7f\\x1b]0;t\\x07"), std::string::npos) << output;
   EXPECT_NE(output.find("problem: "), std::string::npos) << output;
   for (const char c : output) {
     const auto byte = static_cast<unsigned char>(c);
