@@ -472,12 +472,6 @@ void CheckFolder(Report& report, pc::Dos& dos, const HostFacts& facts, const std
   }
 }
 
-bool PostFileThere(pc::Dos& dos) {
-  pc::PathState file;
-  dos.Examine(kPostFileName, file);
-  return file.kind != pc::PathKind::kMissing;
-}
-
 // The wall: a session appends the caller's post to it and rewrites it, so the door's user
 // must be able to write it (a missing one is made in the door's folder, checked above).
 void CheckPostFile(Report& report, pc::Dos& dos, const HostFacts& facts) {
@@ -623,8 +617,8 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
     CheckFolder(report, dos, facts, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7), lines >= 7);
     CheckFolder(report, dos, facts, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8), lines >= 8);
   }
-  CheckFolder(report, dos, facts, "the door's folder", dos.HostWorkingDirectory(), true, !PostFileThere(dos),
-              "the door's folder (where wnote.dat is made)");
+  CheckFolder(report, dos, facts, "the door's folder", dos.HostWorkingDirectory(), true, true,
+              "the door's folder (where wnote.dat is kept, and made anew by each rewrite)");
   CheckPostFile(report, dos, facts);
 
   if (inter_bbs) CheckNodeList(report, host, settings, wall, dos);
