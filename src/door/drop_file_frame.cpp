@@ -66,14 +66,14 @@ std::string DropLineReader::NumberText() {
 std::int32_t DropLineReader::Number() {
   const std::string text = NumberText();
   std::int32_t value = 0;
-  if (!text.empty() && !pc::ParseInteger(text, value)) {
-    if (bad_number_line_ == 0 && file_.Error() == 0) bad_number_line_ = file_.TokenLine();
-    Fail();
-  }
+  if (!text.empty() && !pc::ParseInteger(text, value)) Fail();
   return value;
 }
 
-void DropLineReader::Fail() { file_.SetError(pc::runtime_error::kInvalidNumericFormat); }
+void DropLineReader::Fail() {
+  if (bad_number_line_ == 0 && file_.Error() == 0) bad_number_line_ = file_.TokenLine();
+  file_.SetError(pc::runtime_error::kInvalidNumericFormat);
+}
 
 void DropLineReader::Skip() { file_.SkipLine(); }
 

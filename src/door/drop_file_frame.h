@@ -69,7 +69,8 @@ class DropLineReader {
   std::string NumberText();
   // A number field: 0 at the end of the file; text that is not a whole integer fails the read.
   std::int32_t Number();
-  // Fails the read, as text where a number is required does.
+  // Fails the read, as text where a number is required does; the line of the number field
+  // last read is kept as the bad one.
   void Fail();
   // Passes over a line whole.
   void Skip();

@@ -351,6 +351,21 @@ TEST_P(DropTextFormat, ANameIsTakenWithoutEscapeSequencesOrControlBytes) {
   EXPECT_EQ(door->session.UserName.str(), expected);
 }
 
+// A word where a number belongs ends the read with the reader's message, and the line it
+// stood on is kept for the sysop's check to name; a read that fails otherwise names none.
+TEST_P(DropTextFormat, AWordForANumberIsKeptWithItsLine) {
+  const TextFormat& f = *GetParam();
+  EXPECT_EQ(door->drop_file_bad_number_line, 0);
+  WriteDropFile(f.file, JoinLines(WithChanges(f.lines(), {{f.time_line, "soon"}}), LineEnds::kLf));
+  ASSERT_FALSE(ReadsThrough(f.reader));
+  EXPECT_EQ(MessageRow(), f.read_error);
+  EXPECT_EQ(door->drop_file_bad_number_line, f.time_line);
+  Restart();
+  WriteDropFile(f.file, JoinLines(f.lines(), LineEnds::kLf));
+  ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+  EXPECT_EQ(door->drop_file_bad_number_line, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(DropFormats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());
 
 // Both files are closed again after a read, and after each read that fails.
