@@ -400,7 +400,7 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
 }
 
 void ShowSettings(Report& report, const ConfigLines& config, const door::DoorConfig* door_config,
-                  const std::optional<WallConfig>& wall, const pc::PcSettings& settings) {
+                  const std::optional<WallConfig>& wall, const pc::PcSettings& settings, pc::Dos& dos) {
   const std::string& name = settings.arguments.front();
   report.Line("Configuration " + report.Quoted(name) +
               (config.opened ? ", " + std::to_string(config.count) + (config.count == 1 ? " line" : " lines") : ""));
@@ -416,7 +416,9 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
     }
     if (door_config != nullptr && line == 2 && settings.environment.count(door::kDropDirSetting) != 0 &&
         !settings.environment.at(door::kDropDirSetting).empty()) {
-      value += ", in force " + report.Quoted(door_config->DropFileDir.view()) + " from " + door::kDropDirSetting;
+      pc::PathState in_force;
+      dos.Examine(door_config->DropFileDir.view(), in_force);
+      value += ", in force " + PathShown(in_force) + " from " + door::kDropDirSetting;
     }
     if (door_config != nullptr && line == 5) {
       value = std::to_string(door_config->LockedBaud) + (line <= config.lines.size() ? "  line " + value : "");
@@ -599,7 +601,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   const std::optional<WallConfig> wall = CheckWallSettings(report, host, settings, config);
   if (ended()) return kSignalExitBase + host.Signal();
   ShowSettings(report, config, config.opened && config_lines_read ? &door_config.run->door_run.door.config : nullptr,
-               wall, settings);
+               wall, settings, dos);
   report.Line("");
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));
   CheckDoorLayer(report, door_config, settings, facts, config, dos);

@@ -124,6 +124,19 @@ TEST_F(Check, AFitSetUpShowsTheSettingsTheSessionTheFoldersAndTheSystems) {
   EXPECT_EQ(output.find('\\'), std::string::npos) << "paths as the host has them\n" << output;
 }
 
+// WALLNOTE_DROP_DIR written in another case than the folder on disk, with a slash at its end:
+// the check shows the folder and the file as the host has them, which a sysop can paste.
+TEST_F(Check, PathsAreShownAsTheHostHasThem) {
+  environment["WALLNOTE_DROP_DIR"] = Path("drop") + "/";
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  for (const std::string& shown : {"in force " + Path("DROP") + " from WALLNOTE_DROP_DIR",
+                                   "drop file  " + Path("DROP/DOOR.SYS"),
+                                   "drop file folder  " + Path("DROP") + "  found"}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << "missing: " << shown << "\n" << output;
+  }
+  EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+}
+
 TEST_F(Check, HandlesRefusedOnLine15AreNoProblem) {
   std::vector<std::string> lines = ConfigLines();
   lines[14] = "N";
