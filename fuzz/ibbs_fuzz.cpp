@@ -10,9 +10,8 @@
 #include <string_view>
 
 #include "door/door.h"
-#include "door/input.h"
+#include "door/escape_sequences.h"
 #include "host/fake_host.h"
-#include "ibbs/escape_sequences.h"
 #include "ibbs/node_list.h"
 #include "ibbs/packet.h"
 #include "machine/machine.h"
@@ -69,7 +68,7 @@ void ReadAsPacket(std::string_view bytes) {
   for (const pc::ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) {
     Require(line->size() <= pc::ShortString::kCapacity);
     Require(!HasLineEnd(line->view()));
-    const std::string kept = door::PrintableText(ibbs::WithoutEscapeSequences(line->view()));
+    const std::string kept = door::ForeignText(line->view());
     Require(kept.size() <= line->size());
     Require(Printable(kept));
   }

@@ -209,6 +209,7 @@ bool SettingsUsable(const std::map<std::string, std::string>& environment) {
 wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& environment) {
   const host::SettingChecks checks = DoorSettingChecks();
   wall::HostFacts facts;
+  facts.door_user = host::EffectiveUserName();
   facts.setting_problems = host::UnknownSettingWarnings(environment, checks);
   for (std::string& failure : host::SettingFailures(environment, checks)) facts.setting_problems.push_back(failure);
   const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);

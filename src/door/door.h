@@ -27,6 +27,9 @@ struct Door {
   std::string end_reason;
   // The caller's stream rewritten for a terminal that wraps late.
   LateWrapState late_wrap;
+  // The line of the drop file where text stood in place of a number, when that ended its
+  // reading (0 otherwise), for the sysop's check to name.
+  int drop_file_bad_number_line = 0;
 };
 
 }  // namespace door

@@ -24,7 +24,7 @@ constexpr TextDropFile kCallinfo{
 constexpr std::array<std::int32_t, 8> kSpeedOfCode = {2400, 300, 1200, 9600, 19200, 0, 38400, 115200};
 
 constexpr DropLine kCallinfoLines[] = {
-    {1, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {1, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     // The whole line must be an integer; anything else (an empty line too) is code 0.
     {2,
      [](DropLineReader& in, DoorSession& s) {

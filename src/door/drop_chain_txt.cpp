@@ -53,7 +53,7 @@ std::int32_t ReadSecondsLeft(DropLineReader& in) {
 bool IsLocalSpeedText(std::string_view text) { return pc::UpperAscii(text) == kLocalSpeedText; }
 
 constexpr DropLine kChainTxtLines[] = {
-    {3, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {3, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     {11, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {14, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "1"; }},
     // Divided on the full number before the minutes are stored in 16 bits.

@@ -5,6 +5,7 @@
 
 #include "door/drop_file_frame.h"
 #include "door/drop_files.h"
+#include "door/escape_sequences.h"
 #include "host/ascii.h"
 
 namespace door {
@@ -69,14 +70,10 @@ Door32Fields ReadFields(DropLineReader& in) {
   return f;
 }
 
-// The name without control bytes, which would act on a terminal or break a post record,
-// and without the blanks some packages leave around it.
+// The name without escape sequences and control bytes, which would act on a terminal or
+// break a post record, and without the blanks some packages leave around it.
 ShortString CleanName(const ShortString& name) {
-  ShortString clean;
-  for (const char c : name.view()) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= kFirstPrintable && byte != kDelete) clean.PushByte(byte);
-  }
+  ShortString clean(ForeignText(name.view()));
   TrimBlanks(clean);
   return clean;
 }

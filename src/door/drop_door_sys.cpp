@@ -28,7 +28,7 @@ constexpr DropLine kDoorSysLines[] = {
        }
      }},
     {4, [](DropLineReader& in, DoorSession& s) { s.NodeNumber = in.Number(); }},
-    {10, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {10, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     {15, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {19, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},
     {20, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "GR"; }},

@@ -24,9 +24,9 @@ constexpr DropLine kDorinfoLines[] = {
        s.BaudRate = in.Number();
        if (s.ComPort == 0) s.BaudRate = 0;
      }},
-    {7, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {7, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     // The blank stands between the names even when one of them is empty.
-    {8, [](DropLineReader& in, DoorSession& s) { s.UserName = s.UserName + " " + in.String().view(); }},
+    {8, [](DropLineReader& in, DoorSession& s) { s.UserName = s.UserName + " " + in.Text().view(); }},
     {10, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "1"; }},
     {11, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {12, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/door_error.h"
+#include "door/escape_sequences.h"
 #include "door/drop_files.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
@@ -54,6 +55,8 @@ ShortString DropLineReader::String() {
   return line;
 }
 
+ShortString DropLineReader::Text() { return ShortString(ForeignText(String().view())); }
+
 std::string DropLineReader::NumberText() {
   std::string token;
   if (file_.ReadToken(token)) file_.SkipLine();
@@ -67,7 +70,10 @@ std::int32_t DropLineReader::Number() {
   return value;
 }
 
-void DropLineReader::Fail() { file_.SetError(pc::runtime_error::kInvalidNumericFormat); }
+void DropLineReader::Fail() {
+  if (bad_number_line_ == 0 && file_.Error() == 0) bad_number_line_ = file_.TokenLine();
+  file_.SetError(pc::runtime_error::kInvalidNumericFormat);
+}
 
 void DropLineReader::Skip() { file_.SkipLine(); }
 
@@ -98,7 +104,10 @@ void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function
   DropLineReader in(file);
   read(in);
   file.Close();
-  if (file.TakeError() != 0) DropFileError(door, names.read_error_prefix, names.read_error_suffix);
+  if (file.TakeError() != 0) {
+    door.drop_file_bad_number_line = in.BadNumberLine();
+    DropFileError(door, names.read_error_prefix, names.read_error_suffix);
+  }
 }
 
 }  // namespace door

@@ -62,17 +62,24 @@ class DropLineReader {
 
   // A string field: the line, at most 255 bytes; empty at the end of the file.
   ShortString String();
+  // A string field that is shown (the caller's name): the line as text from another program
+  // is taken (ForeignText), so that no byte of it acts on a terminal.
+  ShortString Text();
   // The text of a number field (empty at the end of the file); the rest of its line is skipped.
   std::string NumberText();
   // A number field: 0 at the end of the file; text that is not a whole integer fails the read.
   std::int32_t Number();
-  // Fails the read, as text where a number is required does.
+  // Fails the read, as text where a number is required does; the line of the number field
+  // last read is kept as the bad one.
   void Fail();
   // Passes over a line whole.
   void Skip();
+  // The line of the first number field that held text, 0 when none did.
+  int BadNumberLine() const { return bad_number_line_; }
 
  private:
   pc::TextFile& file_;
+  int bad_number_line_ = 0;
 };
 
 // One line of a drop file's layout that is read; the lines between are skipped.
@@ -87,7 +94,8 @@ void ReadDropLines(pc::TextFile& file, DoorSession& session, std::span<const Dro
 void ReadDropLines(DropLineReader& in, DoorSession& session, std::span<const DropLine> lines);
 
 // The reader frame of a text drop file: presence test (a read-only file counts as missing),
-// open, the rows of `lines`, close, and the read error when any read or the close failed.
+// open, the rows of `lines`, close, and the read error when any read or the close failed
+// (a number field that held text kept in Door::drop_file_bad_number_line).
 void ReadTextDropFile(Door& door, const TextDropFile& names, std::span<const DropLine> lines);
 // The same frame around a reader of its own, for a file whose fields depend on each other.
 void ReadTextDropFile(Door& door, const TextDropFile& names, const std::function<void(DropLineReader&)>& read);

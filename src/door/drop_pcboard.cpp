@@ -6,6 +6,7 @@
 
 #include "door/drop_file_frame.h"
 #include "door/drop_files.h"
+#include "door/escape_sequences.h"
 #include "pc/dos.h"
 
 namespace door {
@@ -104,7 +105,7 @@ void ReadPcboard(Door& door) {
   if (!pc::ParseInteger(speed, baud)) baud = 0;  // "Local"
   // Port digit 0 beside a speed is a local session too.
   session.BaudRate = session.ComPort == 0 ? 0 : baud;
-  session.UserName = ShortString(BytesAt(pcboard, kNameOffset, kNameBytes));
+  session.UserName = ShortString(ForeignText(BytesAt(pcboard, kNameOffset, kNameBytes)));
   TrimBlanks(session.UserName);
   session.Graphics = pcboard[kGraphicsOffset] == kGraphicsYes;
   session.SecurityLevel = user[kSecurityLevelOffset];

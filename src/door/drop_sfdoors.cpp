@@ -16,7 +16,7 @@ constexpr TextDropFile kSfdoors{
 };
 
 constexpr DropLine kSfdoorsLines[] = {
-    {2, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {2, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     {5, [](DropLineReader& in, DoorSession& s) { s.BaudRate = in.Number(); }},
     // A plain port number; port 0 is a local session whatever the speed said.
     {6,

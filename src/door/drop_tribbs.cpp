@@ -16,7 +16,7 @@ constexpr TextDropFile kTribbs{
 };
 
 constexpr DropLine kTribbsLines[] = {
-    {2, [](DropLineReader& in, DoorSession& s) { s.UserName = in.String(); }},
+    {2, [](DropLineReader& in, DoorSession& s) { s.UserName = in.Text(); }},
     {4, [](DropLineReader& in, DoorSession& s) { s.SecurityLevel = static_cast<std::int16_t>(in.Number()); }},
     {6, [](DropLineReader& in, DoorSession& s) { s.Graphics = in.String().view() == "Y"; }},
     {7, [](DropLineReader& in, DoorSession& s) { s.TimeAllowed = ClampedMinutesLeft(in.Number()); }},

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "door/escape_sequences.h"
 #include "door/input.h"
-#include "ibbs/escape_sequences.h"
 #include "ibbs/file_names.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -19,8 +19,7 @@ namespace re = pc::runtime_error;
 // bytes, however long the lines of its packet, so a full batch holds about a megabyte.
 static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 1024 * 1024);
 
-// Escape sequences go whole first: the typed-text filter keeps what follows a lone ESC.
-void Filter(ShortString& line) { line.Assign(door::PrintableText(WithoutEscapeSequences(line.view()))); }
+void Filter(ShortString& line) { line.Assign(door::ForeignText(line.view())); }
 
 }  // namespace
 

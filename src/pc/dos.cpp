@@ -99,6 +99,7 @@ bool MatchesPattern(std::string_view pattern, std::string_view name) {
 
 struct Dos::OpenFile {
   int fd = -1;
+  std::string host_path;  // as it was opened
 };
 
 Dos::Dos(Pc& pc) : pc_(pc), env_(pc.settings.environment) {
@@ -129,9 +130,10 @@ Dos::~Dos() {
     if (file) host::CloseFile(file->fd);
 }
 
-int Dos::AddFile(int fd) {
+int Dos::AddFile(int fd, std::string host_path) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
+  file->host_path = std::move(host_path);
   for (std::size_t i = 0; i < files_.size(); ++i) {
     if (!files_[i]) {
       files_[i] = std::move(file);
@@ -185,7 +187,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   int fd = -1;
   const int open_error = host::OpenFile(host_path, AccessOf(mode), host::OpenOptions{}, fd);
   if (open_error != 0) return PathError(host_path, open_error);
-  handle = AddFile(fd);
+  handle = AddFile(fd, host_path);
   return 0;
 }
 
@@ -218,7 +220,7 @@ int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) 
     not_a_file = !status.directory;
     return re::kAccessDenied;
   }
-  handle = AddFile(fd);
+  handle = AddFile(fd, host_path);
   return 0;
 }
 
@@ -239,7 +241,7 @@ int Dos::OpenForWriting(std::string_view path, host::OpenOptions options, int& h
   const int open_error = host::OpenFile(host_path, host::FileAccess::kReadWrite, options, fd);
   if (open_error == EEXIST) return re::kAccessDenied;
   if (open_error != 0) return PathError(host_path, open_error);
-  handle = AddFile(fd);
+  handle = AddFile(fd, host_path);
   return 0;
 }
 
@@ -253,6 +255,20 @@ int Dos::OpenOrCreate(std::string_view path, int& handle) {
 
 int Dos::CreateNew(std::string_view path, int& handle) {
   return OpenForWriting(path, host::OpenOptions{.create = true, .exclusive = true}, handle);
+}
+
+int Dos::CreateUnique(std::string_view prefix, std::string_view suffix, int& handle, std::string& path) {
+  handle = -1;
+  path.clear();
+  int error = 0;
+  const std::string host_prefix = HostPath(prefix, &error);
+  if (error != 0) return error;
+  int fd = -1;
+  const int create_error = host::CreateUniqueFile(host_prefix, std::string(suffix), fd, path);
+  if (create_error == EEXIST) return re::kAccessDenied;
+  if (create_error != 0) return PathError(host_prefix, create_error);
+  handle = AddFile(fd, path);
+  return 0;
 }
 
 int Dos::Read(int handle, void* buffer, std::size_t length, std::size_t& bytes_read) {
@@ -308,8 +324,9 @@ int Dos::Commit(int handle) {
   if (file == nullptr) return re::kInvalidHandle;
   const int error = host::SyncFile(file->fd);
   // Devices and some file systems have nothing to flush.
-  if (error == EINVAL || error == EROFS) return 0;
-  return DosError(error, Operation::kWrite);
+  if (error != 0 && error != EINVAL && error != EROFS) return DosError(error, Operation::kWrite);
+  trace_.Record(FileServiceCall{FileService::kCommit, file->host_path, {}});
+  return 0;
 }
 
 int Dos::CopyOwnerAndPermissions(std::string_view path, int handle, bool& owner_kept) {
@@ -373,17 +390,21 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   error = CheckExisting(host_to, true, target_exists);
   if (error != 0) return error;
   const int rename_error = host::RenameFile(host_from, host_to);
-  return rename_error == 0 ? 0 : PathError(host_to, rename_error);
+  if (rename_error != 0) return PathError(host_to, rename_error);
+  trace_.Record(FileServiceCall{FileService::kRename, host_from, host_to});
+  return 0;
 }
 
 int Dos::CommitFolder(std::string_view path) {
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
-  const int sync_error = host::SyncFolder(ParentOf(host_path));
+  const std::string folder = ParentOf(host_path);
+  const int sync_error = host::SyncFolder(folder);
   // Some file systems have nothing to flush.
-  if (sync_error == EINVAL || sync_error == EROFS) return 0;
-  return DosError(sync_error, Operation::kWrite);
+  if (sync_error != 0 && sync_error != EINVAL && sync_error != EROFS) return DosError(sync_error, Operation::kWrite);
+  trace_.Record(FileServiceCall{FileService::kCommitFolder, folder, {}});
+  return 0;
 }
 
 int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
@@ -400,8 +421,11 @@ int Dos::Examine(std::string_view path, PathState& state) const {
   state.host_path = HostPath(path, &error);
   if (error == re::kInvalidDrive) return error;
   host::FileStatus status;
+  host::FileStatus entry;
+  state.link = host::StatLink(state.host_path, entry) == 0 && entry.link;
   if (host::StatPath(state.host_path, status) != 0) return 0;
   state.kind = status.directory ? PathKind::kFolder : status.regular ? PathKind::kFile : PathKind::kOther;
+  state.read_only = status.regular && !status.OwnerWritable();
   state.writable = host::CheckWriteAccess(state.host_path) == 0;
   return 0;
 }

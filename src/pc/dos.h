@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/system/posix_files.h"
+#include "pc/recent_log.h"
 
 namespace host {
 class Host;
@@ -46,6 +47,8 @@ enum class PathKind { kMissing, kFile, kFolder, kOther };
 struct PathState {
   PathKind kind = PathKind::kMissing;
   bool writable = false;  // the process may write it (a folder: make files in it), as the kernel says
+  bool link = false;      // the name itself is a symbolic link (what it names is `kind`)
+  bool read_only = false;  // a file without its owner's write bit, which DOS opens for reading only
   std::string host_path;  // the host path the DOS path names
 };
 
@@ -85,6 +88,16 @@ struct FindData {
   std::size_t next = 0;
 };
 
+// The file services whose order decides what a power cut leaves, as the trace records them.
+enum class FileService { kCommit, kRename, kCommitFolder };
+struct FileServiceCall {
+  FileService service = FileService::kCommit;
+  std::string path;  // host path: the file flushed, the one renamed, the folder flushed
+  std::string to;    // a rename's new name
+};
+// The latest of those calls that succeeded, for tests and diagnostics.
+using FileServiceTrace = RecentLog<FileServiceCall, 64>;
+
 class Dos {
  public:
   explicit Dos(Pc& pc);
@@ -120,6 +133,10 @@ class Dos {
   // exists already, whatever it is. A symbolic link of that name is not followed, so what it
   // names is never written.
   int CreateNew(std::string_view path, int& handle);
+  // Creates a new file of a name that no other file has, beside others: the DOS path `prefix`,
+  // eight hexadecimal digits and `suffix` (DOS 3's "create unique file"). A name that exists,
+  // a symbolic link included, is passed over. `path` gets the host path of the file made.
+  int CreateUnique(std::string_view prefix, std::string_view suffix, int& handle, std::string& path);
   // Reads at most `length` bytes; `bytes_read` 0 means the end of the file. Like DOS with
   // BREAK ON, a read first acts on a termination signal that has arrived (Pc::Pump ends the
   // program through the usual end path), so that no loop over input, not even one over an
@@ -194,6 +211,8 @@ class Dos {
   int Exec(std::string_view program, std::string_view command_tail, int& exit_status);
   // True when Exec can run a program: there is a sysop's terminal to hand over to it.
   bool CanExec() const;
+  // Commit, Rename and CommitFolder as they were done, oldest first.
+  const FileServiceTrace& Trace() const { return trace_; }
   // The shell the sysop's Alt+D runs, as WALLNOTE_SHELL names it (see shell_setting.h):
   // nothing when the setting is unset, empty or not one the door knows.
   std::optional<std::string> ShellProgram() const;
@@ -207,7 +226,7 @@ class Dos {
   int StartFolder(std::string_view& rest, std::string& folder) const;
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
-  int AddFile(int fd);
+  int AddFile(int fd, std::string host_path);
   // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
   int Lock(int handle, host::LockKind kind);
   // Opens for reading and writing, creating the file when missing as the options say.
@@ -223,6 +242,7 @@ class Dos {
   std::string cwd_;
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<OpenFile>> files_;
+  FileServiceTrace trace_;
 };
 
 }  // namespace pc

@@ -10,6 +10,7 @@
 #include "door/door_error.h"
 #include "door/startup.h"
 #include "host/terminal/cp437.h"
+#include "host/terminal/escaped_text.h"
 #include "host/line/utf8_line.h"
 #include "ibbs/distribution.h"
 #include "ibbs/node_list.h"
@@ -17,6 +18,7 @@
 #include "pc/event_log.h"
 #include "pc/text_file.h"
 #include "wall/config.h"
+#include "wall/post_file.h"
 #include "wall/wall_run.h"
 
 namespace wall {
@@ -200,9 +202,28 @@ ConfigLines ReadConfigLines(Wall& wall, const std::string& name) {
   return result;
 }
 
-std::string PathShown(const Report& report, std::string_view dos_path, const pc::PathState& state) {
-  const std::string shown = report.Shown(dos_path);
-  return shown == state.host_path ? shown : shown + " (" + state.host_path + ")";
+// A path as the host has it, which a sysop can paste: no DOS backslashes, the case on disk.
+std::string PathShown(const pc::PathState& state) { return state.host_path; }
+
+// The door's user, by name when the host gave it.
+std::string DoorUser(const HostFacts& facts) {
+  return facts.door_user.empty() ? std::string("the door's user") : "the door's user (" + facts.door_user + ")";
+}
+
+// What names the drop file's folder in force: WALLNOTE_DROP_DIR when it is set, else line 2.
+std::string DropDirSource(const pc::PcSettings& settings) {
+  const auto setting = settings.environment.find(door::kDropDirSetting);
+  if (setting != settings.environment.end() && !setting->second.empty()) return door::kDropDirSetting;
+  return "DropFileDir (line 2)";
+}
+
+// A door message with the DOS path of a file it names put as the host has it.
+std::string WithHostPath(std::string message, std::string_view dos_path, const std::string& host_path) {
+  const std::string upper = pc::UpperAscii(dos_path);
+  if (const std::size_t at = message.find(upper); !upper.empty() && at != std::string::npos) {
+    message.replace(at, upper.size(), host_path);
+  }
+  return message;
 }
 
 std::string SettingName(std::size_t line) {
@@ -273,20 +294,25 @@ void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& 
   dos.Examine(drop_dir, folder);
   pc::PathState file;
   dos.Examine(drop_dir + std::string(drop_file), file);
-  report.Line("  drop file  " + std::string(drop_file) + " in " + PathShown(report, drop_dir, folder));
+  const std::string source = DropDirSource(settings);
+  const std::string file_name(drop_file);
+  report.Line("  drop file  " + PathShown(file));
   if (!read) {
+    const std::string said = report.Shown(WithHostPath(message, drop_dir + file_name, file.host_path));
     if (!run.error_line.empty()) {
       report.Problem(ErrorText(run.error_line));
     } else if (folder.kind != pc::PathKind::kFolder) {
-      report.Problem(report.Shown(message) + ": there is no folder " + folder.host_path +
-                     "; line 2 of the configuration (or WALLNOTE_DROP_DIR) names the folder the BBS writes " +
-                     std::string(drop_file) + " to");
+      report.Problem(file_name + " not found: there is no folder " + folder.host_path + "; " + source +
+                     " names the folder the BBS writes " + file_name + " to");
     } else if (file.kind == pc::PathKind::kMissing) {
-      report.Problem(report.Shown(message) + ": the BBS writes " + std::string(drop_file) +
-                     " there for each caller; check line 2 (or WALLNOTE_DROP_DIR), or make a call first");
+      report.Problem(file_name + " not found in " + folder.host_path + ": the BBS writes " + file_name +
+                     " there for each caller; check " + source + ", or make a call first");
+    } else if (door.drop_file_bad_number_line != 0) {
+      report.Problem(said + ": line " + std::to_string(door.drop_file_bad_number_line) + " of " + file_name +
+                     " holds text where a number belongs; is line 1's BBS type the one that wrote it?");
     } else {
-      report.Problem(report.Shown(message) + ": the door opens it for reading and writing (a read-only one counts "
-                     "as missing) and reads it as line 1's BBS type writes it; check both");
+      report.Problem(said + ": the door opens it for reading and writing (a read-only one counts as missing) and "
+                     "reads it as line 1's BBS type writes it; check both");
     }
     return;
   }
@@ -353,6 +379,16 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
     report.Problem(SettingName(14) + " is " + std::to_string(wall.MaxPosts) +
                    ": every save would drop the oldest post, the new one too on an empty wall; take 1-100");
   }
+  if (config.lines.size() >= 14) {
+    std::string written(config.lines[13].view());
+    written.erase(0, written.find_first_not_of(" \t"));
+    written.erase(std::min(written.find_first_of(" \t"), written.size()));
+    std::int32_t asked = 0;
+    if (pc::ParseInteger(written, asked) && asked > kMostPosts) {
+      report.Problem(SettingName(14) + " is " + std::to_string(asked) + ": a wall keeps at most 100 posts, so the "
+                     "session takes 100; write 1-100");
+    }
+  }
   if (config.lines.size() >= kSettingLines) {
     const std::string_view line = config.lines[kSettingLines - 1].view();
     const char handles = pc::UpperAscii(line.empty() ? ' ' : line.front());
@@ -364,7 +400,7 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
 }
 
 void ShowSettings(Report& report, const ConfigLines& config, const door::DoorConfig* door_config,
-                  const std::optional<WallConfig>& wall, const pc::PcSettings& settings) {
+                  const std::optional<WallConfig>& wall, const pc::PcSettings& settings, pc::Dos& dos) {
   const std::string& name = settings.arguments.front();
   report.Line("Configuration " + report.Quoted(name) +
               (config.opened ? ", " + std::to_string(config.count) + (config.count == 1 ? " line" : " lines") : ""));
@@ -380,7 +416,9 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
     }
     if (door_config != nullptr && line == 2 && settings.environment.count(door::kDropDirSetting) != 0 &&
         !settings.environment.at(door::kDropDirSetting).empty()) {
-      value += ", in force " + report.Quoted(door_config->DropFileDir.view()) + " from " + door::kDropDirSetting;
+      pc::PathState in_force;
+      dos.Examine(door_config->DropFileDir.view(), in_force);
+      value += ", in force " + PathShown(in_force) + " from " + door::kDropDirSetting;
     }
     if (door_config != nullptr && line == 5) {
       value = std::to_string(door_config->LockedBaud) + (line <= config.lines.size() ? "  line " + value : "");
@@ -410,8 +448,8 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
 
 // One folder: found or not, writable or not, and a problem when the session needs what it lacks.
 // `judged` is false for a line the configuration lacks, which is a problem of its own.
-void CheckFolder(Report& report, pc::Dos& dos, const std::string& label, std::string_view path, bool used,
-                 bool must_write, const std::string& setting, bool judged = true) {
+void CheckFolder(Report& report, pc::Dos& dos, const HostFacts& facts, const std::string& label, std::string_view path,
+                 bool used, bool must_write, const std::string& setting, bool judged = true) {
   pc::PathState state;
   dos.Examine(path, state);
   std::string status;
@@ -422,7 +460,7 @@ void CheckFolder(Report& report, pc::Dos& dos, const std::string& label, std::st
   }
   std::string padded = label;
   padded.resize(std::max<std::size_t>(padded.size(), 18), ' ');
-  report.Line("  " + padded + (path.empty() ? std::string("(empty)") : PathShown(report, path, state) + "  " + status) +
+  report.Line("  " + padded + (path.empty() ? std::string("(empty)") : PathShown(state) + "  " + status) +
               (used ? "" : " (used in InterBBS mode only)"));
   if (!used || !judged) return;
   if (path.empty()) {
@@ -431,8 +469,31 @@ void CheckFolder(Report& report, pc::Dos& dos, const std::string& label, std::st
     report.Problem(setting + " names " + state.host_path + ", which is " + status + ": make the folder or correct " +
                    setting);
   } else if (must_write && !state.writable) {
-    report.Problem("the door's user cannot write in " + state.host_path + " (" + setting +
+    report.Problem(DoorUser(facts) + " cannot write in " + state.host_path + " (" + setting +
                    "): give it write permission there");
+  }
+}
+
+// The wall: a session appends the caller's post to it and rewrites it, so the door's user
+// must be able to write it (a missing one is made in the door's folder, checked above).
+void CheckPostFile(Report& report, pc::Dos& dos, const HostFacts& facts) {
+  pc::PathState file;
+  dos.Examine(kPostFileName, file);
+  std::string padded(kPostFileName);
+  padded.resize(18, ' ');
+  if (file.kind == pc::PathKind::kMissing) {
+    report.Line("  " + padded + PathShown(file) + "  not found (the first post makes it)");
+    return;
+  }
+  const bool writable = file.kind == pc::PathKind::kFile && file.writable && !file.read_only;
+  report.Line("  " + padded + PathShown(file) + "  " +
+              (file.kind != pc::PathKind::kFile ? "not a file" : writable ? "found, writable" : "found, not writable"));
+  if (file.kind != pc::PathKind::kFile) {
+    report.Problem(file.host_path + " is no ordinary file: the wall cannot be kept there; move it away");
+  } else if (!writable) {
+    report.Problem(DoorUser(facts) + " cannot write " + file.host_path + ": a caller's post would be lost with "
+                   "run-time error 5; give that user write permission on it" +
+                   (file.read_only ? " (it is read-only: chmod u+w)" : ""));
   }
 }
 
@@ -473,7 +534,7 @@ void ShowHostSettings(Report& report, const pc::PcSettings& settings, const Host
   bool any = false;
   for (const auto& [name, value] : settings.environment) {
     if (name.compare(0, kSettingPrefix.size(), kSettingPrefix) != 0) continue;
-    report.Line("  " + name + "=" + value);
+    report.Line("  " + host::ShownValue(name) + "=" + host::ShownValue(value));
     any = true;
   }
   if (!any) report.Line("  (none: every port on its /dev/ttyS device, drive C: the host's root, no log)");
@@ -540,7 +601,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   const std::optional<WallConfig> wall = CheckWallSettings(report, host, settings, config);
   if (ended()) return kSignalExitBase + host.Signal();
   ShowSettings(report, config, config.opened && config_lines_read ? &door_config.run->door_run.door.config : nullptr,
-               wall, settings);
+               wall, settings, dos);
   report.Line("");
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));
   CheckDoorLayer(report, door_config, settings, facts, config, dos);
@@ -549,16 +610,18 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   report.Line("Folders");
   const door::DoorConfig& door_settings = door_config.run->door_run.door.config;
   if (config.opened && config_lines_read) {
-    CheckFolder(report, dos, "drop file folder", door_settings.DropFileDir.view(), true, false, "DropFileDir (line 2)");
+    CheckFolder(report, dos, facts, "drop file folder", door_settings.DropFileDir.view(), true, false,
+                DropDirSource(settings));
   }
   if (wall.has_value()) {
     const std::size_t lines = config.lines.size();
-    CheckFolder(report, dos, "InboundDir", wall->InboundDir.view(), inter_bbs, true, SettingName(6), lines >= 6);
-    CheckFolder(report, dos, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7), lines >= 7);
-    CheckFolder(report, dos, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8), lines >= 8);
+    CheckFolder(report, dos, facts, "InboundDir", wall->InboundDir.view(), inter_bbs, true, SettingName(6), lines >= 6);
+    CheckFolder(report, dos, facts, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7), lines >= 7);
+    CheckFolder(report, dos, facts, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8), lines >= 8);
   }
-  CheckFolder(report, dos, "the door's folder", dos.HostWorkingDirectory(), true, true,
-              "the door's folder (where wnote.dat is kept)");
+  CheckFolder(report, dos, facts, "the door's folder", dos.HostWorkingDirectory(), true, true,
+              "the door's folder (where wnote.dat is kept, and made anew by each rewrite)");
+  CheckPostFile(report, dos, facts);
 
   if (inter_bbs) CheckNodeList(report, host, settings, wall, dos);
   if (ended()) return kSignalExitBase + host.Signal();

@@ -28,6 +28,8 @@ struct HostFacts {
   // The line the session would open behind COM<com_number> (1-4), given what the drop file
   // said about it.
   std::function<host::LineChoice(int com_number, const host::LineHint& hint)> line_behind;
+  // The user the door runs as, named where it may not write what a session writes.
+  std::string door_user;
 };
 
 // True when a word after the configuration file is --check.

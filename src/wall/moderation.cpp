@@ -10,6 +10,8 @@
 #include "pc/runtime.h"
 #include "pc/text_file.h"
 #include "wall/config.h"
+#include "pc/dos.h"
+#include "wall/post_file.h"
 #include "wall/post_store.h"
 #include "wall/program.h"
 #include "wall/wall_export.h"
@@ -57,7 +59,7 @@ void ListPosts(Wall& wall, std::string& output) {
   const bool utf8 = host::LocaleIsUtf8(wall.door.pc.settings.environment);
   ModeFitCheck fit(wall.InterBbsMode);
   std::string text;
-  ForEachPost(wall.door.pc, RecordLines(wall.InterBbsMode), [&](std::size_t number, const PostRecord& post) {
+  const bool opened = ForEachPost(wall.door.pc, RecordLines(wall.InterBbsMode), [&](std::size_t number, const PostRecord& post) {
     fit.Take(number, post);
     const std::string indent(std::to_string(number).size() + 1, ' ');
     text += std::to_string(number) + " From: " + ListText(post.Author.view(), utf8) + "\n";
@@ -65,11 +67,18 @@ void ListPosts(Wall& wall, std::string& output) {
     text += indent + ListText(post.Line2.view(), utf8) + "\n";
     if (wall.InterBbsMode) text += indent + ListText(post.Origin.view(), utf8) + "\n";
   });
+  if (!opened) {
+    pc::PathState file;
+    wall.door.pc.dos.Examine(kPostFileName, file);
+    Refuse(wall.door, file.kind == pc::PathKind::kMissing
+                          ? "there is no wall here: " + file.host_path + " does not exist (run --list in the door's folder)"
+                          : "cannot read the wall " + file.host_path);
+  }
   if (!fit.Fits()) Refuse(wall.door, MisfitReason(wall.InterBbsMode, fit.FirstMisfit()));
   output = std::move(text);
 }
 
-void RemovePosts(Wall& wall, const std::vector<std::string>& words) {
+void RemovePosts(Wall& wall, const std::vector<std::string>& words, std::string& output) {
   door::Door& door = wall.door;
   if (words.empty()) Refuse(door, "--remove needs the numbers of the posts to remove (see --list)");
   std::vector<std::size_t> numbers;
@@ -96,8 +105,10 @@ void RemovePosts(Wall& wall, const std::vector<std::string>& words) {
         return refusal.empty();
       });
   if (!done) Refuse(door, refusal);
+  const bool utf8 = host::LocaleIsUtf8(door.pc.settings.environment);
   for (const auto& [number, author] : removed) {
     door.pc.log.Write("post removed number=" + std::to_string(number) + " author=" + pc::EventLog::Quoted(author));
+    output += "removed " + std::to_string(number) + " From: " + ListText(author, utf8) + "\n";
   }
   ExportAfterChange(wall);
 }
@@ -168,7 +179,7 @@ void WallCommandSequence(Wall& wall, std::string& output) {
     if (!words.empty()) Refuse(door, "--list takes no words but IBBS, not \"" + words.front() + "\"");
     ListPosts(wall, output);
   } else if (*command == kRemoveWord) {
-    RemovePosts(wall, words);
+    RemovePosts(wall, words, output);
   } else {
     ExportWall(wall, words, output);
   }

@@ -16,8 +16,6 @@ namespace wall {
 
 namespace {
 
-namespace re = pc::runtime_error;
-
 constexpr std::string_view kExportTempExtension = ".$$$";
 constexpr char kPathSeparator = ':';
 
@@ -108,33 +106,26 @@ std::string WriteExportFile(pc::Pc& pc, std::string_view path, std::string_view 
   if (name_start == target.size()) return "no file name in " + target;
   const std::string folder = name_start == 0 ? std::string(".") : target.substr(0, name_start);
   std::string folder_resolved;
-  if (const int error = dos.ResolveLinks(folder, folder_resolved); error != 0) {
-    return "the folder of " + target + " does not exist";
-  }
-  // Another name for the file than its folder and its own name: a symbolic link.
-  std::string resolved;
-  if (dos.ResolveLinks(target, resolved) == 0) {
-    const std::string expected =
-        (folder_resolved.empty() || folder_resolved.back() != '/' ? folder_resolved + "/" : folder_resolved) +
-        target.substr(name_start);
-    if (resolved != expected) return target + " is a symbolic link (it is never followed)";
+  if (dos.ResolveLinks(folder, folder_resolved) != 0) return "the folder of " + target + " does not exist";
+  pc::PathState state;
+  if (const int error = dos.Examine(target, state); error != 0) return "cannot reach " + target + ": " + ErrorText(error);
+  if (state.link) return target + " is a symbolic link (it is never followed)";
+  const bool replacing = state.kind != pc::PathKind::kMissing;
+  if (replacing) {
     pc::FindData found;
-    if (dos.FindFirst(target, 0, found) != 0) return target + " is not an ordinary file";
+    if (state.kind != pc::PathKind::kFile || dos.FindFirst(target, 0, found) != 0) {
+      return target + " is not an ordinary file";
+    }
     if ((found.attributes & pc::attribute::kReadOnly) != 0) return target + " is read-only";
-  } else {
-    // Not there, or a link that names nothing: a new file of the name tells them apart.
-    int probe = -1;
-    if (dos.CreateNew(target, probe) != 0) return target + " is a symbolic link or cannot be made";
-    dos.Close(probe);
-    dos.Delete(target);
-  }
-  const std::string temp = target + std::string(kExportTempExtension);
-  if (const int error = dos.Delete(temp); error != 0 && error != re::kFileNotFound) {
-    return "cannot remove " + temp + ": " + ErrorText(error);
   }
   int handle = -1;
-  if (const int error = dos.CreateNew(temp, handle); error != 0) return "cannot create " + temp + ": " + ErrorText(error);
-  int error = dos.Write(handle, bytes.data(), bytes.size());
+  std::string temp;
+  if (const int error = dos.CreateUnique(target + ".", kExportTempExtension, handle, temp); error != 0) {
+    return "cannot create a new file beside " + target + ": " + ErrorText(error);
+  }
+  bool owner_kept = false;
+  int error = replacing ? dos.CopyOwnerAndPermissions(target, handle, owner_kept) : 0;
+  if (error == 0) error = dos.Write(handle, bytes.data(), bytes.size());
   if (error == 0) error = dos.Commit(handle);
   const int close_error = dos.Close(handle);
   if (error == 0) error = close_error;

@@ -28,15 +28,18 @@ std::string FormatWall(const ExportedWall& wall, ExportFormat format);
 // False (a reason in `failure`) when its records do not fit the mode.
 bool GatherWall(Wall& wall, ExportedWall& exported, std::string& failure);
 
-// Writes `bytes` to `path` whole: into a new file beside it (never one that is there, nor
-// through a symbolic link), flushed, then renamed over it in one step, so a reader sees the
-// old file or the new one. Refuses a path that is a symbolic link, a read-only file or in a
-// missing folder. Returns the reason it did not write, empty when it did. Never ends the
-// program.
+// Writes `bytes` to `path` whole: into a new file of a name of its own beside it (never one
+// that is there, nor through a symbolic link), with the mode and group of the file it
+// replaces, flushed, then renamed over it in one step and the folder flushed, so a reader
+// sees the old file or a new one, and of writers at the same time the last rename wins.
+// Nothing is made at `path` itself before the rename. Refuses a path that is a symbolic link,
+// a read-only file, no ordinary file or in a missing folder. Returns the reason it did not
+// write, empty when it did. Never ends the program.
 std::string WriteExportFile(pc::Pc& pc, std::string_view path, std::string_view bytes);
 
-// Rewrites the files of WALLNOTE_EXPORT from the wall as it now stands. A file that cannot
-// be written is logged and passed over: the session and the wall go on unharmed.
+// Rewrites the files of WALLNOTE_EXPORT from the wall as it now stands; an empty part of the
+// list (two ":" together, one at an end) is passed over. A file that cannot be written is
+// logged and passed over: the session and the wall go on unharmed.
 void ExportAfterChange(Wall& wall);
 
 }  // namespace wall

@@ -100,8 +100,11 @@ INSTANTIATE_TEST_SUITE_P(
                    5, 3},
         Door32Case{"BlankHandleTakesTheRealName", Changed({{7, "   "}}), {"Jonathan Doe", 100, 60, true, 38400, 1},
                    kTelnet, 5, 3},
-        Door32Case{"ControlBytesLeaveTheName", Changed({{7, "\x07JOHN\x1b DOE\x08\x7f"}, {6, "x"}}),
+        Door32Case{"ControlBytesLeaveTheName", Changed({{7, "\x07JOHN\x1b[1m DOE\x08\x7f"}, {6, "x"}}),
                    {"JOHN DOE", 100, 60, true, 38400, 1}, kTelnet, 5, 3},
+        // ESC, a blank and a final byte are one sequence (ESC SP D), which goes whole
+        Door32Case{"AnEscapeSequenceLeavesTheNameWhole", Changed({{7, "\x07JOHN\x1b DOE\x08\x7f"}, {6, "x"}}),
+                   {"JOHNOE", 100, 60, true, 38400, 1}, kTelnet, 5, 3},
         Door32Case{"EmulationAscii", Changed({{10, "0"}}), {"JOHN DOE", 100, 60, false, 38400, 1}, kTelnet, 5, 3},
         Door32Case{"EmulationAvatar", Changed({{10, "2"}}), {"JOHN DOE", 100, 60, false, 38400, 1}, kTelnet, 5, 3},
         Door32Case{"EmulationRip", Changed({{10, "3"}}), {"JOHN DOE", 100, 60, true, 38400, 1}, kTelnet, 5, 3},

@@ -1,5 +1,6 @@
 // The frame that all drop-file readers share: the small helpers, the messages of every
 // reader, the exact-case graphics words, and bad input of every kind.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -328,6 +329,41 @@ TEST_P(DropTextFormat, TimeLeftIsClampedIntoTheSessionsRange) {
     ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
     EXPECT_EQ(door->session.TimeAllowed, c.kept);
   }
+}
+
+// A caller's name that holds escape sequences (a clear screen, an OSC window title, a
+// charset switch) and control bytes (BEL, DEL, ^A) is taken without them, as an imported
+// post is, so it acts on no terminal where it is shown. Bytes above 0x7F are code page 437
+// text and stay.
+TEST_P(DropTextFormat, ANameIsTakenWithoutEscapeSequencesOrControlBytes) {
+  const TextFormat& f = *GetParam();
+  const std::string hostile = "\x1b[2J\x1b]0;owned\x07JO\x7fHN\x1b(B\x07\x01\x82";
+  std::vector<std::string> lines = f.lines();
+  const auto name = std::find_if(lines.begin(), lines.end(),
+                                 [](const std::string& line) { return line == "JOHN DOE" || line == "JOHN"; });
+  ASSERT_NE(name, lines.end());
+  const std::string rest = name->substr(4);  // DORINFO1.DEF has the last name on a line of its own
+  *name = hostile + rest;
+  WriteDropFile(f.file, JoinLines(lines, LineEnds::kCrLf));
+  ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+  std::string expected = f.usual_caller.UserName;
+  expected.replace(0, 4, "JOHN\x82");
+  EXPECT_EQ(door->session.UserName.str(), expected);
+}
+
+// A word where a number belongs ends the read with the reader's message, and the line it
+// stood on is kept for the sysop's check to name; a read that fails otherwise names none.
+TEST_P(DropTextFormat, AWordForANumberIsKeptWithItsLine) {
+  const TextFormat& f = *GetParam();
+  EXPECT_EQ(door->drop_file_bad_number_line, 0);
+  WriteDropFile(f.file, JoinLines(WithChanges(f.lines(), {{f.time_line, "soon"}}), LineEnds::kLf));
+  ASSERT_FALSE(ReadsThrough(f.reader));
+  EXPECT_EQ(MessageRow(), f.read_error);
+  EXPECT_EQ(door->drop_file_bad_number_line, f.time_line);
+  Restart();
+  WriteDropFile(f.file, JoinLines(f.lines(), LineEnds::kLf));
+  ASSERT_TRUE(ReadsThrough(f.reader)) << MessageRow();
+  EXPECT_EQ(door->drop_file_bad_number_line, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DropFormats, DropTextFormat, ::testing::ValuesIn(kTextFormats), FormatName());

@@ -123,8 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
         PcboardCase{"GraphicsOffForLowerCaseY", With([](PcboardRecord& r) { r.graphics = 'y'; }),
                     {"JOHN DOE", 20, 45, false, 2400, 1}},
         PcboardCase{"NameOfBlanksIsEmpty", With([](PcboardRecord& r) { r.name = ""; }), {"", 20, 45, true, 2400, 1}},
+        // the blanks around it go, those inside stay; a tab, a control byte, is dropped
         PcboardCase{"NameTrimmedOfBlanksOnly", With([](PcboardRecord& r) { r.name = "  \tJOHN  DOE"; }),
-                    {"\tJOHN  DOE", 20, 45, true, 2400, 1}},
+                    {"JOHN  DOE", 20, 45, true, 2400, 1}},
+        PcboardCase{"NameWithoutEscapeSequences",
+                    With([](PcboardRecord& r) { r.name = "\x1b]0;x\x07JOHN\x1b[2J DOE\x7f"; }),
+                    {"JOHN DOE", 20, 45, true, 2400, 1}},
         PcboardCase{"NameFillingTheField", With([](PcboardRecord& r) { r.name = "JOHN JACOB JINGLEHEIMER S"; }),
                     {"JOHN JACOB JINGLEHEIMER S", 20, 45, true, 2400, 1}},
         PcboardCase{"FirstUserRecord", With([](PcboardRecord& r) { r.user_record = 1; }),

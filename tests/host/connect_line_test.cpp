@@ -4,11 +4,14 @@
 // who has gone.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <string>
 
 #include "host/line/line_settings.h"
+#include "host/line/linux_tcp_connector.h"
 #include "host/linux_host.h"
 #include "host/system/linux_signals.h"
 #include "line_test_support.h"
@@ -128,6 +131,84 @@ TEST_F(ConnectLine, AClosedPortIsALineThatCannotBeOpened) {
   std::string failure;
   EXPECT_EQ(door->OpenLine(1, failure), nullptr);
   EXPECT_EQ(failure, "COM1: cannot connect to 127.0.0.1:" + std::to_string(port) + ": Connection refused");
+}
+
+// An address of each family on the loopback, at `port`.
+host::TcpConnector::Candidate Loopback6(std::uint16_t port) {
+  host::TcpConnector::Candidate candidate;
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_addr = in6addr_loopback;
+  address.sin6_port = htons(port);
+  std::memcpy(&candidate.address, &address, sizeof address);
+  candidate.size = sizeof address;
+  candidate.family = AF_INET6;
+  return candidate;
+}
+host::TcpConnector::Candidate Loopback4(std::uint16_t port) {
+  host::TcpConnector::Candidate candidate;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
+  std::memcpy(&candidate.address, &address, sizeof address);
+  candidate.size = sizeof address;
+  candidate.family = AF_INET;
+  return candidate;
+}
+
+// The connection once made, waiting on the connector as the host does; -1 with `failure`
+// when every address refused.
+int Connected(host::TcpConnector& connector, std::string& failure) {
+  while (true) {
+    const int fd = connector.TakeConnection(failure);
+    if (fd >= 0 || !failure.empty()) return fd;
+    pollfd entry{connector.Fd(), POLLOUT, 0};
+    if (poll(&entry, 1, static_cast<int>(kFarDeadlineUs / 1000)) != 1) return -1;
+  }
+}
+
+// "localhost" gives ::1 and then 127.0.0.1 on many systems; a BBS listening on IPv4 alone
+// refuses the first, and the second answers.
+TEST_F(ConnectLine, AnAddressThatRefusesIsFollowedByTheNextOne) {
+  const Fd probe(socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (probe.get() < 0) GTEST_SKIP() << "no IPv6 here";
+  const BbsListener bbs;
+  ASSERT_NE(bbs.port, 0);
+  host::TcpConnector connector;
+  std::string failure;
+  ASSERT_TRUE(connector.StartOn({Loopback6(bbs.port), Loopback4(bbs.port)}, "localhost:" + std::to_string(bbs.port),
+                                failure))
+      << failure;
+  const Fd door(Connected(connector, failure));
+  ASSERT_GE(door.get(), 0) << failure;
+  const Fd caller = bbs.Accept();
+  EXPECT_GE(caller.get(), 0);
+  ASSERT_TRUE(WriteAll(door.get(), "hi"));
+  EXPECT_EQ(ReadExactly(caller.get(), 2), "hi");
+
+  host::TcpConnector none;
+  const std::uint16_t closed = ClosedPort();
+  failure.clear();
+  if (none.StartOn({Loopback6(closed), Loopback4(closed)}, "localhost:" + std::to_string(closed), failure)) {
+    EXPECT_LT(Connected(none, failure), 0);
+  }
+  EXPECT_EQ(failure, "cannot connect to localhost:" + std::to_string(closed) + ": Connection refused");
+}
+
+TEST_F(ConnectLine, ALocalhostLineReachesABbsOnIpv4Alone) {
+  const BbsListener bbs;
+  ASSERT_NE(bbs.port, 0);
+  auto door = Door(1, "connect:localhost:" + std::to_string(bbs.port) + ":raw");
+  std::string failure;
+  host::CallerLine* line = door->OpenLine(1, failure);
+  ASSERT_NE(line, nullptr) << failure;
+  const Fd caller = bbs.Accept();
+  ASSERT_GE(caller.get(), 0);
+  line->Send(reinterpret_cast<const std::uint8_t*>("ok"), 2);
+  line->Flush();
+  EXPECT_EQ(ReadExactly(caller.get(), 2), "ok");
+  door->Finish(host::ScreenImage{});
 }
 
 // A BBS whose queue of connections is full drops the door's SYN: the connect hangs, and the

@@ -65,7 +65,7 @@ class ConsoleServerTest : public ::testing::Test {
  protected:
   void SetUp() override { host::InstallSignalHandlers(); }  // as the program runs: SIGPIPE ignored
 
-  std::string SocketPath() const { return (folder_.path() / "console.sock").string(); }
+  std::string SocketPath() const { return (folder_.path() / socket_name_).string(); }
 
   // A door's end listening at SocketPath(), with a screen of 'd' to show.
   void Listen(ConsoleServer& server) {
@@ -86,6 +86,7 @@ class ConsoleServerTest : public ::testing::Test {
   }
 
   testing_support::TempFolder folder_;
+  std::string socket_name_ = "console.sock";
   std::array<std::uint8_t, host::kScreenBytes> door_cells_ = Cells('d', 0x1E);
 };
 
@@ -209,6 +210,24 @@ std::vector<TakenPathCase> TakenPaths() {
 
 INSTANTIATE_TEST_SUITE_P(ConsoleServer, ConsoleServerPaths, ::testing::ValuesIn(TakenPaths()),
                          [](const ::testing::TestParamInfo<TakenPathCase>& param) { return param.param.name; });
+
+TEST_F(ConsoleServerTest, TheLongestPathASocketTakesIsServed) {
+  // Linux's sun_path holds 108 bytes, the last the terminating zero
+  constexpr std::size_t kLongestPathBytes = 107;
+  const std::size_t folder_bytes = folder_.path().string().size() + 1;
+  ASSERT_LT(folder_bytes, kLongestPathBytes);
+  socket_name_ = std::string(kLongestPathBytes - folder_bytes, 's');
+  ASSERT_EQ(SocketPath().size(), kLongestPathBytes);
+  ConsoleServer server;
+  Listen(server);
+  RawConsole console;
+  Attach(server, console);
+  socket_name_ += 's';
+  ConsoleServer too_long;
+  std::string failure;
+  EXPECT_FALSE(too_long.Listen(SocketPath(), failure));
+  EXPECT_NE(failure.find("too long for a Unix socket (at most 107 bytes)"), std::string::npos) << failure;
+}
 
 TEST_F(ConsoleServerTest, AStaleSocketOfItsOwnUserIsReplaced) {
   LeaveStaleSocket(SocketPath());

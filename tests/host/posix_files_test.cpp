@@ -2,7 +2,9 @@
 // DOS layer asks when it opens a file that others may have put there.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -57,5 +59,16 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenCase{"FifoOpensAtOnceWithNoWait", "fifo", {.no_follow = true, .no_wait = true}, 0},
                       OpenCase{"MissingNameIsMissing", "none.txt", {.no_follow = true, .no_wait = true}, ENOENT}),
     [](const ::testing::TestParamInfo<OpenCase>& param) { return std::string(param.param.name); });
+
+// The user named where the door may not write: the one it runs as, by the name the user
+// database gives.
+TEST(EffectiveUserName, IsTheNameOfTheUserTheProcessRunsAs) {
+  const passwd* entry = getpwuid(geteuid());
+  if (entry == nullptr) {
+    EXPECT_EQ(host::EffectiveUserName(), "uid " + std::to_string(geteuid()));
+  } else {
+    EXPECT_EQ(host::EffectiveUserName(), entry->pw_name);
+  }
+}
 
 }  // namespace

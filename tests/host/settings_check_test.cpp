@@ -43,6 +43,7 @@ const std::vector<Junk>& JunkCases() {
       {"WALLNOTE_LOG", "", "WALLNOTE_LOG is empty: it takes the path of the log file (unset it for no log)"},
       {"WALLNOTE_CONSOLE", "", "WALLNOTE_CONSOLE is empty: it takes the path of a Unix socket"},
       {"WALLNOTE_CONSOLE", "/" + std::string(200, 'x'), "it takes the path of a Unix socket, at most 107 bytes long"},
+      {"WALLNOTE_CONSOLE", "/" + std::string(107, 'x'), "it takes the path of a Unix socket, at most 107 bytes long"},
   };
   return cases;
 }
@@ -90,6 +91,8 @@ TEST(SettingChecks, GoodValuesPass) {
   };
   EXPECT_TRUE(host::SettingFailures(good, host::LinuxSettingChecks()).empty());
   EXPECT_TRUE(host::UnknownSettingWarnings(good, host::LinuxSettingChecks()).empty());
+  const Environment longest_socket = {{"WALLNOTE_CONSOLE", "/" + std::string(106, 'x')}};
+  EXPECT_TRUE(host::SettingFailures(longest_socket, host::LinuxSettingChecks()).empty()) << "107 bytes";
 }
 
 TEST(SettingChecks, EachBadSettingGetsItsOwnLineInNameOrder) {
@@ -115,6 +118,42 @@ TEST(SettingChecks, AnUnknownNameIsSaidAndNotRefused) {
   const std::vector<std::string> warnings = host::UnknownSettingWarnings(typo, host::LinuxSettingChecks());
   ASSERT_EQ(warnings.size(), 1u);
   EXPECT_EQ(warnings[0], "WALLNOTE_CHARSTE is no setting of this door (see wallnote --help); it is ignored");
+}
+
+// A refused value is quoted with nothing a terminal acts on and on one line: a newline, a
+// clear screen, an OSC title, DEL and bytes that are not UTF-8 are written out, a long value
+// cut with its length.
+TEST(SettingChecks, ARefusedValueIsShownEscapedAndCut) {
+  struct Case {
+    const char* name;
+    std::string setting;
+    std::string value;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a newline", "WALLNOTE_WRAP", "bbs\nWALLNOTE_WRAP is fine", "WALLNOTE_WRAP is \"bbs\\nWALLNOTE_WRAP is fine\""},
+      {"a clear screen", "WALLNOTE_CHARSET", "\x1b[2Jutf8", "WALLNOTE_CHARSET is \"\\x1b[2Jutf8\""},
+      {"an OSC title", "WALLNOTE_UART1", "\x1b]0;owned\x07", "WALLNOTE_UART1 is \"\\x1b]0;owned\\x07\""},
+      {"DEL and not UTF-8", "WALLNOTE_DRIVE_D", "rel\x7f\xff", "WALLNOTE_DRIVE_D is \"rel\\x7f\\xff\""},
+      {"a part of the value", "WALLNOTE_COM4", "fd:\x1b[2J", "\"\\x1b[2J\" is not a descriptor number"},
+      {"a long value", "WALLNOTE_DRIVE_C", std::string(5000, 'r'),
+       "WALLNOTE_DRIVE_C is \"" + std::string(80, 'r') + "... (5000 bytes)\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> failures = host::SettingFailures({{c.setting, c.value}}, host::LinuxSettingChecks());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find(c.shown), std::string::npos) << failures[0];
+    EXPECT_LT(failures[0].size(), 300u) << failures[0];
+    for (const char byte : failures[0]) {
+      const auto code = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(code >= 0x20 && code < 0x7F) << "byte " << static_cast<int>(code) << " in " << failures[0];
+    }
+  }
+  const std::vector<std::string> warnings =
+      host::UnknownSettingWarnings({{"WALLNOTE_\x1b[2J", "x"}}, host::LinuxSettingChecks());
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].rfind("WALLNOTE_\\x1b[2J is no setting", 0), 0u) << warnings[0];
 }
 
 TEST(SettingChecks, ASettingAddedToTheListIsCheckedAndKnown) {

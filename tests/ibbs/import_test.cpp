@@ -57,6 +57,7 @@ class ImportTest : public testing_support::DoorTest {
       ibbs::ImportBatch batch;
       read_packets(batch);
       ASSERT_EQ(batch.posts.size(), batch.packets.size());
+      batch_sizes.push_back(batch.posts.size());
       for (const auto& post : batch.posts) authors.push_back(post.Author.str());
       posts.insert(posts.end(), batch.posts.begin(), batch.posts.end());
       for (const ibbs::PacketFile& packet : batch.packets) {
@@ -67,6 +68,7 @@ class ImportTest : public testing_support::DoorTest {
     std::function<void()> before_reading;
     std::vector<std::string> authors;
     std::vector<ibbs::PacketPost> posts;
+    std::vector<std::size_t> batch_sizes;
     int batches = 0;
 
    private:
@@ -227,6 +229,7 @@ TEST_F(ImportTest, ManyPacketsGoInBatches) {
   }
   ASSERT_EQ(Import(), -1);
   EXPECT_EQ(sink.batches, 2);
+  EXPECT_EQ(sink.batch_sizes, (std::vector<std::size_t>{ibbs::kBatchPackets, 2})) << "a full batch, then the rest";
   EXPECT_EQ(imported, ibbs::kBatchPackets + 2);
   EXPECT_TRUE(Listed().empty());
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,40 @@ TEST_F(DosTest, RenameReplacesTheTargetWhateverItsCase) {
 
 // A new file is made only where no name is: a link is never followed to what it names.
 // Deleting a link deletes the link; the file it names stays, and links resolve to it.
+// Each file CreateUnique makes has a name of its own beside the others, the prefix, eight
+// hexadecimal digits and the suffix, with the usual mode of a new file; the DOS path's
+// folder is matched without case, as every DOS path is.
+TEST_F(DosTest, CreateUniqueMakesANewFileOfANameOfItsOwn) {
+  fs::create_directories(folder_ / "Web");
+  Put("Web/wall.json", "old");
+  const mode_t umask_before = ::umask(022);
+  std::vector<std::string> paths;
+  for (int n = 0; n < 20; ++n) {
+    int handle = -1;
+    std::string path;
+    ASSERT_EQ(dos().CreateUnique("WEB\\wall.json.", ".$$$", handle, path), 0);
+    ASSERT_EQ(dos().Write(handle, "x", 1), 0);
+    ASSERT_EQ(dos().Close(handle), 0);
+    paths.push_back(path);
+  }
+  ::umask(umask_before);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(std::adjacent_find(paths.begin(), paths.end()), paths.end()) << "a name made twice";
+  const std::regex name(R"(wall\.json\.[0-9a-f]{8}\.\$\$\$)");
+  for (const std::string& path : paths) {
+    EXPECT_EQ(fs::path(path).parent_path(), folder_ / "Web") << path;
+    EXPECT_TRUE(std::regex_match(fs::path(path).filename().string(), name)) << path;
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u) << path;
+  }
+  EXPECT_EQ(Get("Web/wall.json"), "old");
+  int handle = -1;
+  std::string path;
+  EXPECT_EQ(dos().CreateUnique("NOWHERE\\wall.json.", ".$$$", handle, path), re::kPathNotFound);
+  EXPECT_EQ(handle, -1);
+}
+
 TEST_F(DosTest, CreateNewAndDeleteNeverFollowALink) {
   Put("TARGET.DAT", "target");
   ASSERT_EQ(::symlink("TARGET.DAT", (folder_ / "LINK.DAT").c_str()), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "harness/session.h"
 #include "host/line/line_settings.h"
+#include "host/system/posix_files.h"
 #include "host/system/settings_check.h"
 #include "wall/check.h"
 
@@ -40,6 +42,7 @@ std::vector<std::string> NodeLines(int others) {
 // The host's facts as the program entry gathers them, from the Linux binding's own readers.
 wall::HostFacts LinuxFacts(const std::map<std::string, std::string>& environment) {
   wall::HostFacts facts;
+  facts.door_user = host::EffectiveUserName();
   facts.setting_problems = host::SettingFailures(environment, host::LinuxSettingChecks());
   const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);
   facts.line_behind = [choices](int com_number, const host::LineHint& hint) {
@@ -100,7 +103,7 @@ TEST_F(Check, AFitSetUpShowsTheSettingsTheSessionTheFoldersAndTheSystems) {
            std::string("  10 BoxColor          9"),
            std::string("  14 MaxPosts          20"),
            std::string("  15 AllowHandles      Y"),
-           std::string("drop file  DOOR.SYS in DROP\\ (" + Path("DROP") + ")"),
+           std::string("drop file  " + Path("DROP/DOOR.SYS")),
            std::string("caller     \"JOHN DOE\""),
            std::string("level      50"),
            std::string("minutes    45"),
@@ -108,8 +111,9 @@ TEST_F(Check, AFitSetUpShowsTheSettingsTheSessionTheFoldersAndTheSystems) {
            std::string("speed      2400 bps, the port at 2400"),
            std::string("port       COM1"),
            std::string("line       the caller on standard input and output (WALLNOTE_COM1)"),
-           std::string("InboundDir        IN (" + Path("IN") + ")  found, writable"),
+           std::string("InboundDir        " + Path("IN") + "  found, writable"),
            std::string("the door's folder " + folder.path().string() + "  found, writable"),
+           std::string("wnote.dat         " + Path("wnote.dat") + "  not found (the first post makes it)"),
            std::string("own address  \"9:870/1\""),
            std::string("system 2     \"9:870/3\""),
            std::string("WALLNOTE_COM1=stdio"),
@@ -117,6 +121,35 @@ TEST_F(Check, AFitSetUpShowsTheSettingsTheSessionTheFoldersAndTheSystems) {
        }) {
     EXPECT_NE(output.find(shown), std::string::npos) << "missing: " << shown << "\n" << output;
   }
+  EXPECT_EQ(output.find('\\'), std::string::npos) << "paths as the host has them\n" << output;
+}
+
+// WALLNOTE_DROP_DIR written in another case than the folder on disk, with a slash at its end:
+// the check shows the folder and the file as the host has them, which a sysop can paste.
+TEST_F(Check, PathsAreShownAsTheHostHasThem) {
+  environment["WALLNOTE_DROP_DIR"] = Path("drop") + "/";
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  for (const std::string& shown : {"in force " + Path("DROP") + " from WALLNOTE_DROP_DIR",
+                                   "drop file  " + Path("DROP/DOOR.SYS"),
+                                   "drop file folder  " + Path("DROP") + "  found"}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << "missing: " << shown << "\n" << output;
+  }
+  EXPECT_EQ(output.find('\\'), std::string::npos) << output;
+}
+
+TEST_F(Check, HandlesRefusedOnLine15AreNoProblem) {
+  std::vector<std::string> lines = ConfigLines();
+  lines[14] = "N";
+  folder.Write("wall.cfg", DosLines(lines));
+  EXPECT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  EXPECT_NE(output.find("  15 AllowHandles      N"), std::string::npos) << output;
+  EXPECT_NE(output.find("No problems found."), std::string::npos) << output;
+}
+
+TEST_F(Check, AWallTheDoorCanWriteIsNoProblem) {
+  folder.Write("wnote.dat", DosLines({"Amber", "one", "two"}));
+  EXPECT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  EXPECT_NE(output.find("wnote.dat         " + Path("wnote.dat") + "  found, writable"), std::string::npos) << output;
 }
 
 TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
@@ -157,13 +190,44 @@ TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
       {"black on black", config_line(12, "0"), {"AuthorColor (line 12) is 0, black on the black background"}},
       {"a setting that is no number", config_line(11, "yellow"),
        {"run-time error 106 (text where a number is required): setting on line 11 of wall.cfg is not a number"}},
-      {"an empty number line", config_line(9, ""), {"MinSecurityLevel (line 9) is empty: its number is taken from the next line"}},
+      // every later number one line late: line 14's comes from "Y"
+      {"an empty number line", config_line(9, ""),
+       {"MinSecurityLevel (line 9) is empty: its number is taken from the next line",
+        "setting on line 15 of wall.cfg is not a number"}},
       {"no post kept", config_line(14, "0"), {"MaxPosts (line 14) is 0: every save would drop the oldest post"}},
       {"line 5 not a number", config_line(5, "fast"),
        {"Error in configuration file 'wall.cfg': line 5 must be a number"}},
       {"an unknown BBS type", config_line(1, "MAXIMUS"), {"invalid BBS type 'MAXIMUS'"}},
       {"a missing drop file", [](CheckSetUp& t) { fs::remove(t.folder.path() / "DROP" / "DOOR.SYS"); },
-       {"DOOR.SYS not found: the BBS writes DOOR.SYS there for each caller"}},
+       {"DOOR.SYS not found in ", "/DROP: the BBS writes DOOR.SYS there for each caller; check DropFileDir (line 2)"}},
+      {"a missing drop file under WALLNOTE_DROP_DIR", [](CheckSetUp& t) {
+         fs::create_directory(t.folder.path() / "elsewhere");
+         t.environment["WALLNOTE_DROP_DIR"] = (t.folder.path() / "elsewhere").string();
+       },
+       {"/elsewhere: the BBS writes DOOR.SYS there for each caller; check WALLNOTE_DROP_DIR, or make a call first"}},
+      {"a missing drop file folder under WALLNOTE_DROP_DIR", [](CheckSetUp& t) {
+         t.environment["WALLNOTE_DROP_DIR"] = (t.folder.path() / "nowhere").string();
+       },
+       {"DOOR.SYS not found: there is no folder ", "; WALLNOTE_DROP_DIR names the folder the BBS writes DOOR.SYS to",
+        "WALLNOTE_DROP_DIR names "}},
+      {"MaxPosts above 100", config_line(14, "500"),
+       {"MaxPosts (line 14) is 500: a wall keeps at most 100 posts, so the session takes 100; write 1-100"}},
+      {"a DOOR32.SYS with a word for a number", [](CheckSetUp& t) {
+         std::vector<std::string> lines = ConfigLines();
+         lines[0] = "DOOR32";
+         t.folder.Write("wall.cfg", DosLines(lines));
+         t.folder.Write("DROP/DOOR32.SYS", DosLines({"2", "7", "fast", "Test 1.0", "1", "JOHN DOE", "Jo", "50", "45",
+                                                     "1", "1"}));
+       },
+       {"/DROP/DOOR32.SYS: line 3 of DOOR32.SYS holds text where a number belongs"}},
+      {"a read-only wall", [](CheckSetUp& t) {
+         t.folder.Write("wnote.dat", DosLines({"Amber", "one", "two"}));
+         fs::permissions(t.folder.path() / "wnote.dat", fs::perms::owner_read | fs::perms::group_read);
+       },
+       {"the door's user (" + host::EffectiveUserName() + ") cannot write ",
+        "/wnote.dat: a caller's post would be lost with run-time error 5"}},
+      {"a folder in place of the wall", [](CheckSetUp& t) { fs::create_directory(t.folder.path() / "wnote.dat"); },
+       {"/wnote.dat is no ordinary file"}},
       {"a missing drop file folder", [](CheckSetUp& t) { fs::remove_all(t.folder.path() / "DROP"); },
        {"DOOR.SYS not found: there is no folder", "DropFileDir (line 2) names"}},
       {"a drop file that does not read", [](CheckSetUp& t) {
@@ -205,10 +269,14 @@ TEST_F(Check, EachFaultIsOneProblemLineSayingWhatToFix) {
     for (const std::string& problem : c.problems) {
       EXPECT_NE(t.output.find(problem), std::string::npos) << "missing: " << problem << "\n" << t.output;
     }
-    // each problem on a line of its own, and the count says how many
+    // each problem on a line of its own, and the count says how many; none but those expected
     std::size_t lines = 0;
     for (std::size_t at = t.output.find("\nproblem: "); at != std::string::npos; at = t.output.find("\nproblem: ", at + 1)) {
       ++lines;
+      const std::string line = t.output.substr(at + 1, t.output.find('\n', at + 1) - at - 1);
+      EXPECT_TRUE(std::any_of(c.problems.begin(), c.problems.end(),
+                              [&line](const std::string& part) { return line.find(part) != std::string::npos; }))
+          << "a problem not expected: " << line;
     }
     EXPECT_NE(t.output.find(std::to_string(lines) + (lines == 1 ? " problem:" : " problems:")), std::string::npos)
         << t.output;
@@ -260,8 +328,10 @@ TEST_F(Check, BinaryJunkIsReportedAndNoControlByteReachesTheTerminal) {
     for (int byte = 0; byte < 256; ++byte) junk.push_back(static_cast<char>(byte == 0x1A ? 0x1B : byte));
   }
   folder.Write("wall.cfg", junk);
-  environment["WALLNOTE_DROP_DIR"] = "DROP\x1b[2J";
+  environment["WALLNOTE_DROP_DIR"] = "DROP\x1b[2J\x7f\x1b]0;t\x07";
+  environment["WALLNOTE_LOG"] = "log\x7f\n";
   EXPECT_EQ(RunCheck(), wall::kCheckFoundProblems);
+  EXPECT_NE(output.find("WALLNOTE_DROP_DIR=DROP\\x1b[2J\\x7f\\x1b]0;t\\x07"), std::string::npos) << output;
   EXPECT_NE(output.find("problem: "), std::string::npos) << output;
   for (const char c : output) {
     const auto byte = static_cast<unsigned char>(c);
@@ -274,7 +344,7 @@ TEST_F(Check, OutsideInterBbsModeItsFilesAndFoldersAreNoProblem) {
   fs::remove(folder.path() / "NET");
   folder.Write("wall.cfg", DosLines(ConfigLines()));
   EXPECT_EQ(RunCheck({"--check"}), wall::kCheckPassed) << output;
-  EXPECT_NE(output.find("NetmailDir        NET (" + Path("NET") + ")  not found (used in InterBBS mode only)"),
+  EXPECT_NE(output.find("NetmailDir        " + Path("NET") + "  not found (used in InterBBS mode only)"),
             std::string::npos)
       << output;
   EXPECT_EQ(output.find("NODE.DAT"), std::string::npos) << output;
@@ -301,9 +371,12 @@ TEST_F(Check, AFolderTheDoorCannotWriteIsAProblemJustWhenTheKernelRefuses) {
   }
   const int code = RunCheck();
   ::chmod(out.c_str(), 0755);
-  const std::string row = "OutboundDir       OUT (" + Path("OUT") + ")  found, ";
+  const std::string row = "OutboundDir       " + Path("OUT") + "  found, ";
   EXPECT_NE(output.find(row + (writable ? "writable" : "not writable")), std::string::npos) << output;
-  EXPECT_EQ(output.find("the door's user cannot write in " + out.string()) != std::string::npos, !writable) << output;
+  EXPECT_EQ(output.find("the door's user (" + host::EffectiveUserName() + ") cannot write in " + out.string()) !=
+                std::string::npos,
+            !writable)
+      << output;
   EXPECT_EQ(code, writable ? wall::kCheckPassed : wall::kCheckFoundProblems) << output;
 }
 

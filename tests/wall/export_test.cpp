@@ -104,6 +104,8 @@ TEST_F(WallExport, APathIsWrittenWholeAndABadOneLeavesEverythingAsItWas) {
 
   folder.Write("other.txt", "someone else's file");
   fs::create_symlink(Path("other.txt"), Path("link.json"));
+  fs::create_symlink(Path("nothing.txt"), Path("dangling.json"));
+  fs::create_directory(Path("www"));
   folder.Write("locked.html", "old page");
   fs::permissions(Path("locked.html"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   struct Case {
@@ -115,6 +117,8 @@ TEST_F(WallExport, APathIsWrittenWholeAndABadOneLeavesEverythingAsItWas) {
       {"a missing folder", Path("nowhere/wall.json"), "does not exist"},
       {"a read-only file", Path("locked.html"), "is read-only"},
       {"a symbolic link", Path("link.json"), "is a symbolic link"},
+      {"a symbolic link that names nothing", Path("dangling.json"), "is a symbolic link"},
+      {"a folder", Path("www"), "is not an ordinary file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +127,8 @@ TEST_F(WallExport, APathIsWrittenWholeAndABadOneLeavesEverythingAsItWas) {
   }
   EXPECT_EQ(folder.Read("other.txt"), "someone else's file");
   EXPECT_TRUE(fs::is_symlink(Path("link.json")));
+  EXPECT_TRUE(fs::is_symlink(Path("dangling.json")));
+  EXPECT_FALSE(fs::exists(Path("nothing.txt")));
   EXPECT_EQ(folder.Read("locked.html"), "old page");
   EXPECT_FALSE(fs::exists(Path("nowhere")));
   for (const auto& entry : fs::directory_iterator(folder.path())) {
@@ -161,6 +167,16 @@ TEST_F(WallExport, TheExportFilesFollowEverySaveAndRemovalAndAFailureHarmsNothin
   ASSERT_EQ(Command({"--remove", "3"}), 0) << notice;
   EXPECT_EQ(folder.Read("www/wall.json").find("Sysop"), std::string::npos) << "the removal was exported";
   EXPECT_NE(folder.Read("www/wall.json").find("Amber"), std::string::npos);
+}
+
+TEST_F(WallExport, AnEmptyPartOfTheExportListIsPassedOver) {
+  settings.environment["WALLNOTE_LOG"] = Path("wallnote.log");
+  settings.environment["WALLNOTE_EXPORT"] = ":" + Path("wall.json") + "::" + Path("wall.html") + ":";
+  ASSERT_EQ(Command({"--remove", "1"}), 0) << notice;
+  EXPECT_NE(folder.Read("wall.json").find("Mike"), std::string::npos);
+  EXPECT_NE(folder.Read("wall.html").find("Mike"), std::string::npos);
+  const std::string log = folder.Exists("wallnote.log") ? folder.Read("wallnote.log") : std::string();
+  EXPECT_EQ(log.find("export failed"), std::string::npos) << log;
 }
 
 }  // namespace

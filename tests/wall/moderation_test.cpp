@@ -45,7 +45,7 @@ TEST_F(WallCommand, ListShowsEachPostNumberedOldestFirst) {
     std::string locale;
     std::string expected;
   };
-  const std::string glyphs = DosLines({"Ren\x82", "\x1b[2J caf\x82", "\xCD\xCD", "Bo", "x", "y"});
+  const std::string glyphs = DosLines({"Ren\x82", "\x1b[2J caf\x82", "\xCD\xCD", "Bo\x7f", "x\x07", "y"});
   const Case cases[] = {
       {"three lines a post", kThreePosts, {"--list"}, "C",
        "1 From: Amber\n  one\n  two\n2 From: Mike\n  three\n  four\n3 From: Owl\n  five\n  six\n"},
@@ -53,9 +53,9 @@ TEST_F(WallCommand, ListShowsEachPostNumberedOldestFirst) {
        "1 From: Amber\n  one\n  two\n  *Origin: Far BBS 9:870/2\n2 From: Mike\n  three\n  four\n"
        "  *Origin: Test BBS 9:870/1\n"},
       {"UTF-8 locale: glyphs", glyphs, {"--list"}, "en_GB.UTF-8",
-       "1 From: Ren\u00e9\n  \u2190[2J caf\u00e9\n  \u2550\u2550\n2 From: Bo\n  x\n  y\n"},
+       "1 From: Ren\u00e9\n  \u2190[2J caf\u00e9\n  \u2550\u2550\n2 From: Bo\u2302\n  x\u2022\n  y\n"},
       {"other locale: bytes as stored, control bytes as ?", glyphs, {"--list"}, "C",
-       "1 From: Ren\x82\n  ?[2J caf\x82\n  \xCD\xCD\n2 From: Bo\n  x\n  y\n"},
+       "1 From: Ren\x82\n  ?[2J caf\x82\n  \xCD\xCD\n2 From: Bo?\n  x?\n  y\n"},
       {"an empty wall lists nothing", "", {"--list"}, "C", ""},
   };
   for (const Case& c : cases) {
@@ -66,6 +66,15 @@ TEST_F(WallCommand, ListShowsEachPostNumberedOldestFirst) {
     EXPECT_EQ(Command(c.words), 0) << notice;
     EXPECT_EQ(output, c.expected);
   }
+}
+
+TEST_F(WallCommand, ListInAFolderWithNoWallSaysSoWithThePathItLookedFor) {
+  EXPECT_EQ(Command({"--list"}), 1);
+  EXPECT_NE(notice.find("there is no wall here: " + (folder.path() / kPostFile).string() + " does not exist"),
+            std::string::npos)
+      << notice;
+  EXPECT_EQ(output, "");
+  EXPECT_FALSE(folder.Exists(kPostFile));
 }
 
 TEST_F(WallCommand, RemoveRefusesANumberNotOnTheWallBeforeAnythingChanges) {
@@ -127,6 +136,7 @@ TEST_F(WallCommand, RemoveKeepsEveryOtherRecordByteForByteAndLogsTheAuthors) {
   folder.Write(kPostFile, kThreePosts);
   settings.environment["WALLNOTE_LOG"] = (folder.path() / "wallnote.log").string();
   ASSERT_EQ(Command({"--remove", "3", "1"}), 0);
+  EXPECT_EQ(output, "removed 1 From: Amber\nremoved 3 From: Owl\n");
   const std::string log = folder.Read("wallnote.log");
   EXPECT_NE(log.find("post removed number=1 author=\"Amber\""), std::string::npos) << log;
   EXPECT_NE(log.find("post removed number=3 author=\"Owl\""), std::string::npos) << log;

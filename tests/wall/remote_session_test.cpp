@@ -118,21 +118,40 @@ TEST_F(RemoteWallSession, TheTitleReachesTheCallerAsTheSysopSeesIt) {
 
 // The wall, the question, the dialog with what the caller typed echoed, the saved post and
 // the shutdown's colour reset, byte for byte.
+// What follows the title when JOHN DOE answers yes and posts "Hello" and "World".
+std::string WallAndDialogOfHelloWorld() {
+  return Post("Ann", "hello", "there") + Question() + kLightGreen + Line("YES", kLightGreen) + Line("", kLightGreen) +
+         kClearScreen + kMagenta + Line(" You have 2 lines, press ENTER after each line.", kMagenta) +
+         Header("JOHN DOE") + kWhite + "Hello" + Line("", kWhite) + "World" + Line("", kWhite) + kLightBlue +
+         Line(Rule(79), kLightBlue) + kLightMagenta + " Do you wish to save this Wallnote? (" + kLightRed + "Y" +
+         kLightMagenta + "/n) " + kLightGreen + Line("YES", kLightGreen) + kGrey;
+}
+
 TEST_F(RemoteWallSession, TheWallAndTheDialogByteForByte) {
   CallerTypes(2 * kUsPerSecond, " y");
   CallerTypes(3 * kUsPerSecond, "Hello\r");
   CallerTypes(4 * kUsPerSecond, "World\r\r");
   ASSERT_EQ(RunRemote(), 0) << error_line;
-  const std::string expected = Post("Ann", "hello", "there") + Question() + kLightGreen + Line("YES", kLightGreen) +
-                               Line("", kLightGreen) + kClearScreen + kMagenta +
-                               Line(" You have 2 lines, press ENTER after each line.", kMagenta) + Header("JOHN DOE") +
-                               kWhite + "Hello" + Line("", kWhite) + "World" + Line("", kWhite) + kLightBlue +
-                               Line(Rule(79), kLightBlue) + kLightMagenta + " Do you wish to save this Wallnote? (" +
-                               kLightRed + "Y" + kLightMagenta + "/n) " + kLightGreen + Line("YES", kLightGreen) + kGrey;
-  EXPECT_EQ(AfterTitle(), expected);
+  EXPECT_EQ(AfterTitle(), WallAndDialogOfHelloWorld());
   EXPECT_EQ(folder.Read(kPostFile), DosLines({"Ann", "hello", "there", "JOHN DOE", "Hello", "World"}));
   EXPECT_FALSE(host.line().Rts()) << "the port was closed";
   EXPECT_TRUE(host.line().Dtr());
+}
+
+// A name in the drop file that holds an OSC title, a clear screen and BEL reaches the
+// dialog's frame, the wall and the log as plain text: nothing of it acts on the terminal.
+TEST_F(RemoteWallSession, EscapeSequencesInTheCallersNameReachNoTerminal) {
+  settings.environment["WALLNOTE_LOG"] = (folder.path() / "wallnote.log").string();
+  CallerTypes(2 * kUsPerSecond, " y");
+  CallerTypes(3 * kUsPerSecond, "Hello\r");
+  CallerTypes(4 * kUsPerSecond, "World\r\r");
+  ASSERT_EQ(RunRemote({{10, "\x1b]0;owned\x07JOHN\x1b[2J D\x07OE\x7f"}}), 0) << error_line;
+  EXPECT_EQ(AfterTitle(), WallAndDialogOfHelloWorld());
+  EXPECT_EQ(host.line().SentText().find("owned"), std::string::npos);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"Ann", "hello", "there", "JOHN DOE", "Hello", "World"}));
+  const std::string log = folder.Read("wallnote.log");
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("owned"), std::string::npos) << log;
 }
 
 TEST_F(RemoteWallSession, ANoIsAnsweredAndTheSessionEnds) {

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace host {
 
@@ -17,7 +18,7 @@ TcpConnector::~TcpConnector() {
 
 bool TcpConnector::Start(const std::string& address, std::uint16_t port, std::string& failure) {
   const std::string port_text = std::to_string(port);
-  where_ = (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + port_text;
+  std::string where = (address.find(':') != std::string::npos ? "[" + address + "]" : address) + ":" + port_text;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -25,18 +26,28 @@ bool TcpConnector::Start(const std::string& address, std::uint16_t port, std::st
   addrinfo* found = nullptr;
   const int lookup = getaddrinfo(address.c_str(), port_text.c_str(), &hints, &found);
   if (lookup != 0) {
+    where_ = std::move(where);
     failure = "cannot find the address \"" + address + "\": " + gai_strerror(lookup);
     return false;
   }
+  std::vector<Candidate> candidates;
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     if (entry->ai_addrlen > sizeof(sockaddr_storage)) continue;
     Candidate candidate;
     std::memcpy(&candidate.address, entry->ai_addr, entry->ai_addrlen);
     candidate.size = entry->ai_addrlen;
     candidate.family = entry->ai_family;
-    candidates_.push_back(candidate);
+    candidates.push_back(candidate);
   }
   freeaddrinfo(found);
+  return StartOn(std::move(candidates), std::move(where), failure);
+}
+
+bool TcpConnector::StartOn(std::vector<Candidate> candidates, std::string where, std::string& failure) {
+  candidates_ = std::move(candidates);
+  next_ = 0;
+  last_error_ = 0;
+  where_ = std::move(where);
   return StartNext(failure);
 }
 

@@ -13,6 +13,13 @@ namespace host {
 
 class TcpConnector {
  public:
+  // One address to connect to.
+  struct Candidate {
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    int family = 0;
+  };
+
   TcpConnector() = default;
   // Gives up a connection that was not taken.
   ~TcpConnector();
@@ -23,6 +30,9 @@ class TcpConnector {
   // port. False with the reason in `failure` when the address is not known or no address
   // of it can be connected to.
   bool Start(const std::string& address, std::uint16_t port, std::string& failure);
+  // Starts connecting to the candidates in turn, as Start does to the addresses of a name;
+  // `where` names them in messages.
+  bool StartOn(std::vector<Candidate> candidates, std::string where, std::string& failure);
   // The descriptor to wait on: writable when the connection is made or has failed.
   int Fd() const { return fd_; }
   // "127.0.0.1:2323" or "[::1]:2323", as the setting names it.
@@ -36,11 +46,6 @@ class TcpConnector {
   // Starts on the next address from next_; false with the reason when none is left.
   bool StartNext(std::string& failure);
 
-  struct Candidate {
-    sockaddr_storage address{};
-    socklen_t size = 0;
-    int family = 0;
-  };
   std::vector<Candidate> candidates_;
   std::size_t next_ = 0;
   int fd_ = -1;

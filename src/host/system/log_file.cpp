@@ -1,6 +1,7 @@
 #include "host/system/log_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,6 +39,27 @@ int WriteOnce(const std::string& path, std::string_view line, std::size_t& writt
   return error;
 }
 
+// True when the file is an ordinary one whose last byte is no line end: a line that an
+// earlier run could not finish. Read without waiting, as the writes are.
+bool EndsMidLine(const std::string& path) {
+  int fd = -1;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat status {};
+  char last = '\n';
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    ssize_t count = 0;
+    do {
+      count = pread(fd, &last, 1, status.st_size - 1);
+    } while (count < 0 && errno == EINTR);
+    if (count != 1) last = '\n';
+  }
+  close(fd);
+  return last != '\n';
+}
+
 }  // namespace
 
 int CheckLogFile(const std::string& path) {
@@ -60,6 +82,10 @@ void TellOnStandardError(std::string_view text) {
 }
 
 void LogWriter::Append(std::string_view line) {
+  if (!tail_looked_at_) {
+    tail_looked_at_ = true;
+    if (EndsMidLine(path_)) broken_tail_ = true;
+  }
   std::string text;
   if (broken_tail_) text += '\n';
   text += line;

@@ -25,7 +25,8 @@ void TellOnStandardError(std::string_view text);
 
 // The lines of one door's log. A line that cannot be written whole is dropped, and the next
 // line that is written says how many were, at its end: "... (3 lines dropped)". After a line
-// that went in only in part (a full disk), the next one starts on a line of its own.
+// that went in only in part (a full disk, a size limit), in this run or one before, the next
+// one starts on a line of its own.
 class LogWriter {
  public:
   explicit LogWriter(std::string path) : path_(std::move(path)) {}
@@ -39,6 +40,7 @@ class LogWriter {
   std::string path_;
   std::uint64_t dropped_ = 0;
   bool broken_tail_ = false;  // the last write left part of a line in the file
+  bool tail_looked_at_ = false;  // whether the file's end, as an earlier run left it, was read
 };
 
 }  // namespace host

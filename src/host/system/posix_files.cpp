@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@ namespace {
 constexpr mode_t kCreateMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+constexpr int kUniqueNameAttempts = 100;
 
 void FillStatus(const struct stat& st, FileStatus& status) {
   status.regular = S_ISREG(st.st_mode);
@@ -53,6 +56,29 @@ int OpenFile(const std::string& path, FileAccess access, OpenOptions options, in
     if (fd >= 0) return 0;
     if (errno != EINTR) return errno;
   }
+}
+
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, int& fd, std::string& path) {
+  fd = -1;
+  path.clear();
+  for (int attempt = 0; attempt < kUniqueNameAttempts; ++attempt) {
+    std::uint32_t random = 0;
+    ssize_t got = 0;
+    do {
+      got = getrandom(&random, sizeof random, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof random)) return got < 0 ? errno : EIO;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random));
+    const std::string name = prefix + digits + suffix;
+    const int error = OpenFile(name, FileAccess::kReadWrite, OpenOptions{.create = true, .exclusive = true}, fd);
+    if (error == 0) {
+      path = name;
+      return 0;
+    }
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
 }
 
 int ReadFile(int fd, void* buffer, std::size_t length, std::size_t& bytes_read) {
@@ -204,6 +230,19 @@ int ListDirectory(const std::string& path, std::vector<std::string>& names) {
   const int error = errno;
   ::closedir(dir);
   return error;
+}
+
+std::string EffectiveUserName() {
+  const uid_t uid = geteuid();
+  const long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_name != nullptr && found->pw_name[0] != '\0') {
+    return found->pw_name;
+  }
+  return "uid " + std::to_string(uid);
 }
 
 const std::string& StartDirectory() {

@@ -23,6 +23,11 @@ struct OpenOptions {
 
 // Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
 int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd);
+// Creates a new file of a name no other has: `prefix`, eight random hexadecimal digits and
+// `suffix`, made exclusively (a name that exists, a symbolic link included, is never opened;
+// another is tried), mode 0666 less the umask, for reading and writing. `path` gets the name.
+// So writers at the same time each have a file of their own beside the one they replace.
+int CreateUniqueFile(const std::string& prefix, const std::string& suffix, int& fd, std::string& path);
 // Reads at most `length` bytes; `bytes_read` 0 means the end of the file.
 int ReadFile(int fd, void* buffer, std::size_t length, std::size_t& bytes_read);
 // Writes all `length` bytes, looping over partial writes.
@@ -84,6 +89,10 @@ int CheckWriteAccess(const std::string& path);
 
 // The names in a folder, without "." and "..", in the order the system gives them.
 int ListDirectory(const std::string& path, std::vector<std::string>& names);
+
+// The name of the user the process runs as (its effective user), or "uid N" when the user
+// database has no name for it: the user whose rights decide what the door may write.
+std::string EffectiveUserName();
 
 // The process's current directory, as it was when first asked (the program never changes it).
 const std::string& StartDirectory();

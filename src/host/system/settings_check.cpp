@@ -6,6 +6,7 @@
 #include "host/line/line_settings.h"
 #include "host/console/linux_console_socket.h"
 #include "host/line/utf8_line.h"
+#include "host/terminal/escaped_text.h"
 #include "host/words.h"
 
 namespace host {
@@ -103,7 +104,16 @@ std::vector<std::string> SettingFailures(const std::map<std::string, std::string
     const SettingCheck* check = CheckOf(name, checks);
     if (check == nullptr) continue;
     std::string failure = check->check(name, value);
-    if (!failure.empty()) failures.push_back(std::move(failure));
+    if (failure.empty()) continue;
+    // The value as it is shown wherever the line quotes it whole; then whatever is left of it
+    // (a part that a check quotes) written out too.
+    std::string shown;
+    std::size_t from = 0;
+    for (std::size_t at; !value.empty() && (at = failure.find(value, from)) != std::string::npos; from = at + value.size()) {
+      shown += EscapedText(failure.substr(from, at - from)) + ShownValue(value);
+    }
+    shown += EscapedText(std::string_view(failure).substr(from));
+    failures.push_back(std::move(shown));
   }
   return failures;
 }
@@ -113,7 +123,7 @@ std::vector<std::string> UnknownSettingWarnings(const std::map<std::string, std:
   std::vector<std::string> warnings;
   for (const auto& [name, value] : environment) {
     if (!IsSettingName(name) || CheckOf(name, checks) != nullptr) continue;
-    warnings.push_back(name + " is no setting of this door (see wallnote --help); it is ignored");
+    warnings.push_back(ShownValue(name) + " is no setting of this door (see wallnote --help); it is ignored");
   }
   return warnings;
 }

@@ -27,7 +27,9 @@ using SettingChecks = std::vector<SettingCheck>;
 // read by a layer above is added to this list by the composition.
 SettingChecks LinuxSettingChecks();
 
-// The failure line of each setting in `environment` that a check refuses, in name order.
+// The failure line of each setting in `environment` that a check refuses, in name order; the
+// value the line quotes and any other byte a terminal would act on as ShownValue and
+// EscapedText (host/terminal/escaped_text.h) show them.
 std::vector<std::string> SettingFailures(const std::map<std::string, std::string>& environment,
                                          const SettingChecks& checks);
 // A line for each WALLNOTE_ name that no check knows, a typo such as WALLNOTE_CHARSTE: it is

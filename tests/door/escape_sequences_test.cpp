@@ -1,5 +1,5 @@
 // Escape sequences in imported text go whole: nothing of one is left as text.
-#include "ibbs/escape_sequences.h"
+#include "door/escape_sequences.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ std::ostream& operator<<(std::ostream& out, const EscapeCase& c) { return out <<
 class WithoutEscapeSequencesTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(WithoutEscapeSequencesTest, DropsWholeSequences) {
-  EXPECT_EQ(ibbs::WithoutEscapeSequences(GetParam().text), GetParam().kept);
+  EXPECT_EQ(door::WithoutEscapeSequences(GetParam().text), GetParam().kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(

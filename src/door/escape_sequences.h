@@ -1,11 +1,12 @@
-// Escape sequences in text that another system sent: dropped whole before the text reaches
-// the wall, so that no part of one (the title of an OSC, the "c" of ESC c) is left as text.
+// Escape sequences in text that another program wrote (a BBS's drop file, another system's
+// packet): dropped whole before the text reaches a terminal or the wall, so that no part of
+// one (the title of an OSC, the "c" of ESC c) is left as text.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace ibbs {
+namespace door {
 
 // The text without its escape sequences:
 // - CSI, ESC [ with parameter and intermediate bytes up to its final byte (0x40-0x7E);
@@ -17,4 +18,8 @@ namespace ibbs {
 // a control string that does not end runs to the end of the text. Other bytes are kept.
 std::string WithoutEscapeSequences(std::string_view text);
 
-}  // namespace ibbs
+// Text from another program as the door takes it: escape sequences go whole first, then what
+// typed text may not hold (PrintableText), so no byte of it acts on any terminal.
+std::string ForeignText(std::string_view text);
+
+}  // namespace door

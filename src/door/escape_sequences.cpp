@@ -1,10 +1,11 @@
-#include "ibbs/escape_sequences.h"
+#include "door/escape_sequences.h"
 
 #include <cstdint>
 
+#include "door/input.h"
 #include "host/ascii.h"
 
-namespace ibbs {
+namespace door {
 
 namespace {
 
@@ -103,4 +104,7 @@ std::string WithoutEscapeSequences(std::string_view text) {
   return kept;
 }
 
-}  // namespace ibbs
+// The typed-text filter keeps what follows a lone ESC, so the sequences go first.
+std::string ForeignText(std::string_view text) { return PrintableText(WithoutEscapeSequences(text)); }
+
+}  // namespace door
