@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
 # Installs what Wallnote needs to build and test from Debian's packages: what the program
-# needs, then GoogleTest, Google Benchmark, tmux and time for the end-to-end and load
-# scripts, clang 14 for the clang release build and the fuzz targets, the terminal
-# descriptions, faketime and time zones that the host and end-to-end tests use, libvterm, the
-# caller's terminal of the oracle tests, telnet and socat as callers in the end-to-end tests,
-# the FidoNet mail software (crashmail, binkd) that carries InterBBS posts in the
-# end-to-end test, chromium, Python's imaging library and a monospace font that show the
-# exported wall's web page in its end-to-end test, what builds and checks the Debian package
-# (dpkg-dev, file, man-db, lintian), and stress-ng to load every core while the end-to-end
-# scripts are tried for flakes.
+# needs, then GoogleTest, Google Benchmark, tmux and time for the end-to-end and load scripts,
+# clang 14 for the clang release build and the fuzz targets, the terminal descriptions,
+# faketime and time zones that the host and end-to-end tests use, libvterm, the caller's
+# terminal of the oracle tests, telnet and socat as callers in the end-to-end tests, the
+# FidoNet mail software (crashmail, binkd) that carries InterBBS posts in the end-to-end test,
+# chromium, Python's imaging library and a monospace font that show the exported wall's web
+# page in its end-to-end test, what builds and checks the Debian package (dpkg-dev, file,
+# man-db, lintian, and devscripts for hardening-check), and stress-ng to load every core while
+# the end-to-end scripts are tried for flakes.
 set -euo pipefail
 here="$(dirname "$0")"
 bash "$here/setup_program.sh"
 bash "$here/install_packages.sh" libgtest-dev libgmock-dev libbenchmark-dev tmux time clang-14 libclang-rt-14-dev \
   ncurses-base faketime tzdata libvterm-dev crashmail binkd inetutils-telnet socat \
-  chromium python3-pil fonts-dejavu-core dpkg-dev file man-db lintian stress-ng
+  chromium python3-pil fonts-dejavu-core dpkg-dev file man-db lintian devscripts stress-ng

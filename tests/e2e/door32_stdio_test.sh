@@ -77,12 +77,15 @@ check_caller() {  # name package [node]
   while IFS= read -r author; do
     history_of "${name}_caller" | grep -qF "From: $author" || fail "$name: the post by \"$author\" did not reach the caller"
   done < <(awk 'NR % 3 == 1' "$examples/wnote.dat" | tr -d '\r')
-  # the caller's Alt+D (ESC d) and a command line: a caller's keys, never the sysop's
-  t send-keys -t "${name}_caller" M-d
-  sleep 0.5
-  t send-keys -t "${name}_caller" "touch MARKER" Enter
+  # the caller's Alt+D (ESC d) and a command line: a caller's keys, never the sysop's. The
+  # prompt takes the ESC as its answer, and the door ends. Had ESC d dropped to a shell, early
+  # or late, the prompt would wait behind it (no "NO", no end) and the shell would take the
+  # command line.
+  t send-keys -t "${name}_caller" M-d "touch MARKER" Enter
+  wait_for_text_in_history "${name}_caller" "Enter a message? y/N NO" "the prompt's answer to the caller's ESC d"
   check_exit_code "$name" 0 "after the caller's ESC d"
   [ ! -e "$dir/MARKER" ] || fail "$name: the caller's command line ran (MARKER exists)"
+  has_shown "${name}_caller" "dropped to DOS" && fail "$name: the caller's ESC d dropped to DOS"
   local shown
   for shown in "Security Level" "[HOME] For Help" "Time Left" "JOHNNY" "Jonathan"; do
     history_of "${name}_caller" | grep -qF -- "$shown" && fail "$name: \"$shown\" reached the caller's screen"

@@ -138,10 +138,12 @@ wait_for_file() {  # path what [seconds]
 
 # ---------------------------------------------------------------- tmux
 
-# A tmux server of the run's own on a private socket, named after the script: panes stay
-# after their program ends (their last screen can be read), no status bar, 256 colours.
+# A tmux server of the run's own on a private socket, named after the script and the run's
+# work folder (a name no other run has while the folder is there, unlike a process id,
+# which a server left by an old run may still carry): panes stay after their program ends
+# (their last screen can be read), no status bar, 256 colours.
 start_tmux() {  # socket-name
-  socket="$1-$$"
+  socket="$1-${work##*/}"
   cat > "$work/tmux.conf" << 'CONF'
 set -g remain-on-exit on
 set -g status off

@@ -25,21 +25,28 @@ using line_test::WriteAll;
 const std::string kOpening("\xff\xfb\x01\xff\xfb\x03\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 15);
 constexpr std::int64_t kFarDeadlineUs = 30'000'000;
 
+// A socket bound to a free port on 127.0.0.1, and the port (0 when there is none).
+Fd BoundSocket(std::uint16_t& port) {
+  Fd fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  port = 0;
+  if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  return fd;
+}
+
 // The BBS's end: a socket listening on 127.0.0.1 with the given backlog, on a free port.
 struct BbsListener {
   Fd fd;
   std::uint16_t port = 0;
   explicit BbsListener(int backlog = 1) {
-    fd = Fd(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (bind(fd.get(), reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd.get(), backlog) != 0 ||
-        getsockname(fd.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-      return;
-    }
-    port = ntohs(address.sin_port);
+    fd = BoundSocket(port);
+    if (port != 0 && listen(fd.get(), backlog) != 0) port = 0;
   }
   Fd Accept() const { return Fd(accept4(fd.get(), nullptr, nullptr, SOCK_CLOEXEC)); }
 
@@ -58,11 +65,12 @@ struct BbsListener {
   }
 };
 
-// A port on 127.0.0.1 where nothing listens: bound for a moment, then given back.
-std::uint16_t ClosedPort() {
-  const BbsListener taken;
-  return taken.port;
-}
+// A port on 127.0.0.1 where nothing listens, held while the test runs: bound but not
+// listening, so a connect to it is refused, and the system gives it to no other program.
+struct ClosedPort {
+  std::uint16_t port = 0;
+  Fd fd = BoundSocket(port);
+};
 
 std::unique_ptr<host::LinuxHost> Door(int com_number, const std::string& value) {
   host::ComLineChoices choices = host::DefaultLineChoices();
@@ -125,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, ConnectedLine,
                          [](const ::testing::TestParamInfo<ConnectForm>& param) { return param.param.name; });
 
 TEST_F(ConnectLine, AClosedPortIsALineThatCannotBeOpened) {
-  const std::uint16_t port = ClosedPort();
+  const ClosedPort closed;
+  const std::uint16_t port = closed.port;
   ASSERT_NE(port, 0);
   auto door = Door(1, "connect:127.0.0.1:" + std::to_string(port));
   std::string failure;

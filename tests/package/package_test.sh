@@ -2,8 +2,11 @@
 # The sysop's install: builds the Debian package from the release preset (the `package`
 # workflow) and checks it as a sysop would get it: dpkg-deb lists the program, the man page
 # and the docs; the program unpacked into a scratch folder runs --version and --help; the man
-# page renders with no warning; lintian finds no error; and `cmake --install --strip` gives a
-# stripped program. Needs dpkg-dev, file, man-db and lintian (scripts/setup.sh).
+# page renders with no warning; `lintian --pedantic` finds no error and no missing hardening,
+# and hardening-check finds every hardening feature that Debian's flags ask for. Then the
+# install without a package, the README's commands as written in a fresh copy of the
+# sources (with --prefix a scratch folder), gives a stripped program, the man page and the
+# docs. Needs dpkg-dev, file, man-db, lintian and devscripts (scripts/setup.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -12,7 +15,7 @@ fail() {
   exit 1
 }
 
-for program in dpkg-deb dpkg-shlibdeps file man lintian; do
+for program in dpkg-deb dpkg-shlibdeps dpkg-buildflags file man lintian hardening-check objdump tar; do
   command -v "$program" >/dev/null || fail "$program is missing (scripts/setup.sh installs it)"
 done
 
@@ -56,14 +59,41 @@ for heading in SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
 done
 grep -q "wallnote $version" "$scratch/man.txt" || fail "the man page does not name version $version"
 
-lintian_output=$(lintian "$deb" 2>&1 || true)
+# Every tag, the informational ones included; an error fails, and so does a tag that says a
+# hardening feature is missing or a section that Debian strips was left.
+lintian_output=$(lintian --pedantic --display-info "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+echo "lintian: ${lintian_output:-no tags}"
 if grep -q '^E: ' <<<"$lintian_output"; then
   fail "lintian reports errors: $lintian_output"
 fi
-echo "lintian: ${lintian_output:-no tags}"
+if grep -qE '^.: [^ ]+: (hardening-|binary-has-unneeded-section)' <<<"$lintian_output"; then
+  fail "lintian finds the program built or stripped otherwise than Debian's own: $lintian_output"
+fi
+objdump -h "$program" | grep -qE ' \.comment( |$)' && fail "the packaged program keeps its .comment section"
 
-cmake --install build/release --prefix "$scratch/prefix" --strip >/dev/null
+# hardening-check asks for control-flow protection even where Debian's flags (bookworm's)
+# do not build it; it is asked for only when they do.
+hardening_options=()
+grep -q -- "-fcf-protection" <<<"$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" ||
+  hardening_options+=(--nocfprotection)
+hardening=$(hardening-check "${hardening_options[@]}" "$program" 2>&1) ||
+  fail "hardening-check finds a hardening feature missing: $hardening"
+echo "$hardening"
+
+# Without a package, as the README says: its build and install commands, as written, in a
+# copy of the sources with no build in it yet, installing into a scratch prefix.
+build_commands='cmake --preset release && cmake --build --preset release --target wallnote'
+install_command='cmake --install build/release --strip'
+for command in "$build_commands" "$install_command"; do
+  grep -qF "\`$command\`" README.md || fail "the README does not say \`$command\`"
+done
+mkdir "$scratch/source"
+tar --exclude=./build --exclude=./.git -cf - . | tar -C "$scratch/source" -xf -
+(cd "$scratch/source" && eval "$build_commands" && $install_command --prefix "$scratch/prefix") \
+  > "$scratch/install.txt" 2>&1 || fail "the README's build and install failed: $(tail -n 5 "$scratch/install.txt")"
 file "$scratch/prefix/bin/wallnote" | grep -q ", stripped" || fail "cmake --install --strip left symbols"
+objdump -h "$scratch/prefix/bin/wallnote" | grep -qE ' \.comment( |$)' && fail "cmake --install --strip left the .comment section"
+[ "$("$scratch/prefix/bin/wallnote" --version)" = "wallnote $version" ] || fail "the installed program's --version is wrong"
 [ -f "$scratch/prefix/share/man/man1/wallnote.1.gz" ] || fail "cmake --install put no man page"
 [ -f "$scratch/prefix/share/doc/wallnote/interbbs-mail.md" ] || fail "cmake --install put no docs"
 

@@ -4,7 +4,8 @@
 # before it) is run in a fresh copy of examples/, with its caller (the sysop's keys on a
 # pseudo-terminal, a caller on stdio or on a socket), each wait bounded. A command the README
 # shows that this test does not know fails it, so a new example cannot go unrun. Port 2323 is
-# replaced by a free port, so that copies of the test can run at once.
+# replaced by one that the listening end (the door or socat) was given by the system, so that
+# copies of the test, and anything else on the machine, can run at once.
 #   readme_examples_test.sh PROGRAM [README] [EXAMPLES]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -51,17 +52,14 @@ wait_end() {  # pid
   status=timeout
 }
 
-free_port() {
-  local port
-  while true; do
-    port=$((20000 + RANDOM % 20000))
-    grep -qi ":$(printf '%04X' "$port") " /proc/net/tcp /proc/net/tcp6 2>/dev/null || { echo "$port"; return; }
+# Waits up to 15 s for the port that a listener names in its file (after the text); in $port.
+wait_port() {  # file text
+  for _ in $(seq 150); do
+    port=$(sed -n "s/.*$2\([0-9][0-9]*\).*/\1/p" "$1" 2>/dev/null | head -n 1 || true)
+    [ -n "$port" ] && return 0
+    sleep 0.1
   done
-}
-
-# True when something listens on 127.0.0.1:port (state 0A in /proc/net/tcp).
-listening() {  # port
-  grep -qi "0100007F:$(printf '%04X' "$1") 00000000:0000 0A" /proc/net/tcp
+  return 1
 }
 
 # A fresh copy of the examples for one command; the caller's input is the FIFO in.fifo.
@@ -81,7 +79,7 @@ run_local() {  # command
   exec 7> "$dir/in.fifo"
   wait_for "$dir/out.txt" "enter your name" || fail "no name prompt: $(tr -cd '[:print:]' < "$dir/out.txt" | tail -c 200)"
   printf 'SYSOP\r' >&7
-  wait_for "$dir/out.txt" "Wallnote Demo BBS" || true
+  wait_for "$dir/out.txt" "(LOCAL)" || fail "no local status line after the name: $(tr -cd '[:print:]' < "$dir/out.txt" | tail -c 200)"
   printf '\033[20~' >&7  # F9
   wait_end "$door"
   exec 7>&-
@@ -102,18 +100,19 @@ run_stdio() {  # command
 }
 
 # A caller on socat at the far end of a socket: `listen` (the door connects or is handed a
-# connection) or `connect` (the door listens). The caller hangs up once the title came.
-start_socket_caller() {  # listen|connect port
+# connection; socat listens on a port the system gives it, in $port) or `connect` to the
+# port (the door listens). The caller hangs up once the title came.
+start_socket_caller() {  # listen|connect [port]
   if [ "$1" = listen ]; then
-    socat "TCP-LISTEN:$2,bind=127.0.0.1,reuseaddr" STDIO < "$dir/in.fifo" > "$dir/out.txt" 2>/dev/null &
+    socat -d -d "TCP-LISTEN:0,bind=127.0.0.1" STDIO < "$dir/in.fifo" > "$dir/out.txt" 2> "$dir/socat.txt" &
   else
-    socat "TCP:127.0.0.1:$2,retry=150,interval=0.1" STDIO < "$dir/in.fifo" > "$dir/out.txt" 2>/dev/null &
+    socat "TCP:127.0.0.1:$2" STDIO < "$dir/in.fifo" > "$dir/out.txt" 2>/dev/null &
   fi
   caller=$!
   pids+=("$caller")
   exec 7> "$dir/in.fifo"
   if [ "$1" = listen ]; then
-    for _ in $(seq 100); do listening "$2" && break; sleep 0.1; done
+    wait_port "$dir/socat.txt" "listening on AF=2 127\.0\.0\.1:" || fail "socat did not listen: $(cat "$dir/socat.txt")"
   fi
 }
 
@@ -128,20 +127,28 @@ finish_socket_caller() {
 
 run_socket() {  # command kind
   fresh
-  local port command door
-  port=$(free_port)
-  command=${1//2323/$port}
+  local command door
   case "$2" in
-    fd) start_socket_caller listen "$port"
+    fd) start_socket_caller listen
+        command=${1//2323/$port}
         (cd "$dir" && exec 5<>"/dev/tcp/127.0.0.1/$port" && eval "exec env $command" < /dev/null > door.txt 2> err.txt 7>&-) & ;;
-    connect) start_socket_caller listen "$port"
+    connect) start_socket_caller listen
+        command=${1//2323/$port}
         (cd "$dir" && eval "exec env $command" < /dev/null > door.txt 2> err.txt 7>&-) & ;;
-    tcp) (cd "$dir" && eval "exec env $command" < /dev/null > door.txt 2> err.txt 7>&-) &
+    tcp) command=${1//:2323/:0}
+         (cd "$dir" && eval "exec env $command" < /dev/null > door.txt 2> err.txt 7>&-) &
          door=$!
+         pids+=("$door")
+         if ! wait_port "$dir/err.txt" "waiting for a caller on 127\.0\.0\.1:"; then
+           fail "the door named no port: $(head -c 200 "$dir/err.txt")"
+           return
+         fi
          start_socket_caller connect "$port" ;;
   esac
-  door=${door:-$!}
-  pids+=("$door")
+  if [ -z "${door:-}" ]; then
+    door=$!
+    pids+=("$door")
+  fi
   finish_socket_caller "$door"
 }
 

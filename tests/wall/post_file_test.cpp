@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness/session.h"
@@ -467,10 +469,19 @@ TEST_F(PostFileTest, AnLfAtTheStartOfAPostLineStaysInThatLine) {
   EXPECT_EQ(PostFile(), wall_bytes.substr(kThree.size()));
 }
 
-// A wnote.dat that names an endless device is read up to the size no wall reaches, then the
-// program ends with a plain run-time error instead of reading until memory runs out.
+// A wnote.dat far longer than any wall: to its reader as endless as /dev/zero, but the test's
+// own file, so a lock on it meets no other program's lock. Sparse, it takes no room on disk.
+bool MakeEndlessPostFile(const testing_support::TempFolder& folder) {
+  folder.Write(wall::kPostFileName, "");
+  std::error_code error;
+  std::filesystem::resize_file(folder.path() / wall::kPostFileName, std::uintmax_t{wall::kMaxPostFileBytes} * 64, error);
+  return !error;
+}
+
+// A wnote.dat that never ends is read up to the size no wall reaches, then the program ends
+// with a plain run-time error instead of reading until memory runs out.
 TEST_F(PostFileTest, AnEndlessPostFileEndsTheProgramWithAReadError) {
-  std::filesystem::create_symlink("/dev/zero", folder.path() / wall::kPostFileName);
+  ASSERT_TRUE(MakeEndlessPostFile(folder));
   for (const bool save : {false, true}) {
     Fresh();
     EXPECT_TRUE(Halts([&] {
@@ -487,7 +498,7 @@ TEST_F(PostFileTest, AnEndlessPostFileEndsTheProgramWithAReadError) {
 
 // A termination signal ends the read long before the size limit would.
 TEST_F(PostFileTest, ASignalEndsTheReadOfAnEndlessPostFile) {
-  std::filesystem::create_symlink("/dev/zero", folder.path() / wall::kPostFileName);
+  ASSERT_TRUE(MakeEndlessPostFile(folder));
   host.SignalAt(host.ElapsedUs(), SIGTERM);
   EXPECT_TRUE(Halts([&] { wall::ShowWall(*wall); }));
   EXPECT_EQ(halt_code, 128 + SIGTERM);
