@@ -20,10 +20,11 @@
 # usage: caller_terminals_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [MUST-MATCH] [RUNS]
 # RUNS and MUST-MATCH are comma-separated choices of xterm_80x24_defaults,
 # xterm_80x24_utf8vt, xterm_132x43_defaults, xterm_132x43_utf8vt, xterm_80x24_defaults_light,
-# xterm_80x24_utf8vt_light, putty_80x24_defaults,
-# putty_80x24_utf8vt, putty_132x43_defaults and putty_132x43_utf8vt (RUNS: all, side by side;
-# MUST-MATCH: the utf8vt runs; "none" for none). Exit status 0 when every run got through
-# and those that must match do, 1 otherwise (with reasons), 77 when a program is missing.
+# xterm_80x24_utf8vt_light, putty_80x24_defaults, putty_80x24_utf8vt, putty_132x43_defaults
+# and putty_132x43_utf8vt. RUNS: all unless given, side by side. MUST-MATCH: none unless
+# given, which only measures (its ctest names the runs). Exit status 0 when every run got
+# through and those that must match do, 1 otherwise (with reasons), 77 when a program is
+# missing.
 # KEEP_WORK=1 keeps the work folder (dumps, captures, screenshots) and names it.
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
@@ -39,7 +40,7 @@ use_examples "${2:-}"
 all_runs="xterm_80x24_defaults xterm_80x24_utf8vt xterm_132x43_defaults xterm_132x43_utf8vt"
 all_runs="$all_runs xterm_80x24_defaults_light xterm_80x24_utf8vt_light"
 all_runs="$all_runs putty_80x24_defaults putty_80x24_utf8vt putty_132x43_defaults putty_132x43_utf8vt"
-must_match=${3:-xterm_80x24_utf8vt,xterm_132x43_utf8vt,putty_80x24_utf8vt,putty_132x43_utf8vt}
+must_match=${3:-none}
 if [ "$must_match" != none ]; then
   choose "$all_runs" "$must_match" run
   must_match=$chosen
@@ -156,7 +157,7 @@ compare_xterm() {  # name label text
     now_local=$(cat "$dir/$2.local")
     now_caller=$(cat "$dir/$2.xhtml")
     if [ "$now_local" = "$before_local" ] && [ "$now_caller" = "$before_caller" ] &&
-      grep -qF -- "$3" "$dir/$2.local" && dump_text "$dir/$2.xhtml" | grep -qF -- "$3"; then
+      grep -qF -- "$3" "$dir/$2.local" && dump_text "$dir/$2.xhtml" | grep -F -- "$3" > /dev/null; then
       break
     fi
     [ $SECONDS -lt $end ] || fail "$1: $2: the screens did not both show \"$3\" and stay within ${timeout_s}s"
