@@ -117,11 +117,8 @@ start_xterm() {  # name columns rows [light]
   local dir="$work/$1" colours=(-fg '#e5e5e5' -bg '#000000')
   [ "${4:-}" = light ] && colours=(-fg '#000000' -bg '#ffffff')
   mkdir -p "$dir/dumps"
-  local palette=() n=0 rgb
-  for rgb in 000000 cd0000 00cd00 cdcd00 0000ee cd00cd 00cdcd e5e5e5 7f7f7f ff0000 00ff00 ffff00 5c5cff ff00ff 00ffff ffffff; do
-    palette+=(-xrm "XTerm*color$n: #$rgb")
-    n=$((n + 1))
-  done
+  local palette=() resource
+  while read -r resource; do palette+=(-xrm "$resource"); done < <("$python" "$cells" xterm-palette)
   (cd "$dir/dumps" && exec xterm -u8 -geometry "$2x$3" "${colours[@]}" "${palette[@]}" \
     -xrm 'XTerm*boldColors: true' -xrm 'XTerm*VT100.translations: #override <Key>F12: dump-html()' \
     -e telnet 127.0.0.1 "$port") > "$dir/xterm.out" 2>&1 &

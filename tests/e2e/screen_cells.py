@@ -15,6 +15,8 @@ a space on black or on the terminal's own background (--blank-bg).
 
   screen_cells.py xterm LOCAL DUMP [--door 80x23] [--show N]
       prints the number of cells that differ (and the first N of them on standard error)
+  screen_cells.py xterm-palette
+      prints the xterm resources that set its sixteen colours as this comparison takes them
   screen_cells.py text DUMP
       prints the characters of xterm's dump, a line a row
   screen_cells.py putty LOCAL SHOT --cols C --rows R [--door 80x23] [--blank-below 25]
@@ -325,6 +327,11 @@ def check_putty(arguments):
     print(len(failures))
 
 
+def print_palette(_):
+    for n, rgb in enumerate(XTERM_PALETTE):
+        print("XTerm*color%d: #%s" % (n, rgb))
+
+
 def print_text(arguments):
     for row in parse_xterm_dump(read_text(arguments.local)):
         print("".join(cell.char for cell in row))
@@ -332,8 +339,8 @@ def print_text(arguments):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("terminal", choices=("xterm", "putty", "text"))
-    parser.add_argument("local", help="the local pane's capture (capture-pane -p -e -N); for text, xterm's dump")
+    parser.add_argument("terminal", choices=("xterm", "putty", "text", "xterm-palette"))
+    parser.add_argument("local", nargs="?", help="the local pane's capture (capture-pane -p -e -N); for text, xterm's dump")
     parser.add_argument("caller", nargs="?", help="xterm's XHTML dump, or PuTTY's screenshot")
     parser.add_argument("--door", default="80x23", help="the door's columns x rows on the local screen")
     parser.add_argument("--blank-bg", default="", help="the terminal's own background (a colour number)")
@@ -342,7 +349,13 @@ def main():
     parser.add_argument("--blank-below", type=int, default=25, help="PuTTY's rows past this one must be blank")
     parser.add_argument("--show", type=int, default=0, help="show the first N differences")
     arguments = parser.parse_args()
-    if arguments.terminal == "text":
+    wanted = {"xterm-palette": 0, "text": 1}.get(arguments.terminal, 2)
+    if [arguments.local, arguments.caller][:wanted].count(None) or (wanted < 2 and arguments.caller) or \
+            (wanted < 1 and arguments.local):
+        parser.error("%s takes %d file%s" % (arguments.terminal, wanted, "" if wanted == 1 else "s"))
+    if arguments.terminal == "xterm-palette":
+        print_palette(arguments)
+    elif arguments.terminal == "text":
         print_text(arguments)
     elif arguments.terminal == "xterm":
         compare_xterm(arguments)
