@@ -66,12 +66,22 @@ fail_context() {
 # of this test running at once never share one; its number in $display.
 start_x() {  # dir
   mkfifo "$1/displayfd"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1200x24 3> "$1/displayfd" 2> "$1/xvfb.stderr" &
-  note_pid $!
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1200x24 3> "$1/displayfd" 2> "$1/xvfb.stderr" &
+  xvfb_pid=$!
+  note_pid $xvfb_pid
   display=""
   read -r -t "$timeout_s" display < "$1/displayfd" || true
   [ -n "$display" ] || fail "$(basename "$1"): Xvfb named no display within ${timeout_s}s: $(head -c 300 "$1/xvfb.stderr")"
   export DISPLAY=":$display"
+  keep_trying "$timeout_s" takes_clients ||
+    fail "$(basename "$1"): Xvfb on $DISPLAY took no client within ${timeout_s}s: $(tail -c 300 "$1/xvfb.stderr")"
+}
+
+# The X server answers a client.
+takes_clients() { xdotool getmouselocation > /dev/null 2>&1; }
+
+running() {  # pid
+  if kill -0 "$1" 2> /dev/null; then echo "runs"; else echo "has ended"; fi
 }
 
 window_of() {  # pid
@@ -80,8 +90,9 @@ window_of() {  # pid
 }
 
 # Waits for the program's window and gives it the keyboard; its id in $window.
-focus_window_of() {  # pid what
-  keep_trying "$timeout_s" window_of "$1" || fail "$2 showed no window within ${timeout_s}s"
+focus_window_of() {  # pid what output-file
+  keep_trying "$timeout_s" window_of "$1" ||
+    fail "$2 showed no window within ${timeout_s}s (it $(running "$1"), Xvfb on $DISPLAY $(running "$xvfb_pid")): $(tail -c 300 "$3")"
   xdotool windowfocus --sync "$window" || fail "$2: its window took no focus"
 }
 
@@ -124,7 +135,7 @@ start_xterm() {  # name columns rows [light]
     -e telnet 127.0.0.1 "$port") > "$dir/xterm.out" 2>&1 &
   caller_pid=$!
   note_pid $caller_pid
-  focus_window_of $caller_pid "$1: xterm"
+  focus_window_of $caller_pid "$1: xterm" "$dir/xterm.out"
 }
 
 # xterm's dump of its screen into the file.
@@ -177,7 +188,7 @@ start_putty() {  # name columns rows
   (cd "$dir" && HOME="$dir/home" exec putty -telnet -P "$port" -geometry "$2x$3" -sb- 127.0.0.1) > "$dir/putty.out" 2>&1 &
   caller_pid=$!
   note_pid $caller_pid
-  focus_window_of $caller_pid "$1: PuTTY"
+  focus_window_of $caller_pid "$1: PuTTY" "$dir/putty.out"
 }
 
 # A screenshot of PuTTY's window, once the local screen shows the text, and the number of
