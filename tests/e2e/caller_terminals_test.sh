@@ -7,8 +7,9 @@
 # xterm: at the title, in a chat, at the end of the wall and in the post's dialog (after
 # typing with Backspace and cursor keys) xterm's own screen dump (dump-html, bound to F12)
 # is compared cell by cell, character and colour, with the door's local screen
-# (screen_cells.py). PuTTY has no dump: a screenshot of its window at the title is checked
-# for the title's frame glyphs in their colours and for nothing drawn below row 25.
+# (screen_cells.py). PuTTY has no dump: screenshots of its window at the title and at the
+# end of the wall are checked for the frame rows' glyphs in their colours and for nothing
+# drawn below row 25.
 #
 # Each run is a terminal, a size and the door's settings: defaults (none set) or utf8vt
 # (WALLNOTE_CHARSET=utf8 WALLNOTE_WRAP=vt); xterm is light grey on black as PuTTY is, or
@@ -232,7 +233,8 @@ answer_wall_pauses() {  # name
 }
 
 # One run: the title, a chat, the wall and a post, the screens compared where xterm is the
-# caller's terminal, the title's shot where PuTTY is. Prints the run's line.
+# caller's terminal, shots of the title and the wall's end where PuTTY is. Prints the run's
+# line.
 run_one() {  # run
   local name=$1 terminal columns rows settings size colours
   IFS=_ read -r terminal size settings colours <<< "$1"
@@ -269,7 +271,11 @@ run_one() {  # run
   press space
   wait_for_text "${name}_door" "From: " "the wall"
   answer_wall_pauses "$name"
-  [ "$terminal" = xterm ] && compare_xterm "$name" wall "Enter a message?"
+  if [ "$terminal" = xterm ]; then
+    compare_xterm "$name" wall "Enter a message?"
+  else
+    check_putty_shot "$name" wall "Enter a message?" "$columns" "$rows"
+  fi
 
   # the post: a typo taken back with Backspace, cursor keys (which the line drops)
   press y
