@@ -122,16 +122,17 @@ local_capture() {  # name file
 
 # ---------------------------------------------------------------- xterm
 
-# xterm with telnet to the door, UTF-8, its sixteen colours as xterm's own, F12 bound to
-# dump-html, which writes into $dir/dumps. Its default colours are light grey on black (the
-# sixteen's 7 and 0), or with "light" xterm's own black on white (0 and 15).
+# xterm with telnet to the door, UTF-8 (its locale too, whatever the test's), its sixteen
+# colours as xterm's own, F12 bound to dump-html, which writes into $dir/dumps. Its default
+# colours are light grey on black (the sixteen's 7 and 0), or with "light" xterm's own black
+# on white (0 and 15).
 start_xterm() {  # name columns rows [light]
   local dir="$work/$1" colours=(-fg '#e5e5e5' -bg '#000000')
   [ "${4:-}" = light ] && colours=(-fg '#000000' -bg '#ffffff')
   mkdir -p "$dir/dumps"
   local palette=() resource
   while read -r resource; do palette+=(-xrm "$resource"); done < <("$python" "$cells" xterm-palette)
-  (cd "$dir/dumps" && exec xterm -u8 -geometry "$2x$3" "${colours[@]}" "${palette[@]}" \
+  (cd "$dir/dumps" && LC_ALL=C.UTF-8 exec xterm -u8 -geometry "$2x$3" "${colours[@]}" "${palette[@]}" \
     -xrm 'XTerm*boldColors: true' -xrm 'XTerm*VT100.translations: #override <Key>F12: dump-html()' \
     -e telnet 127.0.0.1 "$port") > "$dir/xterm.out" 2>&1 &
   caller_pid=$!
@@ -181,12 +182,12 @@ compare_xterm() {  # name label text
 
 # ---------------------------------------------------------------- PuTTY
 
-# PuTTY with telnet to the door, its settings its own defaults (a home of its own) but for
-# the scroll bar, which would take columns of pixels from the cells.
+# PuTTY with telnet to the door in a UTF-8 locale, its settings its own defaults (a home of
+# its own) but for the scroll bar, which would take columns of pixels from the cells.
 start_putty() {  # name columns rows
   local dir="$work/$1"
   mkdir -p "$dir/home"
-  (cd "$dir" && HOME="$dir/home" exec putty -telnet -P "$port" -geometry "$2x$3" -sb- 127.0.0.1) > "$dir/putty.out" 2>&1 &
+  (cd "$dir" && HOME="$dir/home" LC_ALL=C.UTF-8 exec putty -telnet -P "$port" -geometry "$2x$3" -sb- 127.0.0.1) > "$dir/putty.out" 2>&1 &
   caller_pid=$!
   note_pid $caller_pid
   focus_window_of $caller_pid "$1: PuTTY" "$dir/putty.out"
