@@ -94,12 +94,12 @@ window_of() {  # pid
 focus_window_of() {  # pid what output-file
   keep_trying "$timeout_s" window_of "$1" ||
     fail "$2 showed no window within ${timeout_s}s (it $(running "$1"), Xvfb on $DISPLAY $(running "$xvfb_pid")): $(tail -c 300 "$3")"
-  xdotool windowfocus --sync "$window" || fail "$2: its window took no focus"
+  timeout "$timeout_s" xdotool windowfocus --sync "$window" || fail "$2: its window took no focus within ${timeout_s}s"
 }
 
 # Keys to the focused window, as a person types them (through the X server's keyboard).
-press() { xdotool key --delay 20 "$@" || fail "xdotool could not press $*"; }
-type_text() { xdotool type --delay 20 -- "$1" || fail "xdotool could not type \"$1\""; }
+press() { timeout "$timeout_s" xdotool key --delay 20 "$@" || fail "xdotool could not press $*"; }
+type_text() { timeout "$timeout_s" xdotool type --delay 20 -- "$1" || fail "xdotool could not type \"$1\""; }
 
 # ---------------------------------------------------------------- the door
 
@@ -203,7 +203,7 @@ check_putty_shot() {  # name label text columns rows
   rm -f "$dir/$2.before.png"
   while :; do
     local_capture "$1" "$dir/$2.local"
-    import -window "$window" "$dir/$2.png" 2> "$dir/import.stderr" ||
+    timeout "$timeout_s" import -window "$window" "$dir/$2.png" 2> "$dir/import.stderr" ||
       fail "$1: no screenshot of PuTTY's window: $(head -c 300 "$dir/import.stderr")"
     [ -f "$dir/$2.before.png" ] && cmp -s "$dir/$2.png" "$dir/$2.before.png" && break
     [ $SECONDS -lt $end ] || fail "$1: $2: PuTTY's window did not settle within ${timeout_s}s"
