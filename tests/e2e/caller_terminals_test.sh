@@ -157,7 +157,8 @@ dump_text() {  # file
 }
 
 # Waits until the local screen and xterm's both show the text and neither changed since the
-# last look, then notes how many cells differ as the screen's figure ($counts).
+# last look, then notes how many cells differ as the screen's figure ($counts): those of the
+# dump, and the cells of xterm's screenshot past the dump's rows that are not blank.
 compare_xterm() {  # name label text
   local dir="$work/$1" before_local="" before_caller="" now_local now_caller end=$((SECONDS + timeout_s))
   last_pane="$1_door"
@@ -174,8 +175,12 @@ compare_xterm() {  # name label text
     before_local=$now_local
     before_caller=$now_caller
   done
+  # the dump holds the rows of xterm's scroll region only: a shot shows the others
+  timeout "$timeout_s" import -window "$window" "$dir/$2.png" 2> "$dir/import.stderr" ||
+    fail "$1: no screenshot of xterm's window: $(head -c 300 "$dir/import.stderr")"
   local n
-  n=$("$python" "$cells" xterm "$dir/$2.local" "$dir/$2.xhtml" --blank-bg "$terminal_bg" --show 5 2> "$dir/$2.differences") ||
+  n=$("$python" "$cells" xterm "$dir/$2.local" "$dir/$2.xhtml" --blank-bg "$terminal_bg" \
+    --rows "$terminal_rows" --shot "$dir/$2.png" --show 5 2> "$dir/$2.differences") ||
     fail "$1: $2: screen_cells.py failed: $(cat "$dir/$2.differences")"
   counts="$counts $2:$n"
 }
@@ -243,6 +248,7 @@ run_one() {  # run
   [ "$colours" = light ] && terminal_bg=15
   columns=${size%x*}
   rows=${size#*x}
+  terminal_rows=$rows
   mkdir -p "$work/$name"
   start_x "$work/$name"
   start_door "$name" "$settings"

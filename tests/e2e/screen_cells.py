@@ -13,8 +13,10 @@ columns x rows of the local pane (the status line below them is the sysop's alon
 caller's terminal those cells must be the same, and every cell beyond them must be blank:
 a space on black or on the terminal's own background (--blank-bg).
 
-  screen_cells.py xterm LOCAL DUMP [--door 80x23] [--show N]
-      prints the number of cells that differ (and the first N of them on standard error)
+  screen_cells.py xterm LOCAL DUMP [--door 80x23] [--blank-bg N] [--rows R --shot SHOT] [--show N]
+      prints the number of cells that differ (and the first N of them on standard error);
+      xterm dumps the rows of its scroll region only, so the rows of its R past those must
+      be blank in its screenshot
   screen_cells.py xterm-palette
       prints the xterm resources that set its sixteen colours as this comparison takes them
   screen_cells.py text DUMP
@@ -246,6 +248,14 @@ def compare_xterm(arguments):
     columns, rows = door_size(arguments.door)
     blank_bg = {0} | {int(n) for n in arguments.blank_bg.split(",") if n}
     differences = differing_cells(local, caller, columns, rows, blank_bg)
+    # xterm dumps the rows of its scroll region only; the shot shows the rows past it
+    if arguments.shot and len(caller) < arguments.rows:
+        shot = Shot(arguments.shot, len(caller[0]), arguments.rows)
+        backgrounds = [tuple(int(XTERM_PALETTE[n][i:i + 2], 16) for i in (0, 2, 4)) for n in blank_bg]
+        for r in range(len(caller), arguments.rows):
+            for c in range(len(caller[0])):
+                if not shot.blank(r, c, backgrounds):
+                    differences.append((r + 1, c + 1, "blank", "drawn (in the screenshot)"))
     for r, c, wanted, got in differences[:arguments.show]:
         print("row %d column %d: door %r, terminal %r" % (r, c, wanted, got), file=sys.stderr)
     print(len(differences))
@@ -284,23 +294,37 @@ def longest_run(pixels, width, height, colour):
     return best
 
 
+class Shot:
+    """A screenshot of a terminal's window as cells: they fill it but for a border of a few
+    pixels all round."""
+
+    def __init__(self, path, columns, rows):
+        from PIL import Image
+        self.image = Image.open(path).convert("RGB")
+        self.cell_w = self.image.width // columns
+        self.cell_h = self.image.height // rows
+        if self.cell_w < 4 or self.cell_h < 6:
+            sys.exit("screen_cells: cells of %dx%d pixels in a shot of %dx%d" %
+                     (self.cell_w, self.cell_h, self.image.width, self.image.height))
+        self.border_x = (self.image.width - self.cell_w * columns) // 2
+        self.border_y = (self.image.height - self.cell_h * rows) // 2
+
+    def pixels(self, r, c):
+        left, top = self.border_x + c * self.cell_w, self.border_y + r * self.cell_h
+        return self.image.crop((left, top, left + self.cell_w, top + self.cell_h)).load()
+
+    def blank(self, r, c, backgrounds):
+        """Every pixel of the cell is one of the background colours."""
+        pixels = self.pixels(r, c)
+        return all(any(close(pixels[x, y], rgb, 8) for rgb in backgrounds)
+                   for x in range(self.cell_w) for y in range(self.cell_h))
+
+
 def check_putty(arguments):
-    from PIL import Image
-
     local = parse_capture(read_text(arguments.local))
-    shot = Image.open(arguments.caller).convert("RGB")
+    shot = Shot(arguments.caller, arguments.cols, arguments.rows)
+    cell_w, cell_h = shot.cell_w, shot.cell_h
     columns, rows = door_size(arguments.door)
-    # the cells fill the window but for a border of a few pixels all round
-    cell_w = shot.width // arguments.cols
-    cell_h = shot.height // arguments.rows
-    if cell_w < 4 or cell_h < 6:
-        sys.exit("screen_cells: cells of %dx%d pixels in a shot of %dx%d" % (cell_w, cell_h, shot.width, shot.height))
-    border_x = (shot.width - cell_w * arguments.cols) // 2
-    border_y = (shot.height - cell_h * arguments.rows) // 2
-
-    def cell_pixels(r, c):
-        box = (border_x + c * cell_w, border_y + r * cell_h, border_x + (c + 1) * cell_w, border_y + (r + 1) * cell_h)
-        return shot.crop(box).load()
 
     failures = []
     frame_cells = 0
@@ -311,16 +335,14 @@ def check_putty(arguments):
         for c in boxes:
             frame_cells += 1
             colour = putty_rgb(row[c].fg, PUTTY_PALETTE[DEFAULT_FG])
-            run = longest_run(cell_pixels(r, c), cell_w, cell_h, colour)
+            run = longest_run(shot.pixels(r, c), cell_w, cell_h, colour)
             if run < min(cell_w, cell_h) * 3 // 4:
                 failures.append("row %d column %d: %r in %s: longest line %d pixels" % (r + 1, c + 1, row[c].char, row[c].fg, run))
     if frame_cells == 0:
         sys.exit("screen_cells: no frame rows on the local screen")
-    background = PUTTY_PALETTE[DEFAULT_BG]
     for r in range(arguments.blank_below, arguments.rows):
         for c in range(arguments.cols):
-            pixels = cell_pixels(r, c)
-            if any(not close(pixels[x, y], background, 8) for x in range(cell_w) for y in range(cell_h)):
+            if not shot.blank(r, c, [PUTTY_PALETTE[DEFAULT_BG]]):
                 failures.append("row %d column %d: drawn below row %d" % (r + 1, c + 1, arguments.blank_below))
     for line in failures[:arguments.show]:
         print(line, file=sys.stderr)
@@ -345,7 +367,8 @@ def main():
     parser.add_argument("--door", default="80x23", help="the door's columns x rows on the local screen")
     parser.add_argument("--blank-bg", default="", help="the terminal's own background (a colour number)")
     parser.add_argument("--cols", type=int, help="PuTTY's columns")
-    parser.add_argument("--rows", type=int, help="PuTTY's rows")
+    parser.add_argument("--rows", type=int, help="the terminal's rows")
+    parser.add_argument("--shot", help="xterm's screenshot, for the rows past its dump")
     parser.add_argument("--blank-below", type=int, default=25, help="PuTTY's rows past this one must be blank")
     parser.add_argument("--show", type=int, default=0, help="show the first N differences")
     arguments = parser.parse_args()

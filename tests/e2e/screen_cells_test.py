@@ -104,6 +104,41 @@ class XtermCells(unittest.TestCase):
             self.assertIn("row 1 column 3", run.stderr)
 
 
+class XtermRowsPastTheDump(unittest.TestCase):
+    """xterm dumps its scroll region only: the rows past it are read from a screenshot of 4 x 3
+    cells of 6 x 13 pixels with a border of 2."""
+
+    def count(self, drawn_at=None, background=(0, 0, 0), blank_bg=""):
+        from PIL import Image
+        image = Image.new("RGB", (4 * 6 + 4, 3 * 13 + 4), background)
+        if drawn_at:
+            image.load()[drawn_at] = (229, 229, 229)
+        with tempfile.TemporaryDirectory() as folder:
+            paths = {name: os.path.join(folder, name) for name in ("local", "dump.xhtml", "shot.png")}
+            with open(paths["local"], "w", encoding="utf-8") as f:
+                f.write("abcd\nefgh\n")
+            with open(paths["dump.xhtml"], "w", encoding="utf-8") as f:
+                f.write(xterm_dump([[("abcd", GREY, BLACK)], [("efgh", GREY, BLACK)]]))
+            image.save(paths["shot.png"])
+            run = subprocess.run([sys.executable, TOOL, "xterm", paths["local"], paths["dump.xhtml"], "--door", "4x2",
+                                  "--rows", "3", "--shot", paths["shot.png"], "--blank-bg", blank_bg],
+                                 capture_output=True, text=True, check=True)
+            return int(run.stdout)
+
+    def test_a_blank_row_past_the_dump(self):
+        self.assertEqual(self.count(), 0)
+
+    def test_a_pixel_drawn_in_the_row_past_the_dump(self):
+        self.assertEqual(self.count(drawn_at=(2 + 6 * 2 + 3, 2 + 13 * 2 + 6)), 1)
+
+    def test_a_pixel_drawn_in_the_dump_s_rows_is_the_dump_s_business(self):
+        self.assertEqual(self.count(drawn_at=(2 + 6 * 2 + 3, 2 + 13 * 1 + 6)), 0)
+
+    def test_a_light_terminal_s_own_background(self):
+        self.assertEqual(self.count(background=(255, 255, 255), blank_bg="15"), 0)
+        self.assertEqual(self.count(background=(255, 255, 255)), 4)
+
+
 class PuttyShot(unittest.TestCase):
     """A shot of 4 x 27 cells of 6 x 12 pixels with a border of 1: row 1 is a frame row."""
 
