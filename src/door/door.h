@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/ansi_interpreter.h"
+#include "door/caller_keys.h"
 #include "door/late_wrap.h"
 #include "door/screen_save.h"
 #include "door/session.h"
@@ -27,6 +28,10 @@ struct Door {
   std::string end_reason;
   // The caller's stream rewritten for a terminal that wraps late.
   LateWrapState late_wrap;
+  // The caller's keys between one press and the next.
+  CallerKeyState caller_keys;
+  // A colour has been sent to the caller: the first clear of the screen comes after one.
+  bool colour_sent = false;
 };
 
 }  // namespace door
