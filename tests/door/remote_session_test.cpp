@@ -346,3 +346,17 @@ TEST_F(RemoteSession, CtrlRDrawsTheCallersScreenAgain) {
   EXPECT_EQ(repaint.substr(repaint.size() - 6 - 12), "\x1b[1;6H\x1b[0;1;31;40m");
   EXPECT_EQ(ScreenRow(1), before);
 }
+
+// Backspace in a line: the caller's terminal is sent BS, blank, BS (its BS only moves the
+// cursor), the local screen erases as before; at column 1 a bare BS, as the local screen does
+// nothing there.
+TEST_F(RemoteSession, BackspaceInALineErasesOnTheCallersScreen) {
+  StartRemote();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "ab\b\x7f" "c\r");
+  const std::size_t sent_before = line().SentText().size();
+  pc::ShortString read;
+  door::DoorReadLine(*door, read, 10);
+  EXPECT_EQ(read.str(), "c");
+  EXPECT_EQ(SentFrom(sent_before), "ab\b \b\b \bc" + kGrey + kCrLf + kGrey);
+  EXPECT_EQ(ScreenRow(1).substr(0, 3), "c  ");
+}

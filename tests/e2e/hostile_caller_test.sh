@@ -46,7 +46,9 @@ start_door() {  # name
   local dir="$work/$1"
   (
     cd "$dir" || exit 1
-    WALLNOTE_COM2=tcp:127.0.0.1:0 "$binary" wallnote.cfg < /dev/null > "$dir/door.out" 2> "$dir/door.err" &
+    # the callers type ahead of the title, which the questions to a terminal would throw away
+    WALLNOTE_COM2=tcp:127.0.0.1:0 WALLNOTE_WRAP=bbs WALLNOTE_CHARSET=cp437 "$binary" wallnote.cfg < /dev/null \
+      > "$dir/door.out" 2> "$dir/door.err" &
     note_pid $!
     echo $! > "$dir/pid"
     wait $!
