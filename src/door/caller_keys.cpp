@@ -34,7 +34,7 @@ std::optional<std::uint8_t> KeypadByte(std::uint8_t shift, std::uint8_t key) {
 // Collects one key press from the tokens.
 class KeyPress final : public host::Ecma48Listener {
  public:
-  explicit KeyPress(std::optional<std::uint8_t>& next_key) : next_key_(next_key) {}
+  explicit KeyPress(std::deque<std::uint8_t>& next_keys) : next_keys_(next_keys) {}
   bool done = false;
   std::optional<std::uint8_t> key;
 
@@ -55,13 +55,13 @@ class KeyPress final : public host::Ecma48Listener {
   // A second key in the same byte is kept for the next press.
   void Take(std::uint8_t byte) {
     if (done && key.has_value()) {
-      next_key_ = byte;
+      next_keys_.push_back(byte);
       return;
     }
     done = true;
     key = byte;
   }
-  std::optional<std::uint8_t>& next_key_;
+  std::deque<std::uint8_t>& next_keys_;
 };
 
 // Feeds one byte from the line, through the door's UTF-8 decoding when it carries the line.
@@ -81,17 +81,17 @@ std::int32_t EscapeRestWait_ticks(const DoorSession& session) { return AnswerWai
 
 bool CallerKeyWaiting(Door& door) {
   const CallerKeyState& keys = door.caller_keys;
-  return keys.next_key.has_value() || keys.tokenizer.InSequence() || machine::ComCharReady(door.machine);
+  return !keys.next_keys.empty() || keys.tokenizer.InSequence() || machine::ComCharReady(door.machine);
 }
 
 std::optional<std::uint8_t> ReadCallerKey(Door& door) {
   CallerKeyState& keys = door.caller_keys;
-  if (keys.next_key.has_value()) {
-    const std::uint8_t key = *keys.next_key;
-    keys.next_key.reset();
+  if (!keys.next_keys.empty()) {
+    const std::uint8_t key = keys.next_keys.front();
+    keys.next_keys.pop_front();
     return key;
   }
-  KeyPress press(keys.next_key);
+  KeyPress press(keys.next_keys);
   for (int taken = 0; !press.done; ++taken) {
     if (taken == kMostBytesPerCall) return std::nullopt;
     if (!machine::ComCharReady(door.machine)) {

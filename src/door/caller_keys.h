@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
+#include "host/ascii.h"
 #include "host/line/utf8_line.h"
 #include "host/terminal/ecma48_tokenizer.h"
 
@@ -23,15 +25,15 @@ struct DoorSession;
 // the caller's line as UTF-8.
 struct CallerKeyState {
   host::Ecma48Tokenizer tokenizer;
-  // A key that came with the end of the one before: the byte after a lone ESC, or the byte
-  // that broke off a sequence.
-  std::optional<std::uint8_t> next_key;
+  // Keys that came with the end of the one before (the byte after a lone ESC, or the byte
+  // that broke off a sequence), or one read ahead and given back: two at most.
+  std::deque<std::uint8_t> next_keys;
   bool utf8 = false;
   host::Utf8Decoder utf8_decoder;
 };
 
 // Ctrl-R, the caller's request to have the screen drawn again.
-inline constexpr std::uint8_t kRepaintKey = 0x12;
+inline constexpr std::uint8_t kRepaintKey = host::ascii::kRedrawRequest;
 
 // How long an ESC waits for the rest of a sequence, in timer ticks: the answer wait's figure
 // (AnswerWait_s) taken as ticks, so a slow line waits twice as long (about 1/3 s against 1/6 s).

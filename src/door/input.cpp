@@ -148,11 +148,16 @@ class LineKeyFilter {
 
 std::optional<std::uint8_t> TakeCallerKey(Door& door) {
   const std::optional<std::uint8_t> key = ReadCallerKey(door);
-  if (key == kRepaintKey) {
-    RepaintCallerScreen(door);
-    return std::nullopt;
+  if (key != kRepaintKey) return key;
+  // a burst of requests (a window dragged to a new size) is drawn once
+  while (CallerKeyWaiting(door)) {
+    const std::optional<std::uint8_t> next = ReadCallerKey(door);
+    if (next == kRepaintKey) continue;
+    if (next.has_value()) door.caller_keys.next_keys.push_front(*next);
+    break;
   }
-  return key;
+  RepaintCallerScreen(door);
+  return std::nullopt;
 }
 
 std::optional<std::uint8_t> DoorGetCallerKey(Door& door) {

@@ -360,3 +360,26 @@ TEST_F(RemoteSession, BackspaceInALineErasesOnTheCallersScreen) {
   EXPECT_EQ(SentFrom(sent_before), "ab\b \b\b \bc" + kGrey + kCrLf + kGrey);
   EXPECT_EQ(ScreenRow(1).substr(0, 3), "c  ");
 }
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A burst of Ctrl-R (a window dragged to a new size) is one repaint, and in line input the
+// line goes on as it was; the keys after the burst (a lone ESC and Enter, read together) are
+// kept.
+TEST_F(RemoteSession, ABurstOfCtrlRInALineIsOneRepaint) {
+  StartRemote();
+  door::DoorWrite(*door, "> ");
+  const std::size_t sent_before = line().SentText().size();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "ab" + std::string(50, '\x12') + "\x1b\rc\r");
+  pc::ShortString read;
+  door::DoorReadLine(*door, read, 10);
+  EXPECT_EQ(read.str(), "ab\x1b");
+  const std::string sent = SentFrom(sent_before);
+  EXPECT_EQ(CountOf(sent, "\x1b[1;1H"), 1u) << "one repaint";
+  EXPECT_NE(sent.find("\x1b[1;5H"), std::string::npos) << "the cursor put back after the line's two characters";
+  EXPECT_EQ(ScreenRow(1).substr(0, 4), "> ab");
+}
