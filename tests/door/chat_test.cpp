@@ -353,6 +353,23 @@ INSTANTIATE_TEST_SUITE_P(Keys, ChatSequence,
                                            ChatSequenceCase{"CtrlRight", "\x1b[1;5C"}),
                          [](const ::testing::TestParamInfo<ChatSequenceCase>& param) { return std::string(param.param.name); });
 
+// The caller's Ctrl-R in a chat draws the caller's screen (the chat's) again and types
+// nothing; the next key still lands in the caller's pane.
+TEST_F(ChatTest, TheCallersCtrlRDrawsTheChatAgain) {
+  StartWithPicture();
+  SysopPresses(kScanF10);
+  CallerSendsAt(500, "\x12k");
+  SysopPresses(kScanF9, 1000);
+  EXPECT_EQ(GetKey(), -1);
+  const std::string bytes = ChatBytes();
+  ASSERT_EQ(bytes.substr(0, kSplitSetUp.size()), kSplitSetUp);
+  const std::string after = bytes.substr(kSplitSetUp.size());
+  EXPECT_EQ(after.substr(0, 6), "\x1b[1;1H") << "the repaint from row 1";
+  EXPECT_NE(after.find("\x1b[11;1H"), std::string::npos) << "the bar's row drawn again";
+  EXPECT_EQ(after.substr(after.size() - (kLightCyan + At(12, 1) + "k").size()), kLightCyan + At(12, 1) + "k");
+  EXPECT_EQ(ScreenRow(12), Padded("k"));
+}
+
 // --- the line chat: graphics off and a terminal that does not answer the probe
 
 const std::string kLineChatStart = std::string(door::kAnsiProbe) + kCrLf + "Chat mode entered.........." + kCrLf + kCrLf;
