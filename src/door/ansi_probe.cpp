@@ -19,20 +19,26 @@ std::uint16_t AnswerWait_s(const DoorSession& session) {
   return session.BaudRate < kFastLineBps ? kSlowLineAnswer_s : kFastLineAnswer_s;
 }
 
-std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
-  std::int32_t ticks_left = kTicksPerSecond * seconds;
+bool WaitForCallerByte(Door& door, std::int32_t ticks) {
+  std::int32_t ticks_left = ticks;
   std::uint16_t last_tick = door.pc.TickCountLow();
   while (true) {
-    if (!machine::ComCarrier(door.machine)) door.pc.runtime.Halt(0);
-    if (machine::ComCharReady(door.machine)) return machine::ComReadByte(door.machine);
+    if (!machine::ComCarrier(door.machine)) return false;
+    if (machine::ComCharReady(door.machine)) return true;
     const std::uint16_t tick = door.pc.TickCountLow();
     if (tick != last_tick) {
       last_tick = tick;
-      if (--ticks_left <= 0) return kTimedOut;
+      if (--ticks_left <= 0) return false;
     }
     // the count of tick changes is the same whether the loop spins or sleeps to the next one
     door.pc.WaitForInterrupt();
   }
+}
+
+std::int16_t TimedReadByte(Door& door, std::uint16_t seconds) {
+  if (WaitForCallerByte(door, kTicksPerSecond * seconds)) return machine::ComReadByte(door.machine);
+  if (!machine::ComCarrier(door.machine)) door.pc.runtime.Halt(0);
+  return kTimedOut;
 }
 
 bool DetectAnsi(Door& door) {

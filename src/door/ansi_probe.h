@@ -14,6 +14,10 @@ namespace door {
 // query instead of answering has them wiped again.
 inline constexpr std::string_view kAnsiProbe = "\x1b[6n\b \b\b \b\b \b\b \b";
 
+// Waits until the receive ring has a byte (true), for at most `ticks` timer ticks; false when
+// the time runs out or carrier is lost.
+bool WaitForCallerByte(Door& door, std::int32_t ticks);
+
 // One byte from the receive ring, waiting at most `seconds` (18 timer ticks a second); -1
 // when the time runs out. A lost carrier ends the program at once with exit code 0.
 std::int16_t TimedReadByte(Door& door, std::uint16_t seconds);

@@ -1,8 +1,10 @@
 #include "door/chat.h"
 
+#include <optional>
 #include <string>
 
 #include "door/ansi_probe.h"
+#include "door/caller_keys.h"
 #include "door/input.h"
 #include "door/output.h"
 #include "door/screen_save.h"
@@ -69,7 +71,7 @@ std::string_view OneByte(const std::uint8_t& byte) { return std::string_view(rei
 // The keyboard test of a chat loop: it sleeps to the next timer tick while nothing waits,
 // but never while the caller's byte is already in the ring, so that a paste is taken at once.
 bool SysopKeyWaiting(Door& door) {
-  const bool byte_waiting = door.session.Remote() && machine::ComCharReady(door.machine);
+  const bool byte_waiting = door.session.Remote() && CallerKeyWaiting(door);
   return byte_waiting ? door.pc.console.KeyWaiting() : door.pc.console.KeyPressed();
 }
 
@@ -105,10 +107,11 @@ class SplitChat {
         const std::uint8_t k = DoorGetKey(door_);
         if (k == 0 || k == kFormFeed) continue;
         if (!Handle(ChatSide::kSysop, k)) return;
-      } else if (remote && machine::ComCharReady(door_.machine)) {
-        const std::uint8_t k = DoorGetKey(door_);
-        if (k == kFormFeed) continue;
-        Handle(ChatSide::kCaller, k);
+      } else if (remote && CallerKeyWaiting(door_)) {
+        // one key press is one key: a sequence types none of its letters into the pane
+        const std::optional<std::uint8_t> k = DoorGetCallerKey(door_);
+        if (!k.has_value() || *k == kFormFeed) continue;
+        Handle(ChatSide::kCaller, *k);
       } else if (remote && !machine::ComCarrier(door_.machine)) {
         DoorGetKey(door_);  // its start finds the carrier gone and ends the session
       }
@@ -198,8 +201,10 @@ void LineChatKey(Door& door, std::uint8_t k) {
   if (k == kCarriageReturn) {
     DoorWriteLine(door, "");
     DoorWriteLine(door, "");
-  } else if (k == kBlank || k == kBackspace) {
+  } else if (k == kBlank) {
     DoorWrite(door, OneByte(k));
+  } else if (k == kBackspace) {
+    DoorEraseLeft(door);
   } else {
     ChatWrapLine(door, k);
   }
@@ -224,9 +229,12 @@ void RunLineChat(Door& door) {
       if (k == kEscape) return;
       if (k != 0) LineChatKey(door, k);
     }
-    if (remote && machine::ComCharReady(door.machine)) {
-      DoorSetColor(door, kCallerColour, 0);
-      LineChatKey(door, static_cast<std::uint8_t>(machine::ComReadByte(door.machine)));
+    if (remote && CallerKeyWaiting(door)) {
+      const std::optional<std::uint8_t> k = TakeCallerKey(door);
+      if (k.has_value()) {
+        DoorSetColor(door, kCallerColour, 0);
+        LineChatKey(door, *k);
+      }
     }
   }
 }

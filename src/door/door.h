@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/ansi_interpreter.h"
+#include "door/caller_keys.h"
 #include "door/late_wrap.h"
 #include "door/screen_save.h"
 #include "door/session.h"
@@ -30,6 +31,10 @@ struct Door {
   // The line of the drop file where text stood in place of a number, when that ended its
   // reading (0 otherwise), for the sysop's check to name.
   int drop_file_bad_number_line = 0;
+  // The caller's keys between one press and the next.
+  CallerKeyState caller_keys;
+  // A colour has been sent to the caller: the first clear of the screen comes after one.
+  bool colour_sent = false;
 };
 
 }  // namespace door

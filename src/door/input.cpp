@@ -1,10 +1,13 @@
 #include "door/input.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "door/caller_keys.h"
 #include "door/output.h"
+#include "door/repaint.h"
 #include "door/status_line.h"
 #include "host/ascii.h"
 #include "machine/com_port.h"
@@ -143,6 +146,26 @@ class LineKeyFilter {
 
 }  // namespace
 
+std::optional<std::uint8_t> TakeCallerKey(Door& door) {
+  const std::optional<std::uint8_t> key = ReadCallerKey(door);
+  if (key != kRepaintKey) return key;
+  // a burst of requests (a window dragged to a new size) is drawn once
+  while (CallerKeyWaiting(door)) {
+    const std::optional<std::uint8_t> next = ReadCallerKey(door);
+    if (next == kRepaintKey) continue;
+    if (next.has_value()) door.caller_keys.next_keys.push_front(*next);
+    break;
+  }
+  RepaintCallerScreen(door);
+  return std::nullopt;
+}
+
+std::optional<std::uint8_t> DoorGetCallerKey(Door& door) {
+  DrawStatusLine(door, false);
+  if (!machine::ComCarrier(door.machine)) EndSession(door, kCarrierLostMessage, false);
+  return TakeCallerKey(door);
+}
+
 std::int32_t NowSeconds(Door& door) {
   const pc::DosTime now = door.pc.dos.GetTime();
   return SecondsOfDay(now.hour, now.minute, now.second);
@@ -191,14 +214,19 @@ std::uint8_t DoorGetKey(Door& door) {
     while (true) {
       // The keyboard comes first; its test sleeps until input or the next tick only while
       // the caller has no byte waiting either.
-      const bool byte_waiting = remote && machine::ComCharReady(door.machine);
+      const bool byte_waiting = remote && CallerKeyWaiting(door);
       if (byte_waiting ? console.KeyWaiting() : console.KeyPressed()) {
         const std::uint8_t key = ReadLocalKey(door);
         if (key != 0) return key;
         break;  // a sysop key or another extended key: the wait starts again
       }
-      if (remote && machine::ComCharReady(door.machine)) {
-        return static_cast<std::uint8_t>(machine::ComReadByte(door.machine));
+      if (byte_waiting) {
+        const std::optional<std::uint8_t> key = TakeCallerKey(door);
+        if (key.has_value()) return *key;
+        // a key dropped whole, the screen drawn again, or a part of an endless sequence,
+        // which must not hold off the watchdogs: the wait starts again after one poll
+        WatchdogPoll(door, wait);
+        break;
       }
       WatchdogPoll(door, wait);
     }
@@ -221,7 +249,7 @@ void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length, LineFi
       case LineKey::kBackspace:
         if (!text.empty()) {
           text.PopBack();
-          DoorWrite(door, "\b");
+          DoorEraseLeft(door);
         }
         break;
       case LineKey::kCarriageReturn:

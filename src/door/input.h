@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,8 +14,18 @@ namespace door {
 // Waits for one key from the caller or the sysop; the door's one waiting point. While it
 // waits it keeps the status line current and ends the session after three idle minutes,
 // when the caller's time is used up, or (remote) as soon as carrier is lost.
-// Sysop keys are acted on here and never returned.
+// Sysop keys are acted on here and never returned. A caller's key press is one key
+// (ReadCallerKey): a sequence the door has no use for is dropped whole, and the caller's
+// Ctrl-R draws the caller's screen again; both restart the wait.
 std::uint8_t DoorGetKey(Door& door);
+
+// A key from the caller (call it when CallerKeyWaiting): the key, or nothing for a key
+// dropped whole or the caller's Ctrl-R, which draws the caller's screen again.
+std::optional<std::uint8_t> TakeCallerKey(Door& door);
+// A key from the caller, for a loop of its own that has seen CallerKeyWaiting: as DoorGetKey
+// takes it (the status line redrawn, carrier tested, Ctrl-R drawing the caller's screen
+// again), or nothing for a key dropped whole or Ctrl-R.
+std::optional<std::uint8_t> DoorGetCallerKey(Door& door);
 
 // Which bytes a line may take.
 enum class LineFilter {
@@ -25,7 +36,7 @@ enum class LineFilter {
 };
 
 // Reads an edited line of at most max_length characters (80 when max_length <= 0, 255 at
-// most): backspace or DEL takes back the last character (echoed as one backspace), carriage
+// most): backspace or DEL takes back the last character (DoorEraseLeft), carriage
 // return ends the line, further characters on a full line are dropped silently. Every byte
 // but 8, 13 and 127 is a character.
 void DoorReadLine(Door& door, ShortString& line, std::int16_t max_length);

@@ -10,7 +10,9 @@
 // ESC[s / ESC[u become the absolute position the local cursor took; ESC[2J and a form feed
 // (with graphics) are followed by ESC[H; a colour change becomes the whole colour the local
 // screen has; BS and DEL erase as they do locally; HT becomes the blanks it wrote; sequences
-// the local screen does not act on are not sent, but the cursor report query ESC[6n is. The
+// the local screen does not act on are not sent, but the cursor report query ESC[6n is; a
+// clear to the end of the row (ESC[K) becomes blanks to column 80 and the place again, so a
+// wider terminal is not painted beyond column 80. The
 // caller's rows 1-23 scroll as the local window does (ESC[1;23r while the door runs, taken
 // back at the end). The ANSI-BBS stream stays byte for byte as it is.
 #pragma once
@@ -25,7 +27,8 @@ struct Door;
 
 enum class WrapMode { kBbs, kVt, kAuto };
 
-// WALLNOTE_WRAP: bbs, vt or auto in any case; empty or unknown is bbs, the door's own bytes.
+// WALLNOTE_WRAP: bbs, vt or auto in any case; empty is auto (the probe of terminal_probe.h,
+// which falls back to bbs), unknown is bbs, the door's own bytes.
 inline constexpr std::string_view kWrapSettingName = "WALLNOTE_WRAP";
 WrapMode ParseWrapSetting(std::string_view value);
 
@@ -35,16 +38,6 @@ struct LateWrapState {
   bool active = false;       // the caller's terminal wraps late
   bool region_set = false;   // the caller's scroll region is rows 1-23
 };
-
-// The probe: ESC[1;80H, a blank, ESC[6n to the caller alone. A cursor report of row 1 is a
-// late-wrapping terminal (true); row 2, silence, junk, or an answer that does not end within
-// its bounds keeps the ANSI-BBS stream (false). What the caller typed before is thrown away,
-// and so is the rest of an answer that was not taken.
-bool ProbeLateWrap(Door& door);
-
-// Reads WALLNOTE_WRAP at start-up for a remote caller: vt turns the rewrite on, auto probes
-// (with graphics only: a caller without ANSI is sent no probe).
-void ChooseWrapMode(Door& door);
 
 // Writes the text to the local screen and, for a remote caller, its rewritten form to the
 // caller. Used by the door output while the rewrite is on.

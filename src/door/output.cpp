@@ -12,6 +12,7 @@ namespace door {
 namespace {
 constexpr char kFormFeed = '\x0C';
 constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kEraseLeft = "\b \b";
 
 // The text to the local screen, then to the caller; for a late-wrapping caller both at once,
 // byte by byte, as the rewrite needs the local cursor after each byte.
@@ -48,7 +49,26 @@ void LocalWrite(Door& door, std::string_view text) {
 }
 
 void RemoteWrite(Door& door, std::string_view text) {
-  for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
+  if (!door.caller_keys.utf8) {
+    for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
+    return;
+  }
+  std::string utf8;
+  for (char c : text) {
+    utf8.clear();
+    host::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), utf8);
+    for (char byte : utf8) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(byte));
+  }
+}
+
+void DoorEraseLeft(Door& door) {
+  if (door.late_wrap.active || !door.session.Remote()) {
+    WriteBoth(door, "\b");  // the rewrite sends BS, blank, BS itself
+    return;
+  }
+  const bool first_column = door.pc.console.WhereX() == 1;
+  LocalWrite(door, "\b");
+  RemoteWrite(door, first_column ? "\b" : kEraseLeft);
 }
 
 void DoorWrite(Door& door, std::string_view text) { WriteBoth(door, text); }
@@ -67,10 +87,15 @@ void LocalSetColor(Door& door, int foreground, int background) {
 
 void DoorSetColor(Door& door, int foreground, int background) {
   if (!door.session.Graphics) return;
+  door.colour_sent = true;
   WriteBoth(door, AnsiColorSequence(background * 16 + foreground).view());
 }
 
 void DoorClearScreen(Door& door) {
+  if (door.session.Graphics && !door.colour_sent) {
+    const int attribute = door.pc.console.TextAttr();
+    DoorSetColor(door, attribute & 15, attribute / 16);
+  }
   if (door.session.Graphics) {
     DoorWrite(door, "\x1b[2J");
   } else {

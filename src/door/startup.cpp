@@ -11,6 +11,7 @@
 #include "door/late_wrap.h"
 #include "door/output.h"
 #include "door/status_line.h"
+#include "door/terminal_probe.h"
 #include "host/pc_text_attribute.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
@@ -103,7 +104,7 @@ void DoorStartup(Door& door) {
     door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
     machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
-    ChooseWrapMode(door);
+    ChooseTerminalModes(door);
   }
 
   const pc::DosTime now = door.pc.dos.GetTime();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "door/door_error.h"
+#include "door/late_wrap.h"
 #include "door/startup.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/escaped_text.h"
@@ -19,6 +21,7 @@
 #include "pc/text_file.h"
 #include "wall/config.h"
 #include "wall/post_file.h"
+#include "wall/terminal_advice.h"
 #include "wall/wall_run.h"
 
 namespace wall {
@@ -528,6 +531,19 @@ void CheckNodeList(Report& report, host::Host& host, const pc::PcSettings& setti
   if (list.Count < 2) report.Line("  (no other system: posts stay here)");
 }
 
+// What the wrap and charset settings do for the common terminals of a caller with ANSI.
+void ShowTerminalAdvice(Report& report, const std::map<std::string, std::string>& environment) {
+  const auto value = [&](std::string_view name) {
+    const auto found = environment.find(std::string(name));
+    return found == environment.end() ? std::string() : found->second;
+  };
+  report.Line("");
+  report.Line("The caller's terminal (WALLNOTE_WRAP, WALLNOTE_CHARSET)");
+  for (const std::string& line : TerminalAdvice(value(door::kWrapSettingName), value(host::kCharsetSettingName))) {
+    report.Line("  " + line);
+  }
+}
+
 void ShowHostSettings(Report& report, const pc::PcSettings& settings, const HostFacts& facts, pc::Dos& dos) {
   report.Line("");
   report.Line("WALLNOTE_ settings");
@@ -538,6 +554,7 @@ void ShowHostSettings(Report& report, const pc::PcSettings& settings, const Host
     any = true;
   }
   if (!any) report.Line("  (none: every port on its /dev/ttyS device, drive C: the host's root, no log)");
+  ShowTerminalAdvice(report, settings.environment);
   for (const std::string& problem : facts.setting_problems) report.Problem(problem);
   const auto log = settings.environment.find(std::string(pc::EventLog::kSettingName));
   if (log == settings.environment.end() || log->second.empty()) return;

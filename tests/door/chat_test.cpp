@@ -185,11 +185,13 @@ INSTANTIATE_TEST_SUITE_P(Panes, ChatScroll,
                          ::testing::Values(ScrollCase{"Sysop", true, 1, kWhite}, ScrollCase{"Caller", false, 12, kLightCyan}),
                          [](const ::testing::TestParamInfo<ScrollCase>& param) { return std::string(param.param.name); });
 
-// The caller's escape has no special meaning: it is written like any character.
+// The caller's escape has no special meaning: a lone one, with nothing after it within the
+// wait for the rest of a sequence, is written like any character.
 TEST_F(ChatTest, TheCallersEscapeIsWrittenLikeAnyCharacter) {
   StartWithPicture();
   SysopPresses(kScanF10);
-  CallerSendsAt(500, "\x1bx\b");
+  CallerSendsAt(500, "\x1b");
+  CallerSendsAt(800, "x\b");
   SysopPresses(kScanF9, 1000);
   EXPECT_EQ(GetKey(), -1);
   EXPECT_EQ(ChatBytes(), kSplitSetUp + kLightCyan + At(12, 1) + "\x1bx" + kRubOut);
@@ -325,6 +327,49 @@ TEST_F(ChatTest, ACallerWhoHangsUpDuringASplitChatIsLetGo) {
   EXPECT_NE(Sent().find("Loss of Carrier Detected!  Returning to BBS!"), std::string::npos);
 }
 
+// A key the caller's terminal sends as a sequence types none of its letters into the chat,
+// in either layout; the next key still lands in the caller's pane.
+struct ChatSequenceCase {
+  const char* name;
+  const char* keys;
+};
+
+class ChatSequence : public ChatTest, public ::testing::WithParamInterface<ChatSequenceCase> {};
+
+TEST_P(ChatSequence, TypesNothingIntoThePane) {
+  StartWithPicture();
+  SysopPresses(kScanF10);
+  CallerSendsAt(500, std::string(GetParam().keys) + "k");
+  SysopPresses(kScanF9, 1000);
+  EXPECT_EQ(GetKey(), -1);
+  EXPECT_EQ(ChatBytes(), kSplitSetUp + kLightCyan + At(12, 1) + "k");
+  EXPECT_EQ(ScreenRow(12), Padded("k"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ChatSequence,
+                         ::testing::Values(ChatSequenceCase{"Up", "\x1b[A"}, ChatSequenceCase{"Home", "\x1b[1~"},
+                                           ChatSequenceCase{"F1Ss3", "\x1bOP"}, ChatSequenceCase{"F1Vt", "\x1b[11~"},
+                                           ChatSequenceCase{"HomeSs3", "\x1bOH"}, ChatSequenceCase{"Home7", "\x1b[7~"},
+                                           ChatSequenceCase{"CtrlRight", "\x1b[1;5C"}),
+                         [](const ::testing::TestParamInfo<ChatSequenceCase>& param) { return std::string(param.param.name); });
+
+// The caller's Ctrl-R in a chat draws the caller's screen (the chat's) again and types
+// nothing; the next key still lands in the caller's pane.
+TEST_F(ChatTest, TheCallersCtrlRDrawsTheChatAgain) {
+  StartWithPicture();
+  SysopPresses(kScanF10);
+  CallerSendsAt(500, "\x12k");
+  SysopPresses(kScanF9, 1000);
+  EXPECT_EQ(GetKey(), -1);
+  const std::string bytes = ChatBytes();
+  ASSERT_EQ(bytes.substr(0, kSplitSetUp.size()), kSplitSetUp);
+  const std::string after = bytes.substr(kSplitSetUp.size());
+  EXPECT_EQ(after.substr(0, 6), "\x1b[1;1H") << "the repaint from row 1";
+  EXPECT_NE(after.find("\x1b[11;1H"), std::string::npos) << "the bar's row drawn again";
+  EXPECT_EQ(after.substr(after.size() - (kLightCyan + At(12, 1) + "k").size()), kLightCyan + At(12, 1) + "k");
+  EXPECT_EQ(ScreenRow(12), Padded("k"));
+}
+
 // --- the line chat: graphics off and a terminal that does not answer the probe
 
 const std::string kLineChatStart = std::string(door::kAnsiProbe) + kCrLf + "Chat mode entered.........." + kCrLf + kCrLf;
@@ -340,7 +385,7 @@ TEST_F(ChatTest, TheLineChatRunsBothSidesIntoOneText) {
   EXPECT_EQ(GetKey(), 'z');
   EXPECT_FALSE(door->session.InChat);
   const std::string bytes = ChatBytes();
-  const std::string wanted = kLineChatStart + "hi" + kCrLf + kCrLf + "yo x\b" + kCrLf + kCrLf + kCrLf +
+  const std::string wanted = kLineChatStart + "hi" + kCrLf + kCrLf + "yo x\b \b" + kCrLf + kCrLf + kCrLf +
                              "Chat mode ended.........." + kCrLf + "\x0C";
   ASSERT_EQ(bytes.substr(0, wanted.size()), wanted);
   EXPECT_EQ(bytes.substr(bytes.size() - 2), " \b") << "no colour and no cursor code without graphics";

@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"FormFeedClearsAndHomes", {"x\x0Cy"}, "x" + kClearAndHome + "y"},
         BytesCase{"EraseTheDisplay", {"x\x1b[2Jy"}, "x" + kClearAndHome + "y"},
         BytesCase{"ClearsTheLocalScreenDoesNotMakeAreNotSent", {"x\x1b[J\x1b[0J\x1b[1J\x1b[3K\x1b[1Ky"}, "xy"},
-        BytesCase{"ClearToTheEndOfTheRow", {"x\x1b[Ky"}, "x\x1b[Ky"},
+        // blanks to column 80, not ESC[K, which would paint a wider terminal's row to its end
+        BytesCase{"ClearToTheEndOfTheRow", {"x\x1b[Ky"}, "x" + std::string(79, ' ') + "\x1b[1;2Hy"},
         BytesCase{"MovesBecomeWhereTheCursorWent",
                   {"\x1b[3;5Hx\x1b[5Ay\x1b[Cz\x1b[2Dw\x1b[B\x1b[4B\x1b[f\x1b[H"},
                   "\x1b[3;5Hx\x1b[3;6Hy\x1b[3;8Hz\x1b[3;7Hw\x1b[4;8H\x1b[8;8H\x1b[1;1H\x1b[1;1H"},
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "\x1b[" + std::string(253, '6') + "n"},
         BytesCase{"AnEscapeBeforeAnotherByteShowsAsBlanks", {"ab\x1bxc"}, "ab  \x1b[1;5Hc"},
         BytesCase{"AnEscapeBeforeACarriageReturn", {"ab\x1b\rc"}, "ab  \x1b[1;1Hc"},
-        BytesCase{"AnEscapeBeforeAnotherEscape", {"a\x1b\x1b[Kb"}, "a \x1b[Kb"},
+        BytesCase{"AnEscapeBeforeAnotherEscape", {"a\x1b\x1b[Kb"}, "a " + std::string(78, ' ') + "\x1b[1;3Hb"},
         BytesCase{"AnEscapeInColumnEightyBeforeAnotherEscape", {"\x1b[1;80H\x1b\x1b[Cb"}, "\x1b[1;80H \r\n\x1b[2;2Hb"},
         BytesCase{"UnknownSequencesAreNotSent", {"\x1b[?25lx\x1b[=1hy\x1b[12zw"}, "25lx1hyw"},
         BytesCase{"ASequenceSplitOverWrites",

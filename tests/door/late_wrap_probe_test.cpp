@@ -19,8 +19,8 @@ using testing_support::DosLines;
 constexpr std::int64_t kUsPerMs = 1000;
 const std::string kProbe = "\x1b[1;80H \x1b[6n";
 
-TEST(WrapSetting, IsReadInAnyCaseAndUnknownIsBbs) {
-  EXPECT_EQ(door::ParseWrapSetting(""), door::WrapMode::kBbs);
+TEST(WrapSetting, IsReadInAnyCaseEmptyIsAutoAndUnknownIsBbs) {
+  EXPECT_EQ(door::ParseWrapSetting(""), door::WrapMode::kAuto);
   EXPECT_EQ(door::ParseWrapSetting("bbs"), door::WrapMode::kBbs);
   EXPECT_EQ(door::ParseWrapSetting("vt"), door::WrapMode::kVt);
   EXPECT_EQ(door::ParseWrapSetting("VT"), door::WrapMode::kVt);

@@ -35,12 +35,13 @@ std::string WatchdogMessage(const std::string& text) {
   return kToRow23 + kYellow + kGrey + kCrLf + kYellow + text + kGrey + kCrLf + kYellow;
 }
 
-// Bytes of every value but XON and XOFF, in a fixed order.
+// Bytes of every value but XON, XOFF, ESC (which with the byte after it would make one key
+// of two) and Ctrl-R (which draws the screen again), in a fixed order.
 std::string Paste(std::size_t length) {
   std::string bytes;
   for (std::size_t n = 0; bytes.size() < length; ++n) {
     const auto byte = static_cast<char>((n * 37 + 11) % 256);
-    if (byte != '\x11' && byte != '\x13') bytes.push_back(byte);
+    if (byte != '\x11' && byte != '\x13' && byte != '\x1b' && byte != '\x12') bytes.push_back(byte);
   }
   return bytes;
 }
@@ -258,3 +259,127 @@ TEST_F(RemoteSession, AFloodWhileTheDoorDoesNotReadIsKeptInTheLine) {
 }
 
 }  // namespace
+
+// --- one key press is one key
+
+struct KeyPressCase {
+  const char* name;
+  std::string bytes;  // arrive at once
+  std::string later;  // arrive a second later, after any wait for the rest of a sequence
+  std::string keys;   // what DoorGetKey returns, key by key
+};
+void PrintTo(const KeyPressCase& c, std::ostream* out) { *out << c.name; }
+
+class CallerKeyPress : public RemoteSession, public ::testing::WithParamInterface<KeyPressCase> {};
+
+TEST_P(CallerKeyPress, IsOneKey) {
+  StartRemote();
+  const KeyPressCase& c = GetParam();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, c.bytes);
+  if (!c.later.empty()) line().ArriveAt(host.ElapsedUs() + kUsPerSecond, c.later);
+  std::string keys;
+  while (keys.size() < c.keys.size()) keys.push_back(static_cast<char>(door::DoorGetKey(*door)));
+  EXPECT_EQ(keys, c.keys);
+  EXPECT_FALSE(machine::ComCharReady(*machine)) << "every byte of the input was taken";
+  EXPECT_EQ(line().SentText(), "") << "a dropped key sends nothing";
+}
+
+std::string ManyParameters(int count) {
+  std::string bytes = "\x1b[";
+  for (int n = 0; n < count; ++n) bytes += "1;";
+  return bytes + "H";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CallerKeyPress,
+    ::testing::Values(KeyPressCase{"Down", "\x1b[Bk", "", "k"}, KeyPressCase{"HomeTilde", "\x1b[1~k", "", "k"},
+                      KeyPressCase{"HomeCsi", "\x1b[Hk", "", "k"}, KeyPressCase{"HomeSs3", "\x1bOHk", "", "k"},
+                      KeyPressCase{"HomeSeven", "\x1b[7~k", "", "k"}, KeyPressCase{"F1Ss3", "\x1bOPk", "", "k"},
+                      KeyPressCase{"F1Eleven", "\x1b[11~k", "", "k"}, KeyPressCase{"CtrlRight", "\x1b[1;5Ck", "", "k"},
+                      KeyPressCase{"KeypadEnter", "\x1bOMk", "", "\rk"}, KeyPressCase{"KeypadFive", "\x1bOuk", "", "5k"},
+                      KeyPressCase{"EscapeAndALetter", "\x1bxk", "", "k"},
+                      KeyPressCase{"LoneEscape", "\x1b", "k", "\x1bk"},
+                      KeyPressCase{"EscapeEscapeUp", "\x1b\x1b[Ak", "", "\x1bk"},
+                      KeyPressCase{"EscapeThenEnter", "\x1b\r", "", "\x1b\r"},
+                      KeyPressCase{"ThreeHundredParameters", ManyParameters(300) + "k", "", "k"},
+                      KeyPressCase{"CsiNeverEnded", "\x1b[12;3", "k", "k"},
+                      KeyPressCase{"Ss3AtTheEnd", "\x1bO", "k", "k"},
+                      KeyPressCase{"CsiBrokenByEnter", "\x1b[1\r", "", "\r"},
+                      KeyPressCase{"NulAfterCr", std::string("\r\0k", 3), "", std::string("\r\0k", 3)}),
+    [](const ::testing::TestParamInfo<KeyPressCase>& param) { return std::string(param.param.name); });
+
+// A lone ESC is given the wait for the rest of a sequence and no more: 3 ticks on a line of
+// 2400 bits per second or more, 6 below.
+TEST_F(RemoteSession, ALoneEscapeWaitsBrieflyForTheRest) {
+  StartRemote();
+  const std::int64_t arrival_us = host.ElapsedUs() + kUsPerMs;
+  line().ArriveAt(arrival_us, "\x1b");
+  EXPECT_EQ(door::DoorGetKey(*door), 0x1B);
+  const double waited_ticks = static_cast<double>(host.ElapsedUs() - arrival_us) / kUsPerTick;
+  EXPECT_GE(waited_ticks, 2.0);
+  EXPECT_LE(waited_ticks, 4.0);
+}
+
+// An endless string from the caller does not hold the wait: the watchdogs still end it.
+TEST_F(RemoteSession, AnEndlessSequenceLeavesTheWatchdogsRunning) {
+  StartRemote({{19, "1"}});  // one minute allowed
+  std::string flood = "\x1bP";
+  flood += std::string(200'000, 'x');
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, flood);
+  EXPECT_EQ(RunToEnd([&] { door::DoorGetKey(*door); }), 0);
+  EXPECT_NE(line().SentText().find("Sorry, your time has expired!"), std::string::npos);
+}
+
+// The caller's Ctrl-R at a key prompt draws the caller's screen again from the local one and
+// goes on waiting; the local screen is unchanged.
+TEST_F(RemoteSession, CtrlRDrawsTheCallersScreenAgain) {
+  StartRemote();
+  door::DoorSetColor(*door, 12, 0);
+  door::DoorWrite(*door, "hello");
+  const std::string before = ScreenRow(1);
+  const std::size_t sent_before = line().SentText().size();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "\x12k");
+  EXPECT_EQ(door::DoorGetKey(*door), 'k');
+  const std::string repaint = SentFrom(sent_before);
+  EXPECT_EQ(repaint.substr(0, 6 + 12 + 5), "\x1b[1;1H\x1b[0;1;31;40mhello");
+  EXPECT_NE(repaint.find("\x1b[23;1H"), std::string::npos);
+  EXPECT_EQ(repaint.substr(repaint.size() - 6 - 12), "\x1b[1;6H\x1b[0;1;31;40m");
+  EXPECT_EQ(ScreenRow(1), before);
+}
+
+// Backspace in a line: the caller's terminal is sent BS, blank, BS (its BS only moves the
+// cursor), the local screen erases as before; at column 1 a bare BS, as the local screen does
+// nothing there.
+TEST_F(RemoteSession, BackspaceInALineErasesOnTheCallersScreen) {
+  StartRemote();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "ab\b\x7f" "c\r");
+  const std::size_t sent_before = line().SentText().size();
+  pc::ShortString read;
+  door::DoorReadLine(*door, read, 10);
+  EXPECT_EQ(read.str(), "c");
+  EXPECT_EQ(SentFrom(sent_before), "ab\b \b\b \bc" + kGrey + kCrLf + kGrey);
+  EXPECT_EQ(ScreenRow(1).substr(0, 3), "c  ");
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A burst of Ctrl-R (a window dragged to a new size) is one repaint, and in line input the
+// line goes on as it was; the keys after the burst (a lone ESC and Enter, read together) are
+// kept.
+TEST_F(RemoteSession, ABurstOfCtrlRInALineIsOneRepaint) {
+  StartRemote();
+  door::DoorWrite(*door, "> ");
+  const std::size_t sent_before = line().SentText().size();
+  line().ArriveAt(host.ElapsedUs() + kUsPerMs, "ab" + std::string(50, '\x12') + "\x1b\rc\r");
+  pc::ShortString read;
+  door::DoorReadLine(*door, read, 10);
+  EXPECT_EQ(read.str(), "ab\x1b");
+  const std::string sent = SentFrom(sent_before);
+  EXPECT_EQ(CountOf(sent, "\x1b[1;1H"), 1u) << "one repaint";
+  EXPECT_NE(sent.find("\x1b[1;5H"), std::string::npos) << "the cursor put back after the line's two characters";
+  EXPECT_EQ(ScreenRow(1).substr(0, 4), "> ab");
+}

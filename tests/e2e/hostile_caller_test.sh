@@ -2,15 +2,17 @@
 # Bad input from a caller over a real socket: the door runs on a tcp: line with no terminal,
 # and socat plays the caller, sending telnet junk (a subnegotiation that never ends, one of a
 # megabyte, IAC as the last byte of a read), NUL and 8-bit bytes, floods the door reads and
-# floods it does not, and resets the connection in the middle of the title. Every case must
+# floods it does not, resets the connection in the middle of the title, and presses cursor
+# and function keys (their escape sequences) and Ctrl-R at every prompt. Every case must
 # end the door by itself with exit code 0 and nothing on standard error but its notice of
 # where it listens (so no sanitizer report, no run-time error), and leave wnote.dat either
 # unchanged or with exactly the post the caller meant, with no telnet byte in it.
 #
 # usage: hostile_caller_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CASES]
 # CASES is a comma-separated choice of endless_subnegotiation, megabyte_subnegotiation,
-# split_commands, nul_and_8bit, line_flood, unread_flood and reset_in_title (default: all;
-# they run side by side). Exit status 0 when every case passes, 1 when one fails (with its
+# split_commands, nul_and_8bit, line_flood, unread_flood, reset_in_title, the keys_ cases
+# (a key's escape sequence, or Ctrl-R, at every prompt) and lone_escape (default: all; they
+# run side by side). Exit status 0 when every case passes, 1 when one fails (with its
 # reason), 77 when socat is missing.
 # KEEP_WORK=1 keeps the work folder and names it; TIMEOUT_S sets the wait for each door's end.
 set -u
@@ -19,7 +21,9 @@ source "$(dirname "$0")/e2e_lib.sh"
 need socat
 use_binary "${1:-}"
 use_examples "${2:-}"
-choose "endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title" \
+choose "endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title
+  keys_down keys_up keys_home_tilde keys_home_csi keys_home_seven keys_home_ss3 keys_f1_ss3 keys_f1_eleven keys_ctrl_r
+  lone_escape" \
   "${3:-}" case
 # a sanitizer build takes a few times longer over the floods
 timeout_s=${TIMEOUT_S:-60}
@@ -46,7 +50,9 @@ start_door() {  # name
   local dir="$work/$1"
   (
     cd "$dir" || exit 1
-    WALLNOTE_COM2=tcp:127.0.0.1:0 "$binary" wallnote.cfg < /dev/null > "$dir/door.out" 2> "$dir/door.err" &
+    # the callers type ahead of the title, which the questions to a terminal would throw away
+    WALLNOTE_COM2=tcp:127.0.0.1:0 WALLNOTE_WRAP=bbs WALLNOTE_CHARSET=cp437 "$binary" wallnote.cfg < /dev/null \
+      > "$dir/door.out" 2> "$dir/door.err" &
     note_pid $!
     echo $! > "$dir/pid"
     wait $!
@@ -252,6 +258,74 @@ case_reset_in_title() {
   kill -KILL $caller
   check_door_end reset_in_title
   check_wall_unchanged reset_in_title
+}
+
+# --- a key that the terminal sends as an escape sequence, pressed at every prompt before the
+# key meant there: at the title's pause, at "Enter a message? y/N", at "Post using a handle?
+# (y/N)", inside both lines of the post and at "Do you wish to save". Each press is one key:
+# none of its bytes answers a prompt or goes into the post. Ctrl-R, the same way, draws the
+# caller's screen again each time.
+key_sequence() {  # case name
+  case "$1" in
+    keys_down) printf '\033[B' ;;
+    keys_up) printf '\033[A' ;;
+    keys_home_tilde) printf '\033[1~' ;;
+    keys_home_csi) printf '\033[H' ;;
+    keys_home_seven) printf '\033[7~' ;;
+    keys_home_ss3) printf '\033OH' ;;
+    keys_f1_ss3) printf '\033OP' ;;
+    keys_f1_eleven) printf '\033[11~' ;;
+    keys_ctrl_r) printf '\022' ;;
+  esac
+}
+keys_caller() {  # the case in $keys_name
+  local name=$keys_name
+  caller_waits_for "$name" "- Any Key -" || return
+  key_sequence "$name"; printf ' '
+  caller_waits_for "$name" "Enter a message?" || return
+  key_sequence "$name"; printf 'y'
+  caller_waits_for "$name" "Post using a handle?" || return
+  key_sequence "$name"; printf 'n'
+  caller_waits_for "$name" "You have 2 lines" || return
+  printf 'He'; key_sequence "$name"; printf 'llo'; key_sequence "$name"; printf '\r'
+  printf 'Wor'; key_sequence "$name"; printf 'ld\r'
+  caller_waits_for "$name" "Do you wish to save" || return
+  key_sequence "$name"; printf 'y'
+  caller_waits_for "$name" "YES" "$(($(sent_so_far "$name") - 20))" || return
+}
+run_keys_case() {  # case name
+  keys_name=$1
+  prepare_folder "$1"
+  start_door "$1"
+  run_caller "$1" keys_caller keep
+  check_door_end "$1"
+  check_clean_post "$1" "Hello" "World"
+}
+for key_case in keys_down keys_up keys_home_tilde keys_home_csi keys_home_seven keys_home_ss3 keys_f1_ss3 keys_f1_eleven; do
+  eval "case_$key_case() { run_keys_case $key_case; }"
+done
+case_keys_ctrl_r() {
+  run_keys_case keys_ctrl_r
+  # seven presses, each a repaint from row 1 on
+  local repaints
+  repaints=$(LC_ALL=C grep -ao $'\033\\[1;1H' "$work/keys_ctrl_r/caller.out" | wc -l)
+  [ "$repaints" -ge 7 ] || fail "keys_ctrl_r: $repaints repaints of the caller's screen, not 7"
+}
+
+# --- Esc alone at the question is an answer: the default, no.
+lone_escape_caller() {
+  caller_waits_for lone_escape "- Any Key -" || return
+  printf ' '
+  caller_waits_for lone_escape "Enter a message?" || return
+  printf '\033'
+  caller_waits_for lone_escape "NO" || return
+}
+case_lone_escape() {
+  prepare_folder lone_escape
+  start_door lone_escape
+  run_caller lone_escape lone_escape_caller keep
+  check_door_end lone_escape
+  check_wall_unchanged lone_escape
 }
 
 run_side_by_side case_

@@ -87,8 +87,11 @@ run_check() {  # setting...
 run_check WALLNOTE_COM1=stdio WALLNOTE_LOG=check.log
 [ "$rc" = 0 ] || fail "--check of a fit set-up: exit code $rc, not 0: $(cat "$out" "$err")"
 grep -qF "No problems found." "$out" || fail "--check of a fit set-up says: $(cat "$out")"
-grep -qF "line       the caller on standard input and output (WALLNOTE_COM1)" "$out" ||
+# with no WALLNOTE_CHARSET the stdio line is UTF-8 in a UTF-8 locale, as auto takes it
+grep -qE "line       the caller on standard input and output(, in UTF-8)? \(WALLNOTE_COM1\)" "$out" ||
   fail "--check does not show the line behind COM1: $(cat "$out")"
+grep -qF "xterm: wrap asked at the start" "$out" ||
+  fail "--check does not say what the default settings do for xterm: $(cat "$out")"
 [ -e "$work/check/check.log" ] && fail "--check made the log file"
 [ -e "$work/check/wnote.dat" ] && fail "--check made the wall"
 run_check WALLNOTE_COM1=junk WALLNOTE_WRAP=yes WALLNOTE_CHARSTE=utf8

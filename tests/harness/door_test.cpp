@@ -3,10 +3,14 @@
 #include <utility>
 
 #include "harness/screen_rows.h"
+#include "harness/terminal_settings.h"
 
 namespace testing_support {
 
-DoorTest::DoorTest() { Start(); }
+DoorTest::DoorTest() {
+  settings.environment = NoTerminalQuestions();
+  Start();
+}
 
 pc::PcSettings DoorTest::RunSettings(const std::vector<std::string>& arguments) const {
   pc::PcSettings run_settings = settings;

@@ -45,7 +45,9 @@ class DoorTest : public ::testing::Test {
 
   TempFolder folder;
   host::FakeHost host;
-  pc::PcSettings settings;  // adjusted by a test before Start; arguments and folder are set by Start
+  // adjusted by a test before Start; arguments and folder are set by Start. Its environment
+  // starts as NoTerminalQuestions().
+  pc::PcSettings settings;
   std::unique_ptr<door::DoorRun> door_run;
   // The current run's records (owned by the run).
   pc::Pc* pc = nullptr;

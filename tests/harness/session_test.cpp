@@ -3,11 +3,15 @@
 #include <utility>
 
 #include "harness/screen_rows.h"
+#include "harness/terminal_settings.h"
 #include "wall/program.h"
 
 namespace testing_support {
 
-SessionTest::SessionTest() { host.SetHasTerminal(true); }
+SessionTest::SessionTest() {
+  settings.environment = NoTerminalQuestions();
+  host.SetHasTerminal(true);
+}
 
 int SessionTest::Run(const std::vector<std::string>& arguments) {
   pc::PcSettings run_settings = settings;

@@ -37,7 +37,9 @@ class SessionTest : public ::testing::Test {
 
   TempFolder folder;
   host::FakeHost host;
-  pc::PcSettings settings;  // adjusted by a test before Run; arguments and folder are set by Run
+  // adjusted by a test before Run; arguments and folder are set by Run. Its environment starts
+  // as NoTerminalQuestions().
+  pc::PcSettings settings;
   std::string error_line;
 };
 

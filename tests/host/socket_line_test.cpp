@@ -84,6 +84,26 @@ TEST(SocketLine, TelnetDataBothWays) {
   EXPECT_EQ(ReadAvailable(pair.caller.get()), "a\xff\xff" "b");
 }
 
+// The caller offers its window size and sends it (NAWS): the first size is taken quietly, a
+// new one reaches the door as Ctrl-R, its request to draw the screen again.
+TEST(SocketLine, ANewWindowSizeIsARequestToDrawAgain) {
+  line_test::SocketPair pair;
+  ManualClock clock;
+  auto line = Open(pair.door.get(), true, clock);
+  ReadExactly(pair.caller.get(), kOpening.size());
+  const std::string will_naws("\xff\xfb\x1f", 3);
+  const std::string size_80x24("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9);
+  const std::string size_132x43("\xff\xfa\x1f\x00\x84\x00\x2b\xff\xf0", 9);
+  ASSERT_TRUE(WriteAll(pair.caller.get(), will_naws + size_80x24 + "a"));
+  EXPECT_EQ(ReceiveAll(*line, clock), "a");
+  line->Flush();
+  EXPECT_EQ(ReadAvailable(pair.caller.get()), "\xff\xfd\x1f") << "the offer is taken";
+  ASSERT_TRUE(WriteAll(pair.caller.get(), size_132x43 + "b"));
+  EXPECT_EQ(ReceiveAll(*line, clock), "b\x12");
+  ASSERT_TRUE(WriteAll(pair.caller.get(), size_132x43));
+  EXPECT_EQ(ReceiveAll(*line, clock), "") << "the same size again asks nothing";
+}
+
 TEST(SocketLine, RawPassesEveryByteAsItIs) {
   line_test::SocketPair pair;
   ManualClock clock;

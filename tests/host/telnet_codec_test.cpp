@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"CommandsGoNowhere", Bytes({'a', kIac, kNop, 'b', kIac, kAyt, 'c', kIac, kGa}), "abc", ""},
         DecodeCase{"DoTerminalTypeIsRefused", Bytes({kIac, kDo, kTerminalType}), "",
                    Bytes({kIac, kWont, kTerminalType})},
-        DecodeCase{"WillNawsIsRefused", Bytes({kIac, kWill, kNaws}), "", Bytes({kIac, kDont, kNaws})},
+        DecodeCase{"WillNawsIsTaken", Bytes({kIac, kWill, kNaws}), "", Bytes({kIac, kDo, kNaws})},
+        DecodeCase{"AWindowSizeIsNoData", Bytes({'a', kIac, kSb, kNaws, 0, 80, 0, 24, kIac, kSe, 'b'}), "ab", ""},
         DecodeCase{"WillEchoIsRefused", Bytes({kIac, kWill, kEcho}), "", Bytes({kIac, kDont, kEcho})},
         DecodeCase{"DoEchoIsTaken", Bytes({kIac, kDo, kEcho}), "", Bytes({kIac, kWill, kEcho})},
         DecodeCase{"WillBinaryIsTaken", Bytes({kIac, kWill, kBinary}), "", Bytes({kIac, kDo, kBinary})},
@@ -234,6 +235,67 @@ TEST(TelnetCodec, AnswersNeverOutgrowWhatCameIn) {
     EXPECT_EQ(decoded.data, "");
     EXPECT_EQ(decoded.answers.size(), stream.size()) << "one answer of three bytes for each request";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// NAWS (RFC 1073): IAC SB NAWS, width and height as two bytes each, high first (0xFF doubled).
+std::string WindowSize(int columns, int rows) {
+  std::string bytes = Bytes({kIac, kSb, kNaws});
+  for (const int value : {columns >> 8, columns & 0xFF, rows >> 8, rows & 0xFF}) {
+    bytes.push_back(static_cast<char>(value));
+    if (value == 0xFF) bytes.push_back(kIac);
+  }
+  return bytes + Bytes({kIac, kSe});
+}
+
+struct WindowCase {
+  const char* name;
+  std::string input;
+  bool known;
+  int columns;
+  int rows;
+  bool changed;
+};
+
+TEST(TelnetWindowSize, IsTakenFromTheCallersSubnegotiation) {
+  const WindowCase cases[] = {
+      {"the first size is no change", WindowSize(80, 24), true, 80, 24, false},
+      {"a new size is a change", WindowSize(80, 24) + WindowSize(132, 43), true, 132, 43, true},
+      {"the same size again is none", WindowSize(80, 24) + WindowSize(80, 24), true, 80, 24, false},
+      {"back and forth is a change told once", WindowSize(80, 24) + WindowSize(81, 24) + WindowSize(80, 24), true,
+       80, 24, true},
+      {"zero by zero", WindowSize(80, 24) + WindowSize(0, 0), true, 0, 0, true},
+      {"the largest, escaped", WindowSize(80, 24) + WindowSize(65535, 65535), true, 65535, 65535, true},
+      {"three bytes are no size", Bytes({kIac, kSb, kNaws, 0, 80, 0, kIac, kSe}), false, 0, 0, false},
+      {"five bytes are no size", Bytes({kIac, kSb, kNaws, 0, 80, 0, 24, 1, kIac, kSe}), false, 0, 0, false},
+      {"another option's subnegotiation is none", Bytes({kIac, kSb, kTerminalType, 0, 80, 0, 24, kIac, kSe}), false,
+       0, 0, false},
+  };
+  for (const WindowCase& c : cases) {
+    for (const std::size_t piece : {std::size_t{0}, std::size_t{1}}) {
+      TelnetCodec codec;
+      const Decoded decoded = Decode(codec, c.input, piece);
+      EXPECT_EQ(decoded.data, "") << c.name;
+      EXPECT_EQ(codec.HasWindowSize(), c.known) << c.name;
+      EXPECT_EQ(codec.LastWindowSize().columns, c.columns) << c.name;
+      EXPECT_EQ(codec.LastWindowSize().rows, c.rows) << c.name;
+      EXPECT_EQ(codec.TakeWindowChange(), c.changed) << c.name;
+      EXPECT_FALSE(codec.TakeWindowChange()) << c.name << ": told once";
+    }
+  }
+}
+
+// A thousand sizes in one read are one change.
+TEST(TelnetWindowSize, AFloodOfSizesIsOneChange) {
+  std::string input = WindowSize(80, 24);
+  for (int n = 0; n < 1000; ++n) input += WindowSize(80 + n % 2, 24);
+  TelnetCodec codec;
+  EXPECT_EQ(Decode(codec, input).data, "");
+  EXPECT_TRUE(codec.TakeWindowChange());
+  EXPECT_FALSE(codec.TakeWindowChange());
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ struct SettingCase {
   host::CharsetSetting setting;
 };
 
-TEST(CharsetSetting, IsReadInAnyCaseAndUnknownIsCp437) {
-  const SettingCase cases[] = {{"", host::CharsetSetting::kCp437},     {"cp437", host::CharsetSetting::kCp437},
+TEST(CharsetSetting, IsReadInAnyCaseEmptyIsAutoAndUnknownIsCp437) {
+  const SettingCase cases[] = {{"", host::CharsetSetting::kAuto},     {"cp437", host::CharsetSetting::kCp437},
                                {"utf8", host::CharsetSetting::kUtf8},  {"UTF-8", host::CharsetSetting::kUtf8},
                                {"Utf8", host::CharsetSetting::kUtf8},  {"auto", host::CharsetSetting::kAuto},
                                {"AUTO", host::CharsetSetting::kAuto},  {"latin1", host::CharsetSetting::kCp437},
@@ -274,7 +274,10 @@ TEST_P(HostCharset, TheLineCarriesTheDoorsBytesAsTheSettingSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, HostCharset,
-    ::testing::Values(HostCharsetCase{"DefaultIsCp437", {{"LANG", "C.UTF-8"}}, true, false},
+    ::testing::Values(HostCharsetCase{"DefaultIsAutoOnStdioInAUtf8Locale", {{"LANG", "C.UTF-8"}}, true, true},
+                      // the door asks a socket's terminal itself; the host's line carries its bytes
+                      HostCharsetCase{"DefaultOnASocketLeavesTheBytes", {{"LANG", "C.UTF-8"}}, false, false},
+                      HostCharsetCase{"Cp437OnStdio", {{"WALLNOTE_CHARSET", "cp437"}, {"LANG", "C.UTF-8"}}, true, false},
                       HostCharsetCase{"Utf8OnASocket", {{"WALLNOTE_CHARSET", "utf8"}}, false, true},
                       HostCharsetCase{"Utf8OnStdio", {{"WALLNOTE_CHARSET", "UTF-8"}}, true, true},
                       HostCharsetCase{"AutoOnStdioInAUtf8Locale", {{"WALLNOTE_CHARSET", "auto"}, {"LANG", "C.UTF-8"}}, true, true},

@@ -18,7 +18,7 @@ layers=(host pc machine door ibbs wall)
 # layer, DoorTest the door layer, the session fixtures the application.
 harness_layer() {
   case "$1" in
-    temp_folder.h | temp_folder.cpp | screen_rows.h | screen_rows.cpp | vterm_screen.h | vterm_screen.cpp | paced_host.h | descriptor_ends.h) echo host ;;
+    temp_folder.h | temp_folder.cpp | screen_rows.h | screen_rows.cpp | vterm_screen.h | vterm_screen.cpp | paced_host.h | descriptor_ends.h | terminal_settings.h) echo host ;;
     door_test.h | door_test.cpp) echo door ;;
     session_test.h | session_test.cpp | session.h) echo wall ;;
     *) echo "" ;;

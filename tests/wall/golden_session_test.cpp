@@ -174,6 +174,19 @@ const GoldenCase kGoldenCases[] = {
      }},
 };
 
+// The default settings and a caller whose terminal answers the start's questions as xterm
+// does (it wraps late, it takes UTF-8): the questions, then the late-wrap stream in UTF-8; in
+// the post a Backspace erases on the caller's screen and a cursor key types nothing.
+TEST_F(GoldenSession, AnXtermCallerWithTheDefaults) {
+  settings.environment.clear();
+  host.line().ArriveAt(kUsPerSecond / 10, "\x1b[1;80R\x1b[2;2R");
+  host.line().ArriveAt(2 * kUsPerSecond, " y");
+  host.line().ArriveAt(3 * kUsPerSecond, "Hellp\x7fo\r");
+  host.line().ArriveAt(4 * kUsPerSecond, "Wor\x1b[Dld\r\r");
+  ASSERT_EQ(RunRemote(Wall(2)), 0) << error_line;
+  CheckAgainst("xterm_defaults");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSessionCases, ::testing::ValuesIn(kGoldenCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.name); });
 

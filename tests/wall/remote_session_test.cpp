@@ -25,6 +25,9 @@ constexpr int kLastSessionRow = 23;
 const std::string kPostFile = "wnote.dat";
 const std::string kCrLf = "\r\n";
 const std::string kClearScreen = "\x1b[2J";
+// The door's first clear comes after its colour, so that a terminal with other colours of its
+// own is cleared to light grey on black.
+const std::string kFirstClear = "\x1b[0;37;40m" + kClearScreen;
 
 // The colours the caller is sent, as the door's settings and prompts use them.
 const std::string kGrey = "\x1b[0;37;40m";
@@ -111,7 +114,7 @@ TEST_F(RemoteWallSession, TheTitleReachesTheCallerAsTheSysopSeesIt) {
   host.on_present = nullptr;
   ASSERT_FALSE(local_rows.empty()) << "the title's pause was never shown";
   const std::string title = host.line().SentText().substr(0, sent_when_shown);
-  EXPECT_EQ(title.substr(0, kClearScreen.size()), kClearScreen);
+  EXPECT_EQ(title.substr(0, kFirstClear.size()), kFirstClear);
   EXPECT_EQ(title.substr(title.size() - Pause().size()), Pause());
   EXPECT_EQ(CallersScreen(title), local_rows);
 }
@@ -291,7 +294,7 @@ TEST_P(Door32StdioCaller, IsACallerWhoNeverHoldsTheSysopsKeys) {
   EXPECT_EQ(host.LineHints()[0].second.kind, host::LineHintKind::kStdio);
   EXPECT_TRUE(host.ProgramsRun().empty()) << "a program ran for the caller";
   const std::string sent = host.line().SentText();
-  EXPECT_EQ(sent.substr(0, kClearScreen.size()), kClearScreen);
+  EXPECT_EQ(sent.substr(0, kFirstClear.size()), kFirstClear);
   EXPECT_NE(sent.find(Pause()), std::string::npos) << "no title";
   EXPECT_NE(sent.find(Post("Ann", "hello", "there")), std::string::npos) << "no wall";
   for (const char* status : {"Security Level", "[HOME] For Help", "Time Left", "JOHNNY"}) {

@@ -129,7 +129,7 @@ class Scenario {
 
 TEST(CallerTerminal, AUtf8CallerOnALateWrappingTerminalSeesTheLocalScreen) {
   testing_support::TempFolder folder;
-  Scenario session(folder, {{"WALLNOTE_WRAP", "vt"}}, true);
+  Scenario session(folder, {{"WALLNOTE_WRAP", "vt"}, {"WALLNOTE_CHARSET", "utf8"}}, true);
   ASSERT_EQ(session.Run("Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x88", "World"), 0) << session.error_line;
   session.ExpectTheCallerSeesTheLocalScreen(CallerCharset::kUtf8);
   // what the caller typed in UTF-8 is kept in code page 437
@@ -138,7 +138,7 @@ TEST(CallerTerminal, AUtf8CallerOnALateWrappingTerminalSeesTheLocalScreen) {
 
 TEST(CallerTerminal, ACp437CallerOnALateWrappingTerminalSeesTheLocalScreen) {
   testing_support::TempFolder folder;
-  Scenario session(folder, {{"WALLNOTE_WRAP", "VT"}}, false);
+  Scenario session(folder, {{"WALLNOTE_WRAP", "VT"}, {"WALLNOTE_CHARSET", "cp437"}}, false);
   ASSERT_EQ(session.Run(), 0) << session.error_line;
   session.ExpectTheCallerSeesTheLocalScreen(CallerCharset::kCp437);
 }
@@ -146,7 +146,7 @@ TEST(CallerTerminal, ACp437CallerOnALateWrappingTerminalSeesTheLocalScreen) {
 // Without the rewrite the same terminal shows the title misplaced: the oracle sees it.
 TEST(CallerTerminal, TheAnsiBbsStreamIsMisplacedOnALateWrappingTerminal) {
   testing_support::TempFolder folder;
-  Scenario session(folder, {}, false);
+  Scenario session(folder, {{"WALLNOTE_WRAP", "bbs"}, {"WALLNOTE_CHARSET", "cp437"}}, false);
   ASSERT_EQ(session.Run(), 0) << session.error_line;
   ASSERT_FALSE(session.snapshots.empty());
   VtermScreen terminal(kTerminalRows, host::kScreenColumns, CallerCharset::kCp437);
@@ -154,21 +154,16 @@ TEST(CallerTerminal, TheAnsiBbsStreamIsMisplacedOnALateWrappingTerminal) {
   EXPECT_NE(testing_support::ScreenDifferences(terminal, session.snapshots[0].cells.data(), 1, kLastSessionRow), "");
 }
 
-// The defaults' explicit forms send the same bytes as no settings at all, and so do the
-// settings that do not apply to this caller (auto for a line that is no stdio, auto wrap
-// for a terminal that answers as an ANSI-BBS one); UTF-8 alone transcodes those bytes.
-TEST(CallerTerminal, TheAnsiBbsStreamIsByteForByteTheDefaultOne) {
+// The explicit ANSI-BBS settings send the door's own bytes, as the Parts send them; UTF-8
+// alone transcodes those bytes.
+TEST(CallerTerminal, TheAnsiBbsStreamIsByteForByteTheDoorsOwn) {
   testing_support::TempFolder folder;
-  Scenario plain(folder, {}, false);
-  ASSERT_EQ(plain.Run(), 0) << plain.error_line;
-  const std::string parts_bytes = plain.Sent();
-  ASSERT_NE(parts_bytes.find("\x1b[s"), std::string::npos) << "the title as the Parts send it";
-
   Scenario explicit_bbs(folder, {{"WALLNOTE_WRAP", "bbs"}, {"WALLNOTE_CHARSET", "cp437"}}, false);
   ASSERT_EQ(explicit_bbs.Run(), 0) << explicit_bbs.error_line;
-  EXPECT_EQ(explicit_bbs.Sent(), parts_bytes);
+  const std::string parts_bytes = explicit_bbs.Sent();
+  ASSERT_NE(parts_bytes.find("\x1b[s"), std::string::npos) << "the title as the Parts send it";
 
-  Scenario utf8(folder, {{"WALLNOTE_WRAP", "bbs"}}, true);
+  Scenario utf8(folder, {{"WALLNOTE_WRAP", "bbs"}, {"WALLNOTE_CHARSET", "utf8"}}, true);
   ASSERT_EQ(utf8.Run(), 0) << utf8.error_line;
   std::string transcoded;
   for (const char c : parts_bytes) host::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), transcoded);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "host/ascii.h"
+
 namespace host {
 
 namespace {
@@ -85,6 +87,8 @@ void DescriptorLine::Pump() {
     outcome = ReadSome(from_peer_.data(), room);
     const std::size_t before = received_.Size();
     if (outcome.bytes > 0) telnet_->Decode(from_peer_.data(), outcome.bytes, received_, unsent_);
+    // a new window size reaches the door as the caller's request to draw the screen again
+    if (received_.Free() > 0 && telnet_->TakeWindowChange()) received_.Push(&ascii::kRedrawRequest, 1);
     if (received_.Size() > before) arrival_untold_ = true;
   } else {
     const std::size_t room = received_.Free();

@@ -18,6 +18,7 @@ const telnet_telopt_t kOptions[] = {
     {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
     {TELNET_TELOPT_ECHO, TELNET_WILL, TELNET_DONT},
     {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+    {TELNET_TELOPT_NAWS, TELNET_WONT, TELNET_DO},
     {-1, 0, 0},
 };
 
@@ -111,21 +112,57 @@ void TelnetCodec::Frame(std::uint8_t byte) {
       framing_ = Framing::kData;
       return;
     case Framing::kSubOption:
+      in_window_size_ = byte == TELNET_TELOPT_NAWS;
+      window_byte_count_ = 0;
       framing_ = Framing::kSubData;
       return;
     case Framing::kSubData:
-      if (byte == kIac) framing_ = Framing::kSubIac;
+      if (byte == kIac) {
+        framing_ = Framing::kSubIac;
+      } else {
+        TakeWindowByte(byte);
+      }
       return;
     case Framing::kSubIac:
       if (byte == TELNET_SE) {
+        EndSubnegotiation();
         framing_ = Framing::kData;
       } else if (byte == kIac) {
+        TakeWindowByte(byte);
         framing_ = Framing::kSubData;
       } else {
+        in_window_size_ = false;
         AfterIac(byte);
       }
       return;
   }
+}
+
+void TelnetCodec::TakeWindowByte(std::uint8_t byte) {
+  if (!in_window_size_) return;
+  if (window_byte_count_ < window_bytes_.size()) window_bytes_[window_byte_count_] = byte;
+  if (window_byte_count_ <= window_bytes_.size()) ++window_byte_count_;
+}
+
+// IAC SE: a NAWS subnegotiation of exactly four bytes is the window's width and height, each
+// high byte first.
+void TelnetCodec::EndSubnegotiation() {
+  if (!in_window_size_) return;
+  in_window_size_ = false;
+  if (window_byte_count_ != window_bytes_.size()) return;
+  const auto word = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(window_bytes_[at] << 8 | window_bytes_[at + 1]);
+  };
+  const WindowSize size{word(0), word(2)};
+  if (window_known_ && !(size == window_)) window_changed_ = true;
+  window_ = size;
+  window_known_ = true;
+}
+
+bool TelnetCodec::TakeWindowChange() {
+  const bool changed = window_changed_;
+  window_changed_ = false;
+  return changed;
 }
 
 void TelnetCodec::Decode(const std::uint8_t* bytes, std::size_t size, ByteQueue& data, ByteQueue& to_peer) {

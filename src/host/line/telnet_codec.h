@@ -4,10 +4,12 @@
 // byte decodes the same) and holds no buffer that input can grow.
 //
 // The door asks for binary both ways, echoes itself (WILL ECHO) and suppresses go-ahead both
-// ways; every other option the peer offers or asks for is refused (RFC 1143 negotiation, by
-// libtelnet). Subnegotiations (IAC SB ... IAC SE) are dropped before libtelnet sees them:
-// none of the options the door takes has one, and libtelnet would act on some of them even
-// when refused (COMPRESS2 would switch on decompression of the input). Inside one, IAC IAC
+// ways, and takes the caller's offer of its window size (WILL NAWS, RFC 1073, answered DO);
+// every other option the peer offers or asks for is refused (RFC 1143 negotiation, by
+// libtelnet). Subnegotiations (IAC SB ... IAC SE) are dropped before libtelnet sees them,
+// which would act on some of them even when refused (COMPRESS2 would switch on decompression
+// of the input); the four bytes of a window size are kept from them here, and a size that
+// differs from the one before is told once by TakeWindowChange. Inside one, IAC IAC
 // is an escaped byte and IAC SE ends it; IAC and any other command also ends it and is taken
 // as that command, as libtelnet does. CR NUL and CR LF from the caller arrive as one CR.
 // On output every 0xFF is doubled.
@@ -48,6 +50,18 @@ class TelnetCodec {
   // of the `length` bytes were taken.
   std::size_t Encode(const std::uint8_t* bytes, std::size_t length, ByteQueue& to_peer, std::size_t room);
 
+  // The caller's window as it last sent it: columns and rows, any value 0-65535 as sent.
+  struct WindowSize {
+    std::uint16_t columns = 0;
+    std::uint16_t rows = 0;
+    bool operator==(const WindowSize&) const = default;
+  };
+  bool HasWindowSize() const { return window_known_; }
+  WindowSize LastWindowSize() const { return window_; }
+  // True once after the window's size changed from a size the caller sent before (however
+  // many changes came since the last call); the first size is no change.
+  bool TakeWindowChange();
+
  private:
   // Where the stream from the peer stands, as far as subnegotiations are concerned.
   enum class Framing { kData, kIac, kOption, kSubOption, kSubData, kSubIac };
@@ -58,10 +72,18 @@ class TelnetCodec {
   void Stage(std::uint8_t byte);
   void PassStaged();
   void TakeData(const std::uint8_t* bytes, std::size_t size);
+  void TakeWindowByte(std::uint8_t byte);
+  void EndSubnegotiation();
 
   telnet_t* telnet_ = nullptr;
   Framing framing_ = Framing::kData;
   bool after_cr_ = false;  // the last data byte was CR: a NUL or LF right after it goes
+  bool in_window_size_ = false;                   // the subnegotiation is NAWS
+  std::array<std::uint8_t, 4> window_bytes_{};    // its bytes so far, IAC IAC as one
+  std::size_t window_byte_count_ = 0;             // more than 4: not a window size
+  bool window_known_ = false;
+  WindowSize window_;
+  bool window_changed_ = false;
   std::array<std::uint8_t, 512> staged_{};  // bytes for libtelnet, passed in runs
   std::size_t staged_count_ = 0;
   ByteQueue* data_ = nullptr;     // where the current call puts data

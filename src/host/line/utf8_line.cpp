@@ -45,6 +45,7 @@ std::uint8_t Cp437OfTyped(char32_t code_point) {
 }  // namespace
 
 CharsetSetting ParseCharsetSetting(std::string_view value) {
+  if (value.empty()) return CharsetSetting::kAuto;
   if (SameWord(value, "utf8") || SameWord(value, "utf-8")) return CharsetSetting::kUtf8;
   if (SameWord(value, "auto")) return CharsetSetting::kAuto;
   return CharsetSetting::kCp437;

@@ -25,15 +25,16 @@ enum class Charset { kCp437, kUtf8 };
 enum class CharsetSetting { kCp437, kUtf8, kAuto };
 
 // The setting's name, and its value read: cp437, utf8 (also utf-8) or auto in any case; an
-// empty or unknown value is cp437, the door's own bytes.
+// empty value is auto, the default; an unknown one is cp437, the door's own bytes.
 inline constexpr std::string_view kCharsetSettingName = "WALLNOTE_CHARSET";
 CharsetSetting ParseCharsetSetting(std::string_view value);
 // True when the environment's locale for characters (LC_ALL, else LC_CTYPE, else LANG: the
 // first that is set and not empty) names UTF-8.
 bool LocaleIsUtf8(const std::map<std::string, std::string>& environment);
-// The charset of one caller's line: auto is UTF-8 for a caller on the door's standard input
-// and output whose locale is UTF-8 (the BBS's terminal is the caller's), and code page 437
-// for every other line, whose far end the locale says nothing about.
+// The charset the host gives one caller's line: auto is UTF-8 for a caller on the door's
+// standard input and output whose locale is UTF-8 (the BBS's terminal is the caller's), and
+// code page 437 for every other line, whose far end the locale says nothing about; there the
+// door asks the terminal itself (and carries the line as UTF-8 when it answers so).
 Charset ChooseCharset(CharsetSetting setting, bool stdio_line, bool locale_utf8);
 
 // Appends the bytes that carry one code page 437 byte to a UTF-8 caller (1-3 bytes).
