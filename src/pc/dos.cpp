@@ -470,14 +470,10 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& 
     folder = pattern.substr(0, 2);
     name_pattern = pattern.substr(2);
   }
-  int error = 0;
-  const std::string host_folder = HostPath(folder, &error);
-  if (error != 0) return error;
-  if (!IsDirectory(host_folder)) return re::kPathNotFound;
+  std::string host_folder;
   std::vector<std::string> names;
-  error = host::ListDirectory(host_folder, names);
-  if (error != 0) return DosError(error, Operation::kOther);
-  std::sort(names.begin(), names.end());
+  const int error = SortedNames(folder, host_folder, names);
+  if (error != 0) return error;
   for (auto& name : names)
     if (MatchesPattern(name_pattern, name)) data.entries.push_back(std::move(name));
   data.host_directory = host_folder;
@@ -488,14 +484,10 @@ int Dos::FindFirst(std::string_view pattern, std::uint8_t attributes, FindData& 
 
 int Dos::ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) {
   entries.clear();
-  int error = 0;
-  const std::string host_folder = HostPath(folder, &error);
-  if (error != 0) return error;
-  if (!IsDirectory(host_folder)) return re::kPathNotFound;
+  std::string host_folder;
   std::vector<std::string> names;
-  error = host::ListDirectory(host_folder, names);
-  if (error != 0) return DosError(error, Operation::kOther);
-  std::sort(names.begin(), names.end());
+  const int error = SortedNames(folder, host_folder, names);
+  if (error != 0) return error;
   for (std::string& name : names) {
     host::FileStatus status;
     if (host::StatLink(Join(host_folder, name), status) != 0) continue;  // gone meanwhile
@@ -509,6 +501,17 @@ int Dos::ListFolder(std::string_view folder, std::vector<FolderEntry>& entries) 
                                     : EntryKind::kOther;
     entries.push_back(std::move(entry));
   }
+  return 0;
+}
+
+int Dos::SortedNames(std::string_view folder, std::string& host_folder, std::vector<std::string>& names) const {
+  int error = 0;
+  host_folder = HostPath(folder, &error);
+  if (error != 0) return error;
+  if (!IsDirectory(host_folder)) return re::kPathNotFound;
+  error = host::ListDirectory(host_folder, names);
+  if (error != 0) return DosError(error, Operation::kOther);
+  std::sort(names.begin(), names.end());
   return 0;
 }
 

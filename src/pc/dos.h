@@ -233,6 +233,8 @@ class Dos {
   int OpenForWriting(std::string_view path, host::OpenOptions options, int& handle);
   // Steps `data` to its next entry that the search attributes admit; `none` when there is none.
   int NextMatch(FindData& data, int none) const;
+  // The names in a DOS folder, sorted, and the host folder they are in; a DOS error code.
+  int SortedNames(std::string_view folder, std::string& host_folder, std::vector<std::string>& names) const;
 
   Pc& pc_;
   char current_drive_letter_ = 'C';
