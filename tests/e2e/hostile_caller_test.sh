@@ -3,7 +3,8 @@
 # and socat plays the caller, sending telnet junk (a subnegotiation that never ends, one of a
 # megabyte, IAC as the last byte of a read), NUL and 8-bit bytes, floods the door reads and
 # floods it does not, resets the connection in the middle of the title, and presses cursor
-# and function keys (their escape sequences) and Ctrl-R at every prompt. Every case must
+# and function keys (their escape sequences) and Ctrl-R at every prompt, a chat with the
+# sysop included (the door then runs in a tmux pane, the sysop's keyboard). Every case must
 # end the door by itself with exit code 0 and nothing on standard error but its notice of
 # where it listens (so no sanitizer report, no run-time error), and leave wnote.dat either
 # unchanged or with exactly the post the caller meant, with no telnet byte in it.
@@ -11,24 +12,33 @@
 # usage: hostile_caller_test.sh [WALLNOTE-BINARY] [EXAMPLES-FOLDER] [CASES]
 # CASES is a comma-separated choice of endless_subnegotiation, megabyte_subnegotiation,
 # split_commands, nul_and_8bit, line_flood, unread_flood, reset_in_title, the keys_ cases
-# (a key's escape sequence, or Ctrl-R, at every prompt) and lone_escape (default: all; they
-# run side by side). Exit status 0 when every case passes, 1 when one fails (with its
-# reason), 77 when socat is missing.
+# (a key's escape sequence, or Ctrl-R, at every prompt), keys_in_chat and lone_escape
+# (default: all; they run side by side). Exit status 0 when every case passes, 1 when one
+# fails (with its reason), 77 when socat or tmux is missing.
 # KEEP_WORK=1 keeps the work folder and names it; TIMEOUT_S sets the wait for each door's end.
 set -u
 source "$(dirname "$0")/e2e_lib.sh"
 
-need socat
+need socat tmux
 use_binary "${1:-}"
 use_examples "${2:-}"
-choose "endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title
-  keys_down keys_up keys_home_tilde keys_home_csi keys_home_seven keys_home_ss3 keys_f1_ss3 keys_f1_eleven keys_ctrl_r
-  lone_escape" \
+# one line of names (a name before a line end would be left out of the default choice)
+choose "endless_subnegotiation megabyte_subnegotiation split_commands nul_and_8bit line_flood unread_flood reset_in_title \
+  keys_down keys_up keys_home_tilde keys_home_csi keys_home_seven keys_home_ss3 keys_f1_ss3 keys_f1_eleven keys_ctrl_r \
+  keys_in_chat lone_escape" \
   "${3:-}" case
 # a sanitizer build takes a few times longer over the floods
 timeout_s=${TIMEOUT_S:-60}
 
 make_work
+start_tmux wallnote-hostile
+
+# After a failure: the door's screen, for a case that has one.
+fail_context() {
+  [ -n "${last_pane:-}" ] || return 0
+  echo "--- $last_pane"
+  t capture-pane -p -t "$last_pane" 2>/dev/null
+}
 
 # Telnet (RFC 854) bytes as printf escapes.
 IAC='\377' SB='\372' SE='\360' WILL='\373' NOP='\361' TTYPE='\030'
@@ -59,6 +69,15 @@ start_door() {  # name
     echo $? > "$dir/rc.tmp" && mv "$dir/rc.tmp" "$dir/rc"
   ) &
   keep_trying "$timeout_s" port_noted "$1" || fail "$1: the door did not say where it listens: $(cat "$dir/door.err")"
+}
+
+# The same, with the door in a tmux pane of 80 x 25, whose keys are the sysop's; it notes
+# its pid, rc and standard error as start_door does (see start_in_pane), and tells where it
+# listens on its screen.
+start_door_in_pane() {  # name
+  start_in_pane "$1" 80 25 --setup "exec 2> door.err" -- env WALLNOTE_COM2=tcp:127.0.0.1:0 WALLNOTE_WRAP=bbs \
+    WALLNOTE_CHARSET=cp437 "$binary" wallnote.cfg
+  wait_for_port "$1"
 }
 
 # Sets $port once the door's standard error has its notice.
@@ -310,6 +329,76 @@ case_keys_ctrl_r() {
   local repaints
   repaints=$(LC_ALL=C grep -ao $'\033\\[1;1H' "$work/keys_ctrl_r/caller.out" | wc -l)
   [ "$repaints" -ge 7 ] || fail "keys_ctrl_r: $repaints repaints of the caller's screen, not 7"
+}
+
+# --- the same keys in a chat: the sysop opens it with F10 at the title's pause, and the
+# caller types words with Ctrl-R and every key's sequence in the middle of them. The
+# caller's pane holds the words alone, on the door's screen and in what the caller got;
+# Ctrl-R has drawn the caller's screen again; the sysop's Escape ends the chat, and the
+# session goes on to the post.
+chat_keys=(keys_ctrl_r keys_down keys_up keys_home_tilde keys_home_csi keys_home_seven keys_home_ss3 keys_f1_ss3
+  keys_f1_eleven)
+chat_words=(alpha bravo charlie delta echo foxtrot golf hotel india)
+chat_row=12  # the caller's first row in the chat
+keys_in_chat_caller() {
+  local name=keys_in_chat dir="$work/keys_in_chat" i word begin
+  caller_waits_for "$name" "- Any Key -" || return
+  caller_waits_for "$name" " Chat Mode " || return
+  # from the bar's "[", which comes before its title's colour
+  begin=$(LC_ALL=C grep -abo -m 1 -P '\[(\x1b\[[0-9;]*m)* Chat Mode ' "$dir/caller.out" | head -n 1 | cut -d: -f1)
+  for i in "${!chat_words[@]}"; do
+    word=${chat_words[i]}
+    printf '%s' "${word:0:2}"; key_sequence "${chat_keys[i]}"; printf '%s ' "${word:2}"
+  done
+  # the echo of the last letters: the door has taken all that the caller typed in the chat
+  caller_waits_for "$name" "${word:2} " "$begin" || return
+  echo "$begin $(sent_so_far "$name")" > "$dir/chat.tmp" && mv "$dir/chat.tmp" "$dir/chat.typed"
+  caller_waits_for "$name" "- Any Key -" "$begin" || return
+  to_the_post
+  caller_waits_for "$name" "You have 2 lines" || return
+  printf 'Hello\rWorld\r'
+  caller_waits_for "$name" "Do you wish to save" || return
+  printf 'y'
+  caller_waits_for "$name" "YES" "$(($(sent_so_far "$name") - 20))" || return
+}
+
+# What the caller got in the chat, from the bar to the echo of its last letters.
+chat_sent() {  # name
+  local begin end
+  read -r begin end < "$work/$1/chat.typed"
+  tail -c +"$((begin + 1))" "$work/$1/caller.out" | head -c "$((end - begin))"
+}
+
+case_keys_in_chat() {
+  local name=keys_in_chat dir="$work/keys_in_chat" words="${chat_words[*]}"
+  prepare_folder "$name"
+  start_door_in_pane "$name"
+  run_caller "$name" keys_in_chat_caller keep
+  wait_for_text "$name" "- Any Key -" "the title's pause"
+  t send-keys -t "$name" F10
+  wait_for_text "$name" "[ Chat Mode ]" "the chat's bar"
+  wait_for_file "$dir/chat.typed" "$name: the caller's chat did not reach the door"
+  # the letters typed after the last sequence: once they show, the screen shows all the chat
+  local last=${chat_words[-1]}
+  wait_for_text "$name" "${last:2}" "the caller's last letters"
+  local row
+  row=$(row_of "$name" "$chat_row" | sed 's/ *$//')
+  [ "$row" = "$words" ] || fail "$name: the caller's row in the chat is \"$row\", wanted \"$words\""
+  row=$(row_of "$name" "$((chat_row + 1))" | sed 's/ *$//')
+  [ -z "$row" ] || fail "$name: a second row in the caller's pane: \"$row\""
+  # what the caller got, past the door's own CSI sequences (its cursor moves and colours) and
+  # the bar of the repaint: its own letters and blanks, nothing else
+  local junk
+  junk=$(chat_sent "$name" | LC_ALL=C sed -E 's/\x1b\[[0-9;]*[@-~]//g; s/\[ Chat Mode \]//g' |
+    LC_ALL=C tr -d 'a-z \315' | od -An -c | head -4)
+  [ -z "$junk" ] || fail "$name: the caller got more than its own letters in the chat: $junk"
+  # Ctrl-R drew the caller's screen again, every row of it down to the last above the status
+  # line (23), which the chat itself never writes to
+  chat_sent "$name" | LC_ALL=C grep -aqF $'\033[23;1H' ||
+    fail "$name: Ctrl-R did not draw the caller's screen again"
+  t send-keys -t "$name" Escape
+  check_door_end "$name"
+  check_clean_post "$name" "Hello" "World"
 }
 
 # --- Esc alone at the question is an answer: the default, no.
