@@ -47,6 +47,16 @@ class CallerLine {
   virtual bool Carrier() = 0;
   // Clear to send: false while the line can take no more output.
   virtual bool ClearToSend() = 0;
+  // Both modem inputs at one look, as the UART samples them for its modem status: clear to
+  // send first, then carrier. A line may answer both at once more cheaply.
+  struct ModemInputs {
+    bool clear_to_send = false;
+    bool carrier = false;
+  };
+  virtual ModemInputs SampleModemInputs() {
+    const bool clear_to_send = ClearToSend();
+    return ModemInputs{clear_to_send, Carrier()};
+  }
   // The speed the port is programmed for, in bits per second; a serial device follows it,
   // other lines ignore it.
   virtual void SetSpeed(std::int32_t bits_per_second) = 0;

@@ -27,12 +27,14 @@ constexpr std::uint8_t kNoInterrupts = 0;
 // with the FIFOs on also the character time-out (0x0C), read as 0x04.
 constexpr std::uint8_t kIirLowBits = 0x07;
 
-std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
-  return machine.pc.In(static_cast<std::uint16_t>(machine.com.base_address + offset));
+// The port's registers, found at its base address when it was opened: each access reaches the
+// card's register as IN and OUT at base + offset do.
+[[gnu::always_inline]] inline std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
+  return machine.pc.In(machine.com.registers, offset);
 }
 
-void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
-  machine.pc.Out(static_cast<std::uint16_t>(machine.com.base_address + offset), value);
+[[gnu::always_inline]] inline void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
+  machine.pc.Out(machine.com.registers, offset, value);
 }
 
 std::uint16_t MaskPort(const ComPortState& com) { return static_cast<std::uint16_t>(com.controller + kMaskPortOffset); }
@@ -93,6 +95,7 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
   com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
   const auto index = static_cast<std::size_t>(port - kFirstPort);
   com.base_address = pc::kSerialBaseAddresses[index];
+  com.registers = pc::PortBus::SerialRegistersAt(com.base_address);
   const int irq = irq_override == 0 ? pc::kStandardSerialIrqs[index] : irq_override;
   com.vector = pc::VectorOfIrq(irq);
   com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));

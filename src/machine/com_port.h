@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "pc/cpu.h"
+#include "pc/port_bus.h"
 
 namespace machine {
 
@@ -25,6 +26,7 @@ inline constexpr int kSendBudgetTicks = 2160;
 struct ComPortState {
   bool PortOpen = false;
   std::uint16_t base_address = 0;
+  pc::SerialRegisters registers;  // the card's registers at base_address
   std::uint8_t vector = 0;
   std::uint8_t mask_bit = 0;
   std::uint16_t controller = 0;    // command port of the controller serving the line

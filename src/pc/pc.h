@@ -71,16 +71,24 @@ class Pc {
   // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
   // also goes to the host as a clock read does (signals, keys, the lines, the timer), so a
   // long run of output still sees the caller's XOFF and the sysop's keys as it goes.
-  [[gnu::always_inline]] std::uint8_t In(std::uint16_t port) {
+  std::uint8_t In(std::uint16_t port) {
     const std::uint8_t value = ports.In(port);
     DeliverInterrupts();
     return value;
   }
-  [[gnu::always_inline]] void Out(std::uint16_t port, std::uint8_t value) {
+  void Out(std::uint16_t port, std::uint8_t value) {
     ports.Out(port, value);
-    // never inside a CLI/STI pair or a handler: what the host brings may end the program
-    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
+    AfterWrite();
+  }
+  // The same on a serial card's register found before (PortBus::SerialRegistersAt).
+  [[gnu::always_inline]] std::uint8_t In(SerialRegisters registers, int offset) {
+    const std::uint8_t value = ports.In(registers, offset);
     DeliverInterrupts();
+    return value;
+  }
+  [[gnu::always_inline]] void Out(SerialRegisters registers, int offset, std::uint8_t value) {
+    ports.Out(registers, offset, value);
+    AfterWrite();
   }
   // CLI and STI. STI takes the interrupts that waited.
   void Cli() { cpu.interrupt_flag = false; }
@@ -135,6 +143,12 @@ class Pc {
   static constexpr int kWritesPerHostLook = 256;
 
   host::CallerLine* OpenSerialLine(int com_number);
+  // What every port write ends with: the look at the host now and then, and the interrupts.
+  [[gnu::always_inline]] void AfterWrite() {
+    // never inside a CLI/STI pair or a handler: what the host brings may end the program
+    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
+    DeliverInterrupts();
+  }
   // Takes the hardware interrupts that are due; nothing to do (the common case) costs a test.
   void DeliverInterrupts() {
     if (cpu.interrupt_flag && ports.controllers.AnyUnmaskedRequest()) TakeDueInterrupts();

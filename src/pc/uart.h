@@ -116,6 +116,10 @@ enum class UartKind {
   k16550A,  // 16-byte FIFOs when switched on
 };
 
+// What a UART drives onto its interrupt line: nothing before its first access (the card is
+// not in use), then no request or a request.
+enum class UartRequest : std::uint8_t { kUnused, kQuiet, kAsking };
+
 class Uart {
  public:
   // Opens the host line at the first access; may end the program when the line cannot be
@@ -123,7 +127,12 @@ class Uart {
   // is sent goes nowhere.
   using LineOpener = std::function<host::CallerLine*()>;
 
+  // Told whenever Request() changes.
+  using RequestListener = std::function<void()>;
+
   Uart(UartKind kind, LineOpener open_line) : kind_(kind), open_line_(std::move(open_line)) {}
+
+  void SetRequestListener(RequestListener listener) { request_listener_ = std::move(listener); }
 
   // A register access at an offset 0-7 from the base address.
   [[gnu::always_inline]] std::uint8_t Read(std::uint16_t offset);
@@ -141,6 +150,9 @@ class Uart {
   // Asks the line to push out what it has buffered.
   void FlushLine();
 
+  // The request as last driven onto the bus. It is worked out again at one point,
+  // UpdateInterrupt, which every change of what it depends on ends with.
+  UartRequest Request() const { return request_; }
   // The interrupt request the UART drives onto the bus: an enabled interrupt is pending and
   // OUT2 lets it through.
   bool InterruptLine() const {
@@ -171,12 +183,22 @@ class Uart {
 
  private:
   void OpenLine();
+  // The one update point of the interrupt request: worked out from the registers, and the
+  // listener told when it differs from what was driven.
+  void UpdateInterrupt() {
+    const UartRequest request =
+        !opened_ ? UartRequest::kUnused : InterruptLine() ? UartRequest::kAsking : UartRequest::kQuiet;
+    if (request == request_) return;
+    request_ = request;
+    if (request_listener_) request_listener_();
+  }
   // What every register access ends with: as Service, with the line left alone while drained.
   void ServiceAfterAccess() {
     if (!opened_) return;
     if (!line_drained_) PullReceived();
     if (tx_count_ != 0) PushTransmit();
     if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
+    UpdateInterrupt();
   }
   // The registers that are not read or written with every byte sent.
   std::uint8_t ReadOther(std::uint16_t offset);
@@ -204,6 +226,8 @@ class Uart {
 
   UartKind kind_;
   LineOpener open_line_;
+  RequestListener request_listener_;
+  UartRequest request_ = UartRequest::kUnused;
   host::CallerLine* line_ = nullptr;
   bool opened_ = false;
 
@@ -232,7 +256,9 @@ class Uart {
 inline std::uint8_t Uart::Read(std::uint16_t offset) {
   OpenLine();
   // The status and modem control registers only report: the line is looked at again when the
-  // program takes a byte or writes one, and when it waits (Service).
+  // program takes a byte or writes one, and when it waits (Service). Of them only the modem
+  // status read changes anything (its deltas), which asks for an interrupt only while the
+  // modem status interrupt is enabled.
   switch (offset % uart::kRegisterCount) {
     case uart::kModemControl: return mcr_;
     case uart::kLineStatus: return ReadLineStatus();
@@ -240,6 +266,7 @@ inline std::uint8_t Uart::Read(std::uint16_t offset) {
       SampleModemStatus();
       const std::uint8_t value = msr_;
       msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltaBits);
+      if ((ier_ & uart::kIerModemStatus) != 0) UpdateInterrupt();
       return value;
     }
     default: break;
@@ -258,7 +285,10 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
   if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
     WriteTransmit(value);
   } else if (reg == uart::kModemControl) {
-    WriteModemControl(value);  // changes nothing the line is serviced for
+    // changes nothing the line is serviced for; OUT2 gates the request
+    const bool out2_changed = ((mcr_ ^ value) & uart::kMcrOut2) != 0;
+    WriteModemControl(value);
+    if (out2_changed) UpdateInterrupt();
     return;
   } else {
     WriteOther(offset, value);
@@ -270,6 +300,7 @@ inline void Uart::OpenLine() {
   if (opened_) return;
   opened_ = true;
   line_ = open_line_ ? open_line_() : nullptr;
+  UpdateInterrupt();
 }
 
 inline void Uart::WriteTransmit(std::uint8_t value) {
@@ -303,8 +334,9 @@ inline void Uart::WriteModemControl(std::uint8_t value) {
 inline void Uart::SampleModemStatus() {
   std::uint8_t inputs = 0;
   if (line_ != nullptr) {
-    if (line_->ClearToSend()) inputs |= uart::kMsrCts;
-    if (line_->Carrier()) inputs |= uart::kMsrDcd;
+    const host::CallerLine::ModemInputs sampled = line_->SampleModemInputs();
+    if (sampled.clear_to_send) inputs |= uart::kMsrCts;
+    if (sampled.carrier) inputs |= uart::kMsrDcd;
   }
   std::uint8_t deltas = msr_ & uart::kMsrDeltaBits;
   const std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));

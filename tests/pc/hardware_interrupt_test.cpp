@@ -135,7 +135,7 @@ TEST_F(HardwareInterruptTest, AnUnhookedLineIsMaskedByTheBios) {
   host.line().ArriveAt(0, "x");
   machine->Pump();
   EXPECT_EQ(machine->In(pic::kFirstMaskPort), 0xF8);
-  EXPECT_EQ(machine->ports.controllers.first.InService(), 0);
+  EXPECT_EQ(machine->ports.controllers.First().InService(), 0);
 }
 
 TEST_F(HardwareInterruptTest, DosGetsAndSetsVectors) {

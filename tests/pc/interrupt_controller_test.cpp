@@ -28,7 +28,7 @@ TEST_F(ControllersTest, AMaskedLineWaitsUntilItIsUnmasked) {
   Unmask(pic::kFirstMaskPort, 0x10);
   EXPECT_TRUE(controllers.Pending());
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
 }
 
 // Line 3 outranks line 4; while 3 is in service, 4 waits, and the non-specific end of
@@ -53,11 +53,11 @@ TEST_F(ControllersTest, TheNonSpecificEndOfInterruptEndsOnlyTheInnermostLine) {
   controllers.SetRequest(4, false);
   controllers.SetRequest(3, true);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
-  EXPECT_EQ(controllers.first.InService(), 0x18);
+  EXPECT_EQ(controllers.First().InService(), 0x18);
   controllers.SetRequest(3, false);
   controllers.SetRequest(5, true);
   controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
   EXPECT_EQ(controllers.TakeInterrupt(), -1) << "line 5 waits behind line 4 in service";
 }
 
@@ -76,10 +76,10 @@ TEST_F(ControllersTest, ARequestThatStaysIsTakenAgainAfterTheEndOfInterrupt) {
 TEST_F(ControllersTest, TheSecondControllerIsCascadedIntoLineTwo) {
   Unmask(pic::kSecondMaskPort, 0x04);
   controllers.SetRequest(10, true);
-  EXPECT_EQ(controllers.first.Requests() & 0x04, 0x04);
+  EXPECT_EQ(controllers.First().Requests() & 0x04, 0x04);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x72);
-  EXPECT_EQ(controllers.first.InService(), 0x04);
-  EXPECT_EQ(controllers.second.InService(), 0x04);
+  EXPECT_EQ(controllers.First().InService(), 0x04);
+  EXPECT_EQ(controllers.Second().InService(), 0x04);
   controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
   EXPECT_EQ(controllers.TakeInterrupt(), -1) << "the second controller still has it in service";
   controllers.Write(pic::kSecondCommandPort, pic::kNonSpecificEoi);
@@ -104,7 +104,7 @@ TEST_F(ControllersTest, AnOcw3IsNoEndOfInterrupt) {
   controllers.SetRequest(5, true);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
   controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kNonSpecificEoi);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
   EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
 }
 
