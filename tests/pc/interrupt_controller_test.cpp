@@ -109,3 +109,43 @@ TEST_F(ControllersTest, AnOcw3IsNoEndOfInterrupt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kept "any unmasked request" follows every change of a request or a mask, on either
+// controller, a line in service or not.
+TEST_F(ControllersTest, AnyUnmaskedRequestFollowsRequestsAndMasks) {
+  struct Step {
+    const char* name;
+    int irq;  // -1: a mask write instead
+    bool asserted;
+    std::uint16_t mask_port;
+    std::uint8_t mask;
+    bool expected;
+  };
+  const Step steps[] = {
+      {"IRQ 4 asks, masked", 4, true, 0, 0, false},
+      {"IRQ 4 unmasked", -1, false, pic::kFirstMaskPort, 0xE8, true},
+      {"IRQ 4 released", 4, false, 0, 0, false},
+      {"IRQ 10 asks, masked on the second", 10, true, 0, 0, false},
+      {"IRQ 10 unmasked", -1, false, pic::kSecondMaskPort, 0xFB, true},
+      {"the cascade masked on the first", -1, false, pic::kFirstMaskPort, 0xEC, true},
+      {"IRQ 10 masked again", -1, false, pic::kSecondMaskPort, 0xFF, false},
+      {"IRQ 3 asks, masked", 3, true, 0, 0, false},
+      {"every line unmasked", -1, false, pic::kFirstMaskPort, 0x00, true},
+  };
+  EXPECT_FALSE(controllers.AnyUnmaskedRequest());
+  for (const Step& step : steps) {
+    if (step.irq >= 0) {
+      controllers.SetRequest(step.irq, step.asserted);
+    } else {
+      controllers.Write(step.mask_port, step.mask);
+    }
+    EXPECT_EQ(controllers.AnyUnmaskedRequest(), step.expected) << step.name;
+  }
+  // taking the interrupt puts the line in service; it still asks
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+  EXPECT_TRUE(controllers.AnyUnmaskedRequest());
+}
+
+}  // namespace
