@@ -114,6 +114,13 @@ class Host {
   // is waiting, a line that was full can take output again, or a termination signal has
   // arrived.
   virtual void WaitForInput(std::int64_t deadline_monotonic_us) = 0;
+  // As WaitForInput, and returns early too once the host descriptor `wake_fd` is readable: a
+  // watch the waiter keeps, such as that of a file's closes (-1 for none). A host that cannot
+  // watch it returns as WaitForInput does, and the waiter looks again then.
+  virtual void WaitForInputOrReadable(std::int64_t deadline_monotonic_us, int wake_fd) {
+    (void)wake_fd;
+    WaitForInput(deadline_monotonic_us);
+  }
 
   // The termination signal (one whose default action ends the process: SIGTERM, SIGINT,
   // SIGHUP, SIGQUIT, ...) that arrived, once; 0 when none.

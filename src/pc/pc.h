@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,7 +66,11 @@ class Pc {
   // or the next timer tick is due.
   void IdleUntilNextTick();
   // Waits the given milliseconds (the lines pushed out first).
-  void Delay(int delay_ms);
+  void Delay(int delay_ms) { DelayUnless(delay_ms, -1, nullptr); }
+  // The same wait, ended early once `done` says so: it is asked at the start and whenever
+  // the host wakes, which it does also when `wake_fd` (a host descriptor, -1 for none)
+  // becomes readable.
+  void DelayUnless(int delay_ms, int wake_fd, const std::function<bool()>& done);
 
   // IN and OUT on the I/O ports; an interrupt that an access makes due is taken right after it.
   // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
