@@ -139,6 +139,47 @@ void ComSetLine(Machine& machine, std::int32_t speed_bps) {
   pc.Sti();
 }
 
+namespace {
+
+// The waits of ComSendByte, each entered only when its first look found it must wait, so
+// that the byte that need not wait runs through a path of its own accesses alone. The waits
+// sleep until the next interrupt or tick between looks, so a waiting door costs no processor
+// time; the budget counts tick changes as ever. A caller gone while the byte waits for CTS
+// or the transmitter ends the wait at once: nobody takes the byte. So does an end by a
+// termination signal: the shutdown's bytes do not wait on a caller who stopped reading.
+
+// CTS was clear in `modem_status`: false when the byte is to be dropped.
+[[gnu::noinline, gnu::cold]] bool WaitForClearToSend(Machine& machine, SendBudget& budget, std::uint8_t modem_status) {
+  pc::Pc& pc = machine.pc;
+  while (true) {
+    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent() || pc.runtime.EndedBySignal()) return false;
+    pc.WaitForInterrupt();
+    modem_status = ReadRegister(machine, reg::kModemStatus);
+    if ((modem_status & reg::kMsrCts) != 0) return true;
+  }
+}
+
+// The caller has sent XOFF: waits while it holds the output and carrier stays.
+[[gnu::noinline, gnu::cold]] void WaitWhileHeld(Machine& machine) {
+  ComPortState& com = machine.com;
+  while (com.XoffReceived && CarrierPresent(machine)) {
+    if (com.held_output_check && com.held_output_check()) break;
+    machine.pc.WaitForInterrupt();
+  }
+}
+
+// The transmitter was full: false when the byte is to be dropped.
+[[gnu::noinline, gnu::cold]] bool WaitForTransmitter(Machine& machine, SendBudget& budget) {
+  pc::Pc& pc = machine.pc;
+  while (true) {
+    if (!CarrierPresent(machine) || budget.Spent() || pc.runtime.EndedBySignal()) return false;
+    pc.WaitForInterrupt();
+    if ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) != 0) return true;
+  }
+}
+
+}  // namespace
+
 void ComSendByte(Machine& machine, std::uint8_t byte) {
   ComPortState& com = machine.com;
   pc::Pc& pc = machine.pc;
@@ -146,25 +187,12 @@ void ComSendByte(Machine& machine, std::uint8_t byte) {
   SendBudget budget(pc);
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
-
-  // The waits sleep until the next interrupt or tick between looks, so a waiting door costs
-  // no processor time; the budget counts tick changes as ever. A caller gone while the byte
-  // waits for CTS or the transmitter ends the wait at once: nobody takes the byte. So does an
-  // end by a termination signal: the shutdown's bytes do not wait on a caller who stopped
-  // reading.
-  while (true) {
-    const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
-    if ((modem_status & reg::kMsrCts) != 0) break;
-    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent() || pc.runtime.EndedBySignal()) return;
-    pc.WaitForInterrupt();
-  }
-  while (com.XoffReceived && CarrierPresent(machine)) {
-    if (com.held_output_check && com.held_output_check()) break;
-    pc.WaitForInterrupt();
-  }
-  while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0) {
-    if (!CarrierPresent(machine) || budget.Spent() || pc.runtime.EndedBySignal()) return;
-    pc.WaitForInterrupt();
+  const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
+  if ((modem_status & reg::kMsrCts) == 0 && !WaitForClearToSend(machine, budget, modem_status)) return;
+  if (com.XoffReceived) WaitWhileHeld(machine);
+  if ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0 &&
+      !WaitForTransmitter(machine, budget)) {
+    return;
   }
   pc.Cli();
   WriteRegister(machine, reg::kTransmitHolding, byte);

@@ -285,6 +285,8 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
   if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
     WriteTransmit(value);
   } else if (reg == uart::kModemControl) {
+    // the same value again, as the driver writes before every byte: nothing changes
+    if (value == mcr_ && modem_control_sent_) return;
     // changes nothing the line is serviced for; OUT2 gates the request
     const bool out2_changed = ((mcr_ ^ value) & uart::kMcrOut2) != 0;
     WriteModemControl(value);
@@ -338,11 +340,10 @@ inline void Uart::SampleModemStatus() {
     if (sampled.clear_to_send) inputs |= uart::kMsrCts;
     if (sampled.carrier) inputs |= uart::kMsrDcd;
   }
-  std::uint8_t deltas = msr_ & uart::kMsrDeltaBits;
-  const std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));
-  if ((changed & uart::kMsrCts) != 0) deltas |= uart::kMsrDeltaCts;
-  if ((changed & uart::kMsrDcd) != 0) deltas |= uart::kMsrDeltaDcd;
-  msr_ = static_cast<std::uint8_t>(inputs | deltas);
+  // each input's delta bit lies four places below it
+  static_assert(uart::kMsrCts >> 4 == uart::kMsrDeltaCts && uart::kMsrDcd >> 4 == uart::kMsrDeltaDcd);
+  const auto changed = static_cast<unsigned>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));
+  msr_ = static_cast<std::uint8_t>(inputs | (msr_ & uart::kMsrDeltaBits) | (changed >> 4));
 }
 
 }  // namespace pc
