@@ -48,7 +48,7 @@ void LocalWrite(Door& door, std::string_view text) {
 }
 
 void RemoteWrite(Door& door, std::string_view text) {
-  for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
+  machine::ComSendBytes(door.machine, text);
 }
 
 void DoorWrite(Door& door, std::string_view text) { WriteBoth(door, text); }

@@ -178,9 +178,8 @@ namespace {
   }
 }
 
-}  // namespace
-
-void ComSendByte(Machine& machine, std::uint8_t byte) {
+// ComSendByte's steps for one byte, where a run of bytes can take them in one loop.
+[[gnu::always_inline]] inline void SendOneByte(Machine& machine, std::uint8_t byte) {
   ComPortState& com = machine.com;
   pc::Pc& pc = machine.pc;
   if (!com.PortOpen) return;
@@ -197,6 +196,14 @@ void ComSendByte(Machine& machine, std::uint8_t byte) {
   pc.Cli();
   WriteRegister(machine, reg::kTransmitHolding, byte);
   pc.Sti();
+}
+
+}  // namespace
+
+void ComSendByte(Machine& machine, std::uint8_t byte) { SendOneByte(machine, byte); }
+
+void ComSendBytes(Machine& machine, std::string_view bytes) {
+  for (const char c : bytes) SendOneByte(machine, static_cast<std::uint8_t>(c));
 }
 
 bool ComCharReady(Machine& machine) { return machine.com.RxHead != machine.com.RxTail; }
