@@ -94,7 +94,7 @@ for count in "${counts[@]}"; do
   check_wall "$dir" "$count"
 
   awk -v n="$count" -v row="$row_us" -v slow="$slowest_us" 'BEGIN {
-    printf "%d changes: one after another %.1f ms (%.2f ms each); at once the slowest ends after %.1f ms; slowest / in a row %.2f; slowest - in a row %+.1f ms\n",
-      n, row / 1000, row / 1000 / n, slow / 1000, slow / row, (slow - row) / 1000
+    printf "%d changes: one after another %.1f ms (%.2f ms each); at once the slowest ends after", n, row / 1000, row / 1000 / n
+    printf " %.1f ms; slowest / in a row %.2f; slowest - in a row %+.1f ms\n", slow / 1000, slow / row, (slow - row) / 1000
   }'
 done

@@ -75,7 +75,9 @@ class PortBus {
   // IN and OUT. A port where nothing answers reads 0xFF.
   std::uint8_t In(std::uint16_t port) {
     const int serial = SerialPortAt(port);
-    if (serial >= 0) return In(SerialRegisters{serial, static_cast<std::uint16_t>(port & ~kRegisterBits)}, port & kRegisterBits);
+    if (serial >= 0) {
+      return In(SerialRegisters{serial, static_cast<std::uint16_t>(port & ~kRegisterBits)}, port & kRegisterBits);
+    }
     const std::uint8_t value = controllers.HasPort(port) ? controllers.Read(port) : kNothingAnswers;
     Trace(port, value, false);
     return value;
@@ -98,7 +100,8 @@ class PortBus {
   [[gnu::always_inline]] std::uint8_t In(SerialRegisters registers, int offset) {
     const auto port = static_cast<std::uint16_t>(registers.base + offset);
     if (registers.card < 0) return In(port);
-    const std::uint8_t value = uarts_[static_cast<std::size_t>(registers.card)].Read(static_cast<std::uint16_t>(offset));
+    Uart& uart = uarts_[static_cast<std::size_t>(registers.card)];
+    const std::uint8_t value = uart.Read(static_cast<std::uint16_t>(offset));
     Trace(port, value, false);
     return value;
   }

@@ -38,8 +38,10 @@ class PacedHost : public host::FakeHost {
       pollfd watched{wake_fd, POLLIN, 0};
       (void)poll(&watched, 1, static_cast<int>((span_us + 999) / 1000));
     }
-    const auto real_us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-    FakeHost::WaitForInput(std::min<std::int64_t>(deadline_monotonic_us, ElapsedUs() + std::max<std::int64_t>(real_us, 1)));
+    const std::int64_t real_us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+    const std::int64_t moved_us = std::max<std::int64_t>(real_us, 1);
+    FakeHost::WaitForInput(std::min<std::int64_t>(deadline_monotonic_us, ElapsedUs() + moved_us));
   }
 };
 

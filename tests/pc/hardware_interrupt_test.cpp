@@ -214,10 +214,12 @@ TEST(SerialRegistersFound, AnswerAsTheirAddresses) {
     pc::PcSettings settings;
     r->machine = std::make_unique<pc::Pc>(r->host, settings);
     pc::Pc& machine = *r->machine;
-    const pc::FarPointer handler = machine.cpu.vectors.PlaceRoutine([&machine, &runs = r->handler_runs, &values = r->values] {
-      runs.push_back(values.size());
-      machine.Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
-    });
+    // a handler that leaves the request: it runs again and again, as the touches allow
+    const pc::FarPointer handler =
+        machine.cpu.vectors.PlaceRoutine([&machine, &runs = r->handler_runs, &values = r->values] {
+          runs.push_back(values.size());
+          machine.Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+        });
     machine.cpu.vectors.Set(0x0B, handler);
     machine.Out(pic::kFirstMaskPort, static_cast<std::uint8_t>(machine.In(pic::kFirstMaskPort) & ~0x08));
     const pc::SerialRegisters registers = pc::PortBus::SerialRegistersAt(kCom2);
