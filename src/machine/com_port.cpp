@@ -95,7 +95,7 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
   com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
   const auto index = static_cast<std::size_t>(port - kFirstPort);
   com.base_address = pc::kSerialBaseAddresses[index];
-  com.registers = pc::PortBus::SerialRegistersAt(com.base_address);
+  com.registers = pc.ports.SerialRegistersAt(com.base_address);
   const int irq = irq_override == 0 ? pc::kStandardSerialIrqs[index] : irq_override;
   com.vector = pc::VectorOfIrq(irq);
   com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));

@@ -57,7 +57,7 @@ inline constexpr bool kPortTraceKept = WALLNOTE_PORT_TRACE != 0;
 // reaches the card's register at `offset` (0-7) without the address being decoded again, as
 // the access at base + offset does.
 struct SerialRegisters {
-  int card = -1;           // 0-3; -1 where no card decodes the address
+  Uart* uart = nullptr;    // the card's UART; nullptr where no card decodes the address
   std::uint16_t base = 0;  // the address the registers were found at
 };
 
@@ -75,9 +75,7 @@ class PortBus {
   // IN and OUT. A port where nothing answers reads 0xFF.
   std::uint8_t In(std::uint16_t port) {
     const int serial = SerialPortAt(port);
-    if (serial >= 0) {
-      return In(SerialRegisters{serial, static_cast<std::uint16_t>(port & ~kRegisterBits)}, port & kRegisterBits);
-    }
+    if (serial >= 0) return In(RegistersOf(serial, port), port & kRegisterBits);
     const std::uint8_t value = controllers.HasPort(port) ? controllers.Read(port) : kNothingAnswers;
     Trace(port, value, false);
     return value;
@@ -85,7 +83,7 @@ class PortBus {
   void Out(std::uint16_t port, std::uint8_t value) {
     const int serial = SerialPortAt(port);
     if (serial >= 0) {
-      Out(SerialRegisters{serial, static_cast<std::uint16_t>(port & ~kRegisterBits)}, port & kRegisterBits, value);
+      Out(RegistersOf(serial, port), port & kRegisterBits, value);
       return;
     }
     Trace(port, value, true);
@@ -93,26 +91,26 @@ class PortBus {
   }
 
   // The registers of the card that decodes `base` (the first of its eight addresses).
-  static constexpr SerialRegisters SerialRegistersAt(std::uint16_t base) {
-    return SerialRegisters{SerialPortAt(base), static_cast<std::uint16_t>(base & ~kRegisterBits)};
+  SerialRegisters SerialRegistersAt(std::uint16_t base) {
+    const int serial = SerialPortAt(base);
+    return serial < 0 ? SerialRegisters{nullptr, base} : RegistersOf(serial, base);
   }
   // IN and OUT of a card's register found before: the same access as at base + offset.
   [[gnu::always_inline]] std::uint8_t In(SerialRegisters registers, int offset) {
     const auto port = static_cast<std::uint16_t>(registers.base + offset);
-    if (registers.card < 0) return In(port);
-    Uart& uart = uarts_[static_cast<std::size_t>(registers.card)];
-    const std::uint8_t value = uart.Read(static_cast<std::uint16_t>(offset));
+    if (registers.uart == nullptr) return In(port);
+    const std::uint8_t value = registers.uart->Read(static_cast<std::uint16_t>(offset));
     Trace(port, value, false);
     return value;
   }
   [[gnu::always_inline]] void Out(SerialRegisters registers, int offset, std::uint8_t value) {
     const auto port = static_cast<std::uint16_t>(registers.base + offset);
-    if (registers.card < 0) {
+    if (registers.uart == nullptr) {
       Out(port, value);
       return;
     }
     Trace(port, value, true);
-    uarts_[static_cast<std::size_t>(registers.card)].Write(static_cast<std::uint16_t>(offset), value);
+    registers.uart->Write(static_cast<std::uint16_t>(offset), value);
   }
 
   // Keeps every UART that has been used current with its line.
@@ -151,6 +149,10 @@ class PortBus {
   static_assert(kSerialBaseAddresses[0] == (kCommonBase | kBaseChoiceBits) &&
                 kSerialBaseAddresses[1] == (kCommonBase | 0x010) && kSerialBaseAddresses[2] == (kCommonBase | 0x100));
 
+  // The registers of serial port `serial` (0-3), at the block of addresses of `port`.
+  SerialRegisters RegistersOf(int serial, std::uint16_t port) {
+    return SerialRegisters{&uarts_[static_cast<std::size_t>(serial)], static_cast<std::uint16_t>(port & ~kRegisterBits)};
+  }
   [[gnu::always_inline]] void Trace(std::uint16_t port, std::uint8_t value, bool write) {
     if constexpr (kPortTraceKept) trace.Record(PortAccess{port, value, write});
   }

@@ -200,12 +200,23 @@ class Uart {
     if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
     UpdateInterrupt();
   }
+  // ServiceAfterAccess after a byte written to the open port. Of what the request follows, a
+  // byte written moves only the transmitter interrupt, and the service only the received
+  // bytes and the modem status: the request is worked out again only when one of those can
+  // have moved it.
+  void ServiceAfterTransmit() {
+    const bool received = !line_drained_ && PullReceived();
+    if (tx_count_ != 0) PushTransmit();
+    if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
+    if (received || (ier_ & (uart::kIerTransmitterEmpty | uart::kIerModemStatus)) != 0) UpdateInterrupt();
+  }
   // The registers that are not read or written with every byte sent.
   std::uint8_t ReadOther(std::uint16_t offset);
   void WriteOther(std::uint16_t offset, std::uint8_t value);
   std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
-  void PullReceived();
+  // True when it took bytes.
+  bool PullReceived();
   void PushTransmit();
   // The bytes the line did not take at once: a flush, then the rest offered again.
   void PushTransmitSlowly(std::size_t sent);
@@ -284,7 +295,10 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
   const auto reg = static_cast<std::uint16_t>(offset % uart::kRegisterCount);
   if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
     WriteTransmit(value);
-  } else if (reg == uart::kModemControl) {
+    ServiceAfterTransmit();
+    return;
+  }
+  if (reg == uart::kModemControl) {
     // the same value again, as the driver writes before every byte: nothing changes
     if (value == mcr_ && modem_control_sent_) return;
     // changes nothing the line is serviced for; OUT2 gates the request
@@ -292,9 +306,8 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
     WriteModemControl(value);
     if (out2_changed) UpdateInterrupt();
     return;
-  } else {
-    WriteOther(offset, value);
   }
+  WriteOther(offset, value);
   ServiceAfterAccess();
 }
 

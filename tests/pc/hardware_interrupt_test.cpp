@@ -222,7 +222,8 @@ TEST(SerialRegistersFound, AnswerAsTheirAddresses) {
         });
     machine.cpu.vectors.Set(0x0B, handler);
     machine.Out(pic::kFirstMaskPort, static_cast<std::uint8_t>(machine.In(pic::kFirstMaskPort) & ~0x08));
-    const pc::SerialRegisters registers = pc::PortBus::SerialRegistersAt(kCom2);
+    const pc::SerialRegisters registers = machine.ports.SerialRegistersAt(kCom2);
+    EXPECT_EQ(registers.uart, &machine.ports.SerialPort(2));
     for (const Access& access : accesses) {
       const auto port = static_cast<std::uint16_t>(kCom2 + access.offset);
       if (access.write) {
@@ -236,7 +237,6 @@ TEST(SerialRegistersFound, AnswerAsTheirAddresses) {
   };
   const auto by_address = run(false);
   const auto through_found = run(true);
-  ASSERT_EQ(pc::PortBus::SerialRegistersAt(kCom2).card, 1);
   for (std::size_t n = 0; n < accesses.size(); ++n) {
     EXPECT_EQ(through_found->values[n], by_address->values[n]) << accesses[n].name;
   }
@@ -252,10 +252,10 @@ TEST(SerialRegistersFound, NoneWhereNoCardAnswers) {
   host::FakeHost host;
   pc::PcSettings settings;
   pc::Pc machine(host, settings);
-  const pc::SerialRegisters none = pc::PortBus::SerialRegistersAt(0x300);
-  EXPECT_EQ(none.card, -1);
+  const pc::SerialRegisters none = machine.ports.SerialRegistersAt(0x300);
+  EXPECT_EQ(none.uart, nullptr);
   EXPECT_EQ(machine.In(none, reg::kLineStatus), 0xFF);
-  machine.Out(pc::SerialRegisters{-1, pic::kFirstCommandPort & ~7}, pic::kFirstMaskPort - pic::kFirstCommandPort, 0xF0);
+  machine.Out(pc::SerialRegisters{nullptr, pic::kFirstCommandPort & ~7}, pic::kFirstMaskPort - pic::kFirstCommandPort, 0xF0);
   EXPECT_EQ(machine.In(pic::kFirstMaskPort), 0xF0);
 }
 
