@@ -4,19 +4,24 @@
 // ANSI interpreter and the serial driver on the UART model) over the Linux host's line; the
 // caller's side reads as fast as it can and answers the block's end with a key, which the
 // door waits for with DoorGetKey, as at a pause. Each run ends with the door's rate as a
-// share of cat's.
+// share of cat's. With --caller_bytes=PREFIX the first 8 MB the door's caller receives on each
+// line are kept in PREFIX.<line>, so that two builds can be shown to send the same bytes.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "caller_line_support.h"
@@ -38,6 +43,13 @@ constexpr std::size_t kBlockBytes = 1 << 20;
 // The application writes strings of at most 255 bytes.
 constexpr std::size_t kWriteBytes = 255;
 const std::string kEndMarker = "\x1b[0m<end of block>";
+constexpr std::size_t kCapturedBytes = 8u << 20;
+
+// Where the door's caller keeps its first bytes (--caller_bytes); empty: nowhere.
+std::string& CapturePrefix() {
+  static std::string prefix;
+  return prefix;
+}
 
 // A block of wall-like text: rows of 79 characters (box rules, names and words, in code page
 // 437) each in a colour of its own, ending with kEndMarker.
@@ -68,7 +80,11 @@ const std::string& Block() {
 // `answer` it then sends a key, as a caller at a pause would.
 class Reader {
  public:
-  Reader(int fd, bool answer) : fd_(fd), answer_(answer) { thread_ = std::thread([this] { Run(); }); }
+  // With a `capture_path`, the first kCapturedBytes bytes read are written there.
+  Reader(int fd, bool answer, const std::string& capture_path = "") : fd_(fd), answer_(answer) {
+    if (!capture_path.empty()) capture_.open(capture_path, std::ios::binary | std::ios::trunc);
+    thread_ = std::thread([this] { Run(); });
+  }
   ~Reader() {
     stop_.store(true);
     thread_.join();
@@ -94,6 +110,7 @@ class Reader {
       const long count = bench_support::ReadSome(fd_, buffer.data(), buffer.size(), 20);
       if (count < 0) break;
       if (count == 0) continue;
+      Capture(buffer.data(), static_cast<std::size_t>(count));
       tail.append(buffer.data(), static_cast<std::size_t>(count));
       std::uint64_t found = 0;
       for (std::size_t at = tail.find(kEndMarker); at != std::string::npos; at = tail.find(kEndMarker, at + 1)) ++found;
@@ -108,8 +125,18 @@ class Reader {
     }
   }
 
+  void Capture(const char* bytes, std::size_t count) {
+    if (!capture_.is_open() || captured_ >= kCapturedBytes) return;
+    const std::size_t kept = std::min(count, kCapturedBytes - captured_);
+    capture_.write(bytes, static_cast<std::streamsize>(kept));
+    captured_ += kept;
+    if (captured_ == kCapturedBytes) capture_.close();
+  }
+
   int fd_;
   bool answer_;
+  std::ofstream capture_;
+  std::size_t captured_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -173,7 +200,9 @@ void BM_Door(benchmark::State& state, LineKind kind) {
     state.SkipWithError("no folder or no line");
     return;
   }
-  Reader reader(connection.CallerFd(), true);
+  const std::string capture_path =
+      CapturePrefix().empty() ? std::string() : CapturePrefix() + "." + bench_support::NameOf(kind);
+  Reader reader(connection.CallerFd(), true, capture_path);
   const int stdio_fd = kind == LineKind::kStdioPty ? connection.DoorFd() : -1;
   host::LinuxHost host(stdio_fd, stdio_fd, false, nullptr, connection.Choices());
   pc::PcSettings settings;
@@ -212,6 +241,16 @@ BENCHMARK_CAPTURE(BM_Door, telnet_socket, LineKind::kTelnetSocket)
 
 int main(int argc, char** argv) {
   host::InstallSignalHandlers();
+  constexpr std::string_view kCaptureFlag = "--caller_bytes=";
+  int kept = 1;
+  for (int n = 1; n < argc; ++n) {
+    if (std::strncmp(argv[n], kCaptureFlag.data(), kCaptureFlag.size()) == 0) {
+      CapturePrefix() = argv[n] + kCaptureFlag.size();
+    } else {
+      argv[kept++] = argv[n];
+    }
+  }
+  argc = kept;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

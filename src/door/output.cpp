@@ -50,15 +50,13 @@ void LocalWrite(Door& door, std::string_view text) {
 
 void RemoteWrite(Door& door, std::string_view text) {
   if (!door.caller_keys.utf8) {
-    for (char c : text) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(c));
+    machine::ComSendBytes(door.machine, text);
     return;
   }
   std::string utf8;
-  for (char c : text) {
-    utf8.clear();
-    host::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), utf8);
-    for (char byte : utf8) machine::ComSendByte(door.machine, static_cast<std::uint8_t>(byte));
-  }
+  utf8.reserve(text.size() * 3);
+  for (char c : text) host::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), utf8);
+  machine::ComSendBytes(door.machine, utf8);
 }
 
 void DoorEraseLeft(Door& door) {

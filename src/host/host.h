@@ -47,6 +47,16 @@ class CallerLine {
   virtual bool Carrier() = 0;
   // Clear to send: false while the line can take no more output.
   virtual bool ClearToSend() = 0;
+  // Both modem inputs at one look, as the UART samples them for its modem status: clear to
+  // send first, then carrier. A line may answer both at once more cheaply.
+  struct ModemInputs {
+    bool clear_to_send = false;
+    bool carrier = false;
+  };
+  virtual ModemInputs SampleModemInputs() {
+    const bool clear_to_send = ClearToSend();
+    return ModemInputs{clear_to_send, Carrier()};
+  }
   // The speed the port is programmed for, in bits per second; a serial device follows it,
   // other lines ignore it.
   virtual void SetSpeed(std::int32_t bits_per_second) = 0;
@@ -104,6 +114,13 @@ class Host {
   // is waiting, a line that was full can take output again, or a termination signal has
   // arrived.
   virtual void WaitForInput(std::int64_t deadline_monotonic_us) = 0;
+  // As WaitForInput, and returns early too once the host descriptor `wake_fd` is readable: a
+  // watch the waiter keeps, such as that of a file's closes (-1 for none). A host that cannot
+  // watch it returns as WaitForInput does, and the waiter looks again then.
+  virtual void WaitForInputOrReadable(std::int64_t deadline_monotonic_us, int wake_fd) {
+    (void)wake_fd;
+    WaitForInput(deadline_monotonic_us);
+  }
 
   // The termination signal (one whose default action ends the process: SIGTERM, SIGINT,
   // SIGHUP, SIGQUIT, ...) that arrived, once; 0 when none.

@@ -269,7 +269,7 @@ int LinuxHost::ConnectToBbs(const LineSetting& setting, std::string& failure) {
   }
 }
 
-void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
+void LinuxHost::Wait(std::int64_t deadline_monotonic_us, int wake_fd) {
   while (true) {
     SysopTerminal* terminal = ShownTerminal();
     if (terminal != nullptr && terminal->KeysWaiting(clock_.MonotonicUs())) return;
@@ -292,13 +292,16 @@ void LinuxHost::WaitForInput(std::int64_t deadline_monotonic_us) {
     const std::int64_t now_us = clock_.MonotonicUs();
     if (now_us >= deadline_monotonic_us) return;
     const std::size_t console_first = AddConsoleWaitFds();
+    const std::size_t wake_slot = wait_lines_.size();
+    if (wake_fd >= 0) wait_lines_.push_back(LineWaitFds{wake_fd, -1, true, false});
     readiness_.resize(wait_lines_.size());
     const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
     const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, deadline_monotonic_us - now_us);
     if (outcome.failed) return;
     if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
     for (std::size_t i = 0; i < waited_lines_.size(); ++i) waited_lines_[i]->NoteReady(readiness_[i]);
-    console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first));
+    console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first, wake_slot - console_first));
+    if (wake_fd >= 0 && (readiness_[wake_slot].readable || readiness_[wake_slot].hung_up)) return;
   }
 }
 

@@ -92,7 +92,11 @@ class LinuxHost : public Host {
   // signal is there, or at the deadline. Buffered line output is flushed before it sleeps
   // and whenever the line can take more; a console's connecting, attaching, going and taking
   // the screen are dealt with meanwhile.
-  void WaitForInput(std::int64_t deadline_monotonic_us) override;
+  void WaitForInput(std::int64_t deadline_monotonic_us) override { Wait(deadline_monotonic_us, -1); }
+  // The same, with `wake_fd` among the descriptors slept on.
+  void WaitForInputOrReadable(std::int64_t deadline_monotonic_us, int wake_fd) override {
+    Wait(deadline_monotonic_us, wake_fd);
+  }
   // Every signal whose default action ends the process, not only SIGTERM, SIGINT, SIGHUP.
   int TakeSignal() override { return TakeTerminationSignal(); }
 
@@ -124,6 +128,8 @@ class LinuxHost : public Host {
   void SetConnectTimeoutUs(std::int64_t timeout_us) { connect_timeout_us_ = timeout_us; }
 
  private:
+  // The wait of WaitForInput, and with `wake_fd` (-1 for none) also until it is readable.
+  void Wait(std::int64_t deadline_monotonic_us, int wake_fd);
   SysopTerminal* OpenTerminal() const;  // opens it when it may; nullptr without one
   SysopTerminal* ShownTerminal() const;  // the open terminal, or nullptr; opens nothing
   // The console's descriptors for a wait, after those already in wait_lines_; returns where

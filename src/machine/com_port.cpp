@@ -27,12 +27,14 @@ constexpr std::uint8_t kNoInterrupts = 0;
 // with the FIFOs on also the character time-out (0x0C), read as 0x04.
 constexpr std::uint8_t kIirLowBits = 0x07;
 
-std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
-  return machine.pc.In(static_cast<std::uint16_t>(machine.com.base_address + offset));
+// The port's registers, found at its base address when it was opened: each access reaches the
+// card's register as IN and OUT at base + offset do.
+[[gnu::always_inline]] inline std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
+  return machine.pc.In(machine.com.registers, offset);
 }
 
-void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
-  machine.pc.Out(static_cast<std::uint16_t>(machine.com.base_address + offset), value);
+[[gnu::always_inline]] inline void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
+  machine.pc.Out(machine.com.registers, offset, value);
 }
 
 std::uint16_t MaskPort(const ComPortState& com) { return static_cast<std::uint16_t>(com.controller + kMaskPortOffset); }
@@ -93,6 +95,7 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
   com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
   const auto index = static_cast<std::size_t>(port - kFirstPort);
   com.base_address = pc::kSerialBaseAddresses[index];
+  com.registers = pc.ports.SerialRegistersAt(com.base_address);
   const int irq = irq_override == 0 ? pc::kStandardSerialIrqs[index] : irq_override;
   com.vector = pc::VectorOfIrq(irq);
   com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));
@@ -136,36 +139,71 @@ void ComSetLine(Machine& machine, std::int32_t speed_bps) {
   pc.Sti();
 }
 
-void ComSendByte(Machine& machine, std::uint8_t byte) {
+namespace {
+
+// The waits of ComSendByte, each entered only when its first look found it must wait, so
+// that the byte that need not wait runs through a path of its own accesses alone. The waits
+// sleep until the next interrupt or tick between looks, so a waiting door costs no processor
+// time; the budget counts tick changes as ever. A caller gone while the byte waits for CTS
+// or the transmitter ends the wait at once: nobody takes the byte. So does an end by a
+// termination signal: the shutdown's bytes do not wait on a caller who stopped reading.
+
+// CTS was clear in `modem_status`: false when the byte is to be dropped.
+[[gnu::noinline, gnu::cold]] bool WaitForClearToSend(Machine& machine, SendBudget& budget, std::uint8_t modem_status) {
+  pc::Pc& pc = machine.pc;
+  while (true) {
+    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent() || pc.runtime.EndedBySignal()) return false;
+    pc.WaitForInterrupt();
+    modem_status = ReadRegister(machine, reg::kModemStatus);
+    if ((modem_status & reg::kMsrCts) != 0) return true;
+  }
+}
+
+// The caller has sent XOFF: waits while it holds the output and carrier stays.
+[[gnu::noinline, gnu::cold]] void WaitWhileHeld(Machine& machine) {
+  ComPortState& com = machine.com;
+  while (com.XoffReceived && CarrierPresent(machine)) {
+    if (com.held_output_check && com.held_output_check()) break;
+    machine.pc.WaitForInterrupt();
+  }
+}
+
+// The transmitter was full: false when the byte is to be dropped.
+[[gnu::noinline, gnu::cold]] bool WaitForTransmitter(Machine& machine, SendBudget& budget) {
+  pc::Pc& pc = machine.pc;
+  while (true) {
+    if (!CarrierPresent(machine) || budget.Spent() || pc.runtime.EndedBySignal()) return false;
+    pc.WaitForInterrupt();
+    if ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) != 0) return true;
+  }
+}
+
+// ComSendByte's steps for one byte, where a run of bytes can take them in one loop.
+[[gnu::always_inline]] inline void SendOneByte(Machine& machine, std::uint8_t byte) {
   ComPortState& com = machine.com;
   pc::Pc& pc = machine.pc;
   if (!com.PortOpen) return;
   SendBudget budget(pc);
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
-
-  // The waits sleep until the next interrupt or tick between looks, so a waiting door costs
-  // no processor time; the budget counts tick changes as ever. A caller gone while the byte
-  // waits for CTS or the transmitter ends the wait at once: nobody takes the byte. So does an
-  // end by a termination signal: the shutdown's bytes do not wait on a caller who stopped
-  // reading.
-  while (true) {
-    const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
-    if ((modem_status & reg::kMsrCts) != 0) break;
-    if ((modem_status & reg::kMsrDcd) == 0 || budget.Spent() || pc.runtime.EndedBySignal()) return;
-    pc.WaitForInterrupt();
-  }
-  while (com.XoffReceived && CarrierPresent(machine)) {
-    if (com.held_output_check && com.held_output_check()) break;
-    pc.WaitForInterrupt();
-  }
-  while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0) {
-    if (!CarrierPresent(machine) || budget.Spent() || pc.runtime.EndedBySignal()) return;
-    pc.WaitForInterrupt();
+  const std::uint8_t modem_status = ReadRegister(machine, reg::kModemStatus);
+  if ((modem_status & reg::kMsrCts) == 0 && !WaitForClearToSend(machine, budget, modem_status)) return;
+  if (com.XoffReceived) WaitWhileHeld(machine);
+  if ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrTransmitterEmpty) == 0 &&
+      !WaitForTransmitter(machine, budget)) {
+    return;
   }
   pc.Cli();
   WriteRegister(machine, reg::kTransmitHolding, byte);
   pc.Sti();
+}
+
+}  // namespace
+
+void ComSendByte(Machine& machine, std::uint8_t byte) { SendOneByte(machine, byte); }
+
+void ComSendBytes(Machine& machine, std::string_view bytes) {
+  for (const char c : bytes) SendOneByte(machine, static_cast<std::uint8_t>(c));
 }
 
 bool ComCharReady(Machine& machine) { return machine.com.RxHead != machine.com.RxTail; }

@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "pc/cpu.h"
+#include "pc/port_bus.h"
 
 namespace machine {
 
@@ -25,6 +27,7 @@ inline constexpr int kSendBudgetTicks = 2160;
 struct ComPortState {
   bool PortOpen = false;
   std::uint16_t base_address = 0;
+  pc::SerialRegisters registers;  // the card's registers at base_address
   std::uint8_t vector = 0;
   std::uint8_t mask_bit = 0;
   std::uint16_t controller = 0;    // command port of the controller serving the line
@@ -57,6 +60,8 @@ void ComSetLine(Machine& machine, std::int32_t speed_bps);
 // transmitter. A byte that waits more than kSendBudgetTicks tick changes for CTS and the
 // transmitter together is dropped; so is one whose carrier goes while it waits for them.
 void ComSendByte(Machine& machine, std::uint8_t byte);
+// ComSendByte of each byte in turn, every byte through all its steps.
+void ComSendBytes(Machine& machine, std::string_view bytes);
 // True when the ring holds a byte.
 bool ComCharReady(Machine& machine);
 // The next received byte (0-255), or -1 when the ring is empty.

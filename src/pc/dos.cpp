@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/system/file_close_watch.h"
 #include "host/system/posix_files.h"
 #include "pc/dos_paths.h"
 #include "pc/pc.h"
@@ -433,14 +434,20 @@ int Dos::Examine(std::string_view path, PathState& state) const {
 int Dos::Lock(int handle, host::LockKind kind) {
   const OpenFile* file = FileOf(handle);
   if (file == nullptr) return re::kInvalidHandle;
+  int error = host::TryLockFile(file->fd, kind);
+  if (error != EWOULDBLOCK) return DosError(error, Operation::kOther);
   const std::int64_t deadline_us = pc_.host.MonotonicUs() + std::int64_t{kLockWaitLimitMs} * kUsPerMs;
+  host::FileCloseWatch closes(file->fd);
+  const int recheck_ms = closes.Fd() >= 0 ? kLockRecheckMs : kLockRetryMs;
   while (true) {
-    const int error = host::TryLockFile(file->fd, kind);
+    // tried again once the watch is there, so that a close just before it is not missed
+    error = host::TryLockFile(file->fd, kind);
     if (error != EWOULDBLOCK) return DosError(error, Operation::kOther);
-    const bool given_up = pc_.host.MonotonicUs() >= deadline_us;
+    const std::int64_t now_us = pc_.host.MonotonicUs();
     pc_.ports.NoteHostTouched();
-    if (given_up) return re::kAccessDenied;
-    pc_.Delay(kLockRetryMs);
+    if (now_us >= deadline_us) return re::kAccessDenied;
+    const auto left_ms = static_cast<int>((deadline_us - now_us + kUsPerMs - 1) / kUsPerMs);
+    pc_.DelayUnless(std::min(recheck_ms, left_ms), closes.Fd(), [&closes] { return closes.TakeCloses(); });
   }
 }
 

@@ -52,8 +52,11 @@ struct PathState {
   std::string host_path;  // the host path the DOS path names
 };
 
-// How long a lock is waited for, and how often it is tried meanwhile.
+// How long a lock is waited for. Meanwhile it is tried again at every close of the file
+// (which lets a lock go) and, for a lock let go without a close, every kLockRecheckMs; where
+// the host gives no watch on the closes, every kLockRetryMs.
 inline constexpr int kLockWaitLimitMs = 30'000;
+inline constexpr int kLockRecheckMs = 100;
 inline constexpr int kLockRetryMs = 20;
 
 // Where a seek's offset is counted from.
@@ -169,10 +172,13 @@ class Dos {
   // DOS error code only for a drive that names no folder.
   int Examine(std::string_view path, PathState& state) const;
   // Advisory locks on a whole open file: shared for reading, exclusive for writing. While
-  // another program (or another handle) holds a lock that conflicts, the lock is tried again
-  // every kLockRetryMs and the time between is spent in Pc::Delay, so the screen stays
-  // current and a termination signal ends the program. After kLockWaitLimitMs it gives up
-  // with error 5 (access denied), as DOS does for a file that another program has locked.
+  // another program (or another handle) holds a lock that conflicts, the wait sleeps on the
+  // file's closes (host::FileCloseWatch) and tries again the moment one comes, so a waiter
+  // takes the lock as soon as its holder lets go; it is spent in Pc::DelayUnless, so the
+  // keys go to the keyboard buffer, the screen stays current and a termination signal ends
+  // the program. Every waiter tries at every close, so none is passed over for good. After
+  // kLockWaitLimitMs it gives up with error 5 (access denied), as DOS does for a file that
+  // another program has locked.
   int LockShared(int handle);
   int LockExclusive(int handle);
   // True when the handle and the path name the same file on disk.

@@ -43,41 +43,43 @@ void InterruptController::WriteCommandPort(std::uint8_t value) {
 }
 
 InterruptControllers::InterruptControllers()
-    : first(kFirstIrqVector, pic::kBiosFirstMask), second(kFirstSecondIrqVector, pic::kBiosSecondMask) {}
+    : first_(kFirstIrqVector, pic::kBiosFirstMask), second_(kFirstSecondIrqVector, pic::kBiosSecondMask) {}
 
 void InterruptControllers::UpdateCascade() {
-  first.SetRequest(pic::kCascadeLine, direct_line_2_ || second.PendingLine() >= 0);
+  first_.SetRequest(pic::kCascadeLine, direct_line_2_ || second_.PendingLine() >= 0);
+  any_unmasked_request_ =
+      ((first_.Requests() & ~first_.Mask()) | (second_.Requests() & ~second_.Mask())) != 0;
 }
 
 void InterruptControllers::SetRequest(int irq, bool asserted) {
   if (irq == pic::kCascadeLine) {
     direct_line_2_ = asserted;
   } else if (irq < kIrqLinesPerController) {
-    first.SetRequest(irq, asserted);
+    first_.SetRequest(irq, asserted);
   } else {
-    second.SetRequest(irq - kIrqLinesPerController, asserted);
+    second_.SetRequest(irq - kIrqLinesPerController, asserted);
   }
   UpdateCascade();
 }
 
 bool InterruptControllers::Pending() const {
   // the cascade line's request is kept current by every change of the second controller
-  return first.PendingLine() >= 0;
+  return first_.PendingLine() >= 0;
 }
 
 int InterruptControllers::TakeInterrupt() {
   UpdateCascade();
-  const int line = first.PendingLine();
+  const int line = first_.PendingLine();
   if (line < 0) return -1;
   if (line == pic::kCascadeLine) {
-    const int second_line = second.PendingLine();
-    first.Acknowledge(line);
+    const int second_line = second_.PendingLine();
+    first_.Acknowledge(line);
     // a device on line 2 itself, with nothing from the second controller, has the first's vector
-    const int vector = second_line >= 0 ? second.Acknowledge(second_line) : kFirstIrqVector + line;
+    const int vector = second_line >= 0 ? second_.Acknowledge(second_line) : kFirstIrqVector + line;
     UpdateCascade();
     return vector;
   }
-  return first.Acknowledge(line);
+  return first_.Acknowledge(line);
 }
 
 bool InterruptControllers::HasPort(std::uint16_t port) const {
@@ -87,20 +89,20 @@ bool InterruptControllers::HasPort(std::uint16_t port) const {
 
 std::uint8_t InterruptControllers::Read(std::uint16_t port) const {
   switch (port) {
-    case pic::kFirstCommandPort: return first.ReadCommandPort();
-    case pic::kFirstMaskPort: return first.ReadMaskPort();
-    case pic::kSecondCommandPort: return second.ReadCommandPort();
-    case pic::kSecondMaskPort: return second.ReadMaskPort();
+    case pic::kFirstCommandPort: return first_.ReadCommandPort();
+    case pic::kFirstMaskPort: return first_.ReadMaskPort();
+    case pic::kSecondCommandPort: return second_.ReadCommandPort();
+    case pic::kSecondMaskPort: return second_.ReadMaskPort();
     default: return 0xFF;
   }
 }
 
 void InterruptControllers::Write(std::uint16_t port, std::uint8_t value) {
   switch (port) {
-    case pic::kFirstCommandPort: first.WriteCommandPort(value); break;
-    case pic::kFirstMaskPort: first.WriteMaskPort(value); break;
-    case pic::kSecondCommandPort: second.WriteCommandPort(value); break;
-    case pic::kSecondMaskPort: second.WriteMaskPort(value); break;
+    case pic::kFirstCommandPort: first_.WriteCommandPort(value); break;
+    case pic::kFirstMaskPort: first_.WriteMaskPort(value); break;
+    case pic::kSecondCommandPort: second_.WriteCommandPort(value); break;
+    case pic::kSecondMaskPort: second_.WriteMaskPort(value); break;
     default: break;
   }
   UpdateCascade();

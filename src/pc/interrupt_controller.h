@@ -74,10 +74,9 @@ class InterruptControllers {
   // True when an interrupt waits that the processor would take with interrupts enabled.
   bool Pending() const;
   // True when any line asks unmasked on either controller (lines in service not looked at):
-  // false means no interrupt can be due, which is the common case and costs two tests.
-  bool AnyUnmaskedRequest() const {
-    return ((first.Requests() & ~first.Mask()) | (second.Requests() & ~second.Mask())) != 0;
-  }
+  // false means no interrupt can be due, which is the common case and costs one test. Kept
+  // from every change of the requests and masks, which all come through this pair.
+  bool AnyUnmaskedRequest() const { return any_unmasked_request_; }
   // Takes the waiting interrupt as the processor does (both controllers of a cascaded line
   // put it in service) and returns its vector; -1 when none waits.
   int TakeInterrupt();
@@ -86,12 +85,19 @@ class InterruptControllers {
   std::uint8_t Read(std::uint16_t port) const;
   void Write(std::uint16_t port, std::uint8_t value);
 
-  InterruptController first;
-  InterruptController second;
+  // The two controllers as they stand; they change only through the pair.
+  const InterruptController& First() const { return first_; }
+  const InterruptController& Second() const { return second_; }
 
  private:
+  // Drives the cascade line from the second controller, and works out AnyUnmaskedRequest:
+  // what every change ends with.
   void UpdateCascade();
+
+  InterruptController first_;
+  InterruptController second_;
   bool direct_line_2_ = false;  // a device on the first controller's line 2 itself
+  bool any_unmasked_request_ = false;
 };
 
 }  // namespace pc

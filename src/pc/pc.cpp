@@ -156,7 +156,7 @@ void Pc::IdleUntilNextTick() {
   (void)TimeOfDayUs();  // the timer has moved on meanwhile
 }
 
-void Pc::Delay(int delay_ms) {
+void Pc::DelayUnless(int delay_ms, int wake_fd, const std::function<bool()>& done) {
   ports.FlushLines();
   Present();
   const std::int64_t deadline = host.MonotonicUs() + static_cast<std::int64_t>(delay_ms) * 1000;
@@ -169,8 +169,8 @@ void Pc::Delay(int delay_ms) {
       while (host.PollKey(lost)) {
       }
     }
-    if (host.MonotonicUs() >= deadline) break;
-    host.WaitForInput(deadline);
+    if (host.MonotonicUs() >= deadline || (done && done())) break;
+    host.WaitForInputOrReadable(deadline, wake_fd);
   }
   ports.NoteHostTouched();
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,22 +66,34 @@ class Pc {
   // or the next timer tick is due.
   void IdleUntilNextTick();
   // Waits the given milliseconds (the lines pushed out first).
-  void Delay(int delay_ms);
+  void Delay(int delay_ms) { DelayUnless(delay_ms, -1, nullptr); }
+  // The same wait, ended early once `done` says so: it is asked at the start and whenever
+  // the host wakes, which it does also when `wake_fd` (a host descriptor, -1 for none)
+  // becomes readable.
+  void DelayUnless(int delay_ms, int wake_fd, const std::function<bool()>& done);
 
   // IN and OUT on the I/O ports; an interrupt that an access makes due is taken right after it.
   // Every kWritesPerHostLook writes (at the next one with interrupts enabled) the stand-in
   // also goes to the host as a clock read does (signals, keys, the lines, the timer), so a
   // long run of output still sees the caller's XOFF and the sysop's keys as it goes.
-  [[gnu::always_inline]] std::uint8_t In(std::uint16_t port) {
+  std::uint8_t In(std::uint16_t port) {
     const std::uint8_t value = ports.In(port);
     DeliverInterrupts();
     return value;
   }
-  [[gnu::always_inline]] void Out(std::uint16_t port, std::uint8_t value) {
+  void Out(std::uint16_t port, std::uint8_t value) {
     ports.Out(port, value);
-    // never inside a CLI/STI pair or a handler: what the host brings may end the program
-    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
+    AfterWrite();
+  }
+  // The same on a serial card's register found before (PortBus::SerialRegistersAt).
+  [[gnu::always_inline]] std::uint8_t In(SerialRegisters registers, int offset) {
+    const std::uint8_t value = ports.In(registers, offset);
     DeliverInterrupts();
+    return value;
+  }
+  [[gnu::always_inline]] void Out(SerialRegisters registers, int offset, std::uint8_t value) {
+    ports.Out(registers, offset, value);
+    AfterWrite();
   }
   // CLI and STI. STI takes the interrupts that waited.
   void Cli() { cpu.interrupt_flag = false; }
@@ -135,6 +148,12 @@ class Pc {
   static constexpr int kWritesPerHostLook = 256;
 
   host::CallerLine* OpenSerialLine(int com_number);
+  // What every port write ends with: the look at the host now and then, and the interrupts.
+  [[gnu::always_inline]] void AfterWrite() {
+    // never inside a CLI/STI pair or a handler: what the host brings may end the program
+    if (++writes_since_host_look_ >= kWritesPerHostLook && cpu.interrupt_flag) LookAtHost();
+    DeliverInterrupts();
+  }
   // Takes the hardware interrupts that are due; nothing to do (the common case) costs a test.
   void DeliverInterrupts() {
     if (cpu.interrupt_flag && ports.controllers.AnyUnmaskedRequest()) TakeDueInterrupts();

@@ -16,7 +16,9 @@ Uart::LineOpener OpenerOf(const PortBus::LineOpener& open_line, int com_number) 
 PortBus::PortBus(const SerialCards& cards, const LineOpener& open_line)
     : cards_(cards),
       uarts_{Uart(cards[0].uart, OpenerOf(open_line, 1)), Uart(cards[1].uart, OpenerOf(open_line, 2)),
-             Uart(cards[2].uart, OpenerOf(open_line, 3)), Uart(cards[3].uart, OpenerOf(open_line, 4))} {}
+             Uart(cards[2].uart, OpenerOf(open_line, 3)), Uart(cards[3].uart, OpenerOf(open_line, 4))} {
+  for (Uart& uart : uarts_) uart.SetRequestListener([this] { DriveInterruptLines(); });
+}
 
 std::optional<UartKind> UartKindNamed(std::string_view value) {
   const std::string word = UpperAscii(value);
@@ -36,12 +38,7 @@ void ApplyUartSettings(const std::map<std::string, std::string>& environment, Se
 }
 
 void PortBus::Service() {
-  bool changed = false;
-  for (int n = 0; n < kSerialPortCount; ++n) {
-    uarts_[static_cast<std::size_t>(n)].Service();
-    if (RequestOf(n) != seen_[static_cast<std::size_t>(n)]) changed = true;
-  }
-  if (changed) DriveInterruptLines();
+  for (Uart& uart : uarts_) uart.Service();
 }
 
 void PortBus::FlushLines() {
@@ -57,12 +54,11 @@ void PortBus::DriveInterruptLines() {
   std::array<bool, kIrqLines> asserted{};
   bool any_card_used = false;
   for (int n = 0; n < kSerialPortCount; ++n) {
-    const Request request = RequestOf(n);
-    seen_[static_cast<std::size_t>(n)] = request;
-    if (request == Request::kUnused) continue;
+    const UartRequest request = uarts_[static_cast<std::size_t>(n)].Request();
+    if (request == UartRequest::kUnused) continue;
     any_card_used = true;
     const int irq = cards_[static_cast<std::size_t>(n)].irq;
-    if (irq >= 1 && irq < kIrqLines && request == Request::kAsking) asserted[static_cast<std::size_t>(irq)] = true;
+    if (irq >= 1 && irq < kIrqLines && request == UartRequest::kAsking) asserted[static_cast<std::size_t>(irq)] = true;
   }
   if (!any_card_used) return;
   for (const SerialCard& card : cards_) {

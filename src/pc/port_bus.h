@@ -1,7 +1,7 @@
 // The PC's I/O port address space as far as the door reaches it: the serial cards of COM1-COM4
-// with their UARTs, and the two interrupt controllers. Every access is kept in a bounded
-// trace; after every access the UARTs' interrupt requests are driven onto the controllers'
-// lines (worked out again only when a UART's request has changed: nothing else moves them).
+// with their UARTs, and the two interrupt controllers. In a build with the tests every access
+// is kept in a bounded trace. A UART tells the bus when its interrupt request changes, and
+// only then are the requests driven onto the controllers' lines again.
 #pragma once
 
 #include <array>
@@ -49,6 +49,17 @@ struct PortAccess {
   friend bool operator==(const PortAccess&, const PortAccess&) = default;
 };
 using PortTrace = RecentLog<PortAccess, 2048>;
+// Whether the accesses are traced: in a build with the tests, which read the trace. The
+// sysop's build and the benchmarks leave it empty and spend nothing on it.
+inline constexpr bool kPortTraceKept = WALLNOTE_PORT_TRACE != 0;
+
+// The registers of one serial card as found at its base address once: an access through it
+// reaches the card's register at `offset` (0-7) without the address being decoded again, as
+// the access at base + offset does.
+struct SerialRegisters {
+  Uart* uart = nullptr;    // the card's UART; nullptr where no card decodes the address
+  std::uint16_t base = 0;  // the address the registers were found at
+};
 
 class PortBus {
  public:
@@ -57,29 +68,49 @@ class PortBus {
   using LineOpener = std::function<host::CallerLine*(int com_number)>;
 
   PortBus(const SerialCards& cards, const LineOpener& open_line);
+  // The UARTs tell this bus of their requests: it stays where it was made.
+  PortBus(const PortBus&) = delete;
+  PortBus& operator=(const PortBus&) = delete;
 
   // IN and OUT. A port where nothing answers reads 0xFF.
-  [[gnu::always_inline]] std::uint8_t In(std::uint16_t port) {
-    std::uint8_t value = kNothingAnswers;
-    const int serial = SerialPortAtCached(port);
-    if (serial >= 0) {
-      value = uarts_[static_cast<std::size_t>(serial)].Read(static_cast<std::uint16_t>(port & kRegisterBits));
-    } else if (controllers.HasPort(port)) {
-      value = controllers.Read(port);
-    }
-    trace.Record(PortAccess{port, value, false});
-    if (serial >= 0 && !ReportsOnly(serial, port)) DriveIfChanged(serial);
+  std::uint8_t In(std::uint16_t port) {
+    const int serial = SerialPortAt(port);
+    if (serial >= 0) return In(RegistersOf(serial, port), port & kRegisterBits);
+    const std::uint8_t value = controllers.HasPort(port) ? controllers.Read(port) : kNothingAnswers;
+    Trace(port, value, false);
     return value;
   }
-  [[gnu::always_inline]] void Out(std::uint16_t port, std::uint8_t value) {
-    trace.Record(PortAccess{port, value, true});
-    const int serial = SerialPortAtCached(port);
+  void Out(std::uint16_t port, std::uint8_t value) {
+    const int serial = SerialPortAt(port);
     if (serial >= 0) {
-      uarts_[static_cast<std::size_t>(serial)].Write(static_cast<std::uint16_t>(port & kRegisterBits), value);
-      DriveIfChanged(serial);
-    } else if (controllers.HasPort(port)) {
-      controllers.Write(port, value);
+      Out(RegistersOf(serial, port), port & kRegisterBits, value);
+      return;
     }
+    Trace(port, value, true);
+    if (controllers.HasPort(port)) controllers.Write(port, value);
+  }
+
+  // The registers of the card that decodes `base` (the first of its eight addresses).
+  SerialRegisters SerialRegistersAt(std::uint16_t base) {
+    const int serial = SerialPortAt(base);
+    return serial < 0 ? SerialRegisters{nullptr, base} : RegistersOf(serial, base);
+  }
+  // IN and OUT of a card's register found before: the same access as at base + offset.
+  [[gnu::always_inline]] std::uint8_t In(SerialRegisters registers, int offset) {
+    const auto port = static_cast<std::uint16_t>(registers.base + offset);
+    if (registers.uart == nullptr) return In(port);
+    const std::uint8_t value = registers.uart->Read(static_cast<std::uint16_t>(offset));
+    Trace(port, value, false);
+    return value;
+  }
+  [[gnu::always_inline]] void Out(SerialRegisters registers, int offset, std::uint8_t value) {
+    const auto port = static_cast<std::uint16_t>(registers.base + offset);
+    if (registers.uart == nullptr) {
+      Out(port, value);
+      return;
+    }
+    Trace(port, value, true);
+    registers.uart->Write(static_cast<std::uint16_t>(offset), value);
   }
 
   // Keeps every UART that has been used current with its line.
@@ -108,8 +139,6 @@ class PortBus {
   static constexpr int kIrqLines = 16;
   // What the bus last drove onto each interrupt line (kUnknown: not yet).
   enum class LineLevel : std::uint8_t { kUnknown, kReleased, kAsserted };
-  // A UART's request as the bus last worked the lines out from it.
-  enum class Request : std::uint8_t { kUnused, kQuiet, kAsking };
 
   static constexpr std::uint8_t kNothingAnswers = 0xFF;
   // A card's registers are the low three bits of the address.
@@ -120,42 +149,19 @@ class PortBus {
   static_assert(kSerialBaseAddresses[0] == (kCommonBase | kBaseChoiceBits) &&
                 kSerialBaseAddresses[1] == (kCommonBase | 0x010) && kSerialBaseAddresses[2] == (kCommonBase | 0x100));
 
-  // SerialPortAt, remembered for the last block of eight addresses: the driver works one
-  // port's registers byte after byte.
-  int SerialPortAtCached(std::uint16_t port) {
-    const auto block = static_cast<std::uint16_t>(port & ~kRegisterBits);
-    if (block != last_block_) {
-      last_block_ = block;
-      last_serial_ = SerialPortAt(port);
-    }
-    return last_serial_;
+  // The registers of serial port `serial` (0-3), at the block of addresses of `port`.
+  SerialRegisters RegistersOf(int serial, std::uint16_t port) {
+    return SerialRegisters{&uarts_[static_cast<std::size_t>(serial)], static_cast<std::uint16_t>(port & ~kRegisterBits)};
   }
-  // A read of the line status or modem control register of an opened port changes nothing in
-  // the UART, so its request stands as the lines were last worked out from it.
-  bool ReportsOnly(int serial, std::uint16_t port) const {
-    const auto reg = static_cast<std::uint16_t>(port & kRegisterBits);
-    return (reg == uart::kLineStatus || reg == uart::kModemControl) &&
-           seen_[static_cast<std::size_t>(serial)] != Request::kUnused;
+  [[gnu::always_inline]] void Trace(std::uint16_t port, std::uint8_t value, bool write) {
+    if constexpr (kPortTraceKept) trace.Record(PortAccess{port, value, write});
   }
-  Request RequestOf(int serial) const {
-    const Uart& uart = uarts_[static_cast<std::size_t>(serial)];
-    if (!uart.LineOpened()) return Request::kUnused;
-    return uart.InterruptLine() ? Request::kAsking : Request::kQuiet;
-  }
-  // After an access to serial port `serial` (0-3): the lines again if its request changed.
-  // The lines follow the UARTs' requests alone, and only an access or a service changes a
-  // UART: with this one's request as the lines were last worked out from, they stand.
-  void DriveIfChanged(int serial) {
-    if (RequestOf(serial) != seen_[static_cast<std::size_t>(serial)]) DriveInterruptLines();
-  }
+  // Drives the UARTs' requests onto the lines; called when one of them has changed.
   void DriveInterruptLines();
 
   SerialCards cards_;
   std::array<Uart, kSerialPortCount> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
-  std::array<Request, kSerialPortCount> seen_{};
-  std::uint16_t last_block_ = 0;
-  int last_serial_ = SerialPortAt(0);
 };
 
 }  // namespace pc

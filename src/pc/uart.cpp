@@ -58,10 +58,10 @@ void Uart::FlushLine() {
   if (line_ != nullptr) line_->Flush();
 }
 
-void Uart::PullReceived() {
-  if (line_ == nullptr || line_drained_) return;
+bool Uart::PullReceived() {
+  if (line_ == nullptr || line_drained_) return false;
   const std::size_t room = ReceiveCapacity() - rx_count_;
-  if (room == 0) return;
+  if (room == 0) return false;
   std::array<std::uint8_t, kFifoBytes> bytes{};
   const std::size_t taken = std::min(line_->Receive(bytes.data(), room), room);
   if (taken < room) line_drained_ = true;
@@ -69,6 +69,7 @@ void Uart::PullReceived() {
     rx_[(rx_first_ + rx_count_) % kFifoBytes] = bytes[n];
     ++rx_count_;
   }
+  return taken > 0;
 }
 
 std::uint8_t Uart::TakeReceived() {

@@ -116,6 +116,10 @@ enum class UartKind {
   k16550A,  // 16-byte FIFOs when switched on
 };
 
+// What a UART drives onto its interrupt line: nothing before its first access (the card is
+// not in use), then no request or a request.
+enum class UartRequest : std::uint8_t { kUnused, kQuiet, kAsking };
+
 class Uart {
  public:
   // Opens the host line at the first access; may end the program when the line cannot be
@@ -123,7 +127,12 @@ class Uart {
   // is sent goes nowhere.
   using LineOpener = std::function<host::CallerLine*()>;
 
+  // Told whenever Request() changes.
+  using RequestListener = std::function<void()>;
+
   Uart(UartKind kind, LineOpener open_line) : kind_(kind), open_line_(std::move(open_line)) {}
+
+  void SetRequestListener(RequestListener listener) { request_listener_ = std::move(listener); }
 
   // A register access at an offset 0-7 from the base address.
   [[gnu::always_inline]] std::uint8_t Read(std::uint16_t offset);
@@ -141,6 +150,9 @@ class Uart {
   // Asks the line to push out what it has buffered.
   void FlushLine();
 
+  // The request as last driven onto the bus. It is worked out again at one point,
+  // UpdateInterrupt, which every change of what it depends on ends with.
+  UartRequest Request() const { return request_; }
   // The interrupt request the UART drives onto the bus: an enabled interrupt is pending and
   // OUT2 lets it through.
   bool InterruptLine() const {
@@ -171,19 +183,40 @@ class Uart {
 
  private:
   void OpenLine();
+  // The one update point of the interrupt request: worked out from the registers, and the
+  // listener told when it differs from what was driven.
+  void UpdateInterrupt() {
+    const UartRequest request =
+        !opened_ ? UartRequest::kUnused : InterruptLine() ? UartRequest::kAsking : UartRequest::kQuiet;
+    if (request == request_) return;
+    request_ = request;
+    if (request_listener_) request_listener_();
+  }
   // What every register access ends with: as Service, with the line left alone while drained.
   void ServiceAfterAccess() {
     if (!opened_) return;
     if (!line_drained_) PullReceived();
     if (tx_count_ != 0) PushTransmit();
     if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
+    UpdateInterrupt();
+  }
+  // ServiceAfterAccess after a byte written to the open port. Of what the request follows, a
+  // byte written moves only the transmitter interrupt, and the service only the received
+  // bytes and the modem status: the request is worked out again only when one of those can
+  // have moved it.
+  void ServiceAfterTransmit() {
+    const bool received = !line_drained_ && PullReceived();
+    if (tx_count_ != 0) PushTransmit();
+    if ((ier_ & uart::kIerModemStatus) != 0) SampleModemStatus();
+    if (received || (ier_ & (uart::kIerTransmitterEmpty | uart::kIerModemStatus)) != 0) UpdateInterrupt();
   }
   // The registers that are not read or written with every byte sent.
   std::uint8_t ReadOther(std::uint16_t offset);
   void WriteOther(std::uint16_t offset, std::uint8_t value);
   std::size_t ReceiveCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
   std::size_t TransmitCapacity() const { return fifos_on_ ? uart::kFifoBytes : 1; }
-  void PullReceived();
+  // True when it took bytes.
+  bool PullReceived();
   void PushTransmit();
   // The bytes the line did not take at once: a flush, then the rest offered again.
   void PushTransmitSlowly(std::size_t sent);
@@ -204,6 +237,8 @@ class Uart {
 
   UartKind kind_;
   LineOpener open_line_;
+  RequestListener request_listener_;
+  UartRequest request_ = UartRequest::kUnused;
   host::CallerLine* line_ = nullptr;
   bool opened_ = false;
 
@@ -232,7 +267,9 @@ class Uart {
 inline std::uint8_t Uart::Read(std::uint16_t offset) {
   OpenLine();
   // The status and modem control registers only report: the line is looked at again when the
-  // program takes a byte or writes one, and when it waits (Service).
+  // program takes a byte or writes one, and when it waits (Service). Of them only the modem
+  // status read changes anything (its deltas), which asks for an interrupt only while the
+  // modem status interrupt is enabled.
   switch (offset % uart::kRegisterCount) {
     case uart::kModemControl: return mcr_;
     case uart::kLineStatus: return ReadLineStatus();
@@ -240,6 +277,7 @@ inline std::uint8_t Uart::Read(std::uint16_t offset) {
       SampleModemStatus();
       const std::uint8_t value = msr_;
       msr_ = static_cast<std::uint8_t>(msr_ & ~uart::kMsrDeltaBits);
+      if ((ier_ & uart::kIerModemStatus) != 0) UpdateInterrupt();
       return value;
     }
     default: break;
@@ -257,12 +295,19 @@ inline void Uart::Write(std::uint16_t offset, std::uint8_t value) {
   const auto reg = static_cast<std::uint16_t>(offset % uart::kRegisterCount);
   if (reg == uart::kTransmitHolding && (lcr_ & uart::kLcrDivisorLatch) == 0) {
     WriteTransmit(value);
-  } else if (reg == uart::kModemControl) {
-    WriteModemControl(value);  // changes nothing the line is serviced for
+    ServiceAfterTransmit();
     return;
-  } else {
-    WriteOther(offset, value);
   }
+  if (reg == uart::kModemControl) {
+    // the same value again, as the driver writes before every byte: nothing changes
+    if (value == mcr_ && modem_control_sent_) return;
+    // changes nothing the line is serviced for; OUT2 gates the request
+    const bool out2_changed = ((mcr_ ^ value) & uart::kMcrOut2) != 0;
+    WriteModemControl(value);
+    if (out2_changed) UpdateInterrupt();
+    return;
+  }
+  WriteOther(offset, value);
   ServiceAfterAccess();
 }
 
@@ -270,6 +315,7 @@ inline void Uart::OpenLine() {
   if (opened_) return;
   opened_ = true;
   line_ = open_line_ ? open_line_() : nullptr;
+  UpdateInterrupt();
 }
 
 inline void Uart::WriteTransmit(std::uint8_t value) {
@@ -303,14 +349,14 @@ inline void Uart::WriteModemControl(std::uint8_t value) {
 inline void Uart::SampleModemStatus() {
   std::uint8_t inputs = 0;
   if (line_ != nullptr) {
-    if (line_->ClearToSend()) inputs |= uart::kMsrCts;
-    if (line_->Carrier()) inputs |= uart::kMsrDcd;
+    const host::CallerLine::ModemInputs sampled = line_->SampleModemInputs();
+    if (sampled.clear_to_send) inputs |= uart::kMsrCts;
+    if (sampled.carrier) inputs |= uart::kMsrDcd;
   }
-  std::uint8_t deltas = msr_ & uart::kMsrDeltaBits;
-  const std::uint8_t changed = static_cast<std::uint8_t>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));
-  if ((changed & uart::kMsrCts) != 0) deltas |= uart::kMsrDeltaCts;
-  if ((changed & uart::kMsrDcd) != 0) deltas |= uart::kMsrDeltaDcd;
-  msr_ = static_cast<std::uint8_t>(inputs | deltas);
+  // each input's delta bit lies four places below it
+  static_assert(uart::kMsrCts >> 4 == uart::kMsrDeltaCts && uart::kMsrDcd >> 4 == uart::kMsrDeltaDcd);
+  const auto changed = static_cast<unsigned>((msr_ ^ inputs) & (uart::kMsrCts | uart::kMsrDcd));
+  msr_ = static_cast<std::uint8_t>(inputs | (msr_ & uart::kMsrDeltaBits) | (changed >> 4));
 }
 
 }  // namespace pc

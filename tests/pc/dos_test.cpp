@@ -1,11 +1,16 @@
 #include "pc/dos.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -321,6 +326,74 @@ TEST_F(DosTest, SameFileComparesTheFileOnDiskAndLocksAreGranted) {
   EXPECT_EQ(dos().LockExclusive(first), 0);
   EXPECT_EQ(dos().Close(first), 0);
   EXPECT_EQ(dos().LockShared(first), re::kInvalidHandle);
+}
+
+// A host whose wait shows the lock's waiter at work: `on_wait` runs at each wait with the
+// descriptor it watches, and a wait whose descriptor is readable then ends at once, as the
+// Linux host's does; otherwise the clock moves on to the deadline.
+class LockWaitHost : public host::FakeHost {
+ public:
+  void WaitForInputOrReadable(std::int64_t deadline_monotonic_us, int wake_fd) override {
+    ++waits;
+    if (on_wait) on_wait(wake_fd);
+    pollfd watched{wake_fd, POLLIN, 0};
+    if (wake_fd >= 0 && poll(&watched, 1, 0) == 1) {
+      woken_by_descriptor = true;
+      return;
+    }
+    WaitForInput(deadline_monotonic_us);
+  }
+  std::function<void(int)> on_wait;
+  int waits = 0;
+  bool woken_by_descriptor = false;
+};
+
+// Another program holds the lock, and lets it go at the door's first wait: by closing the
+// file, which the waiter sees at once and takes the lock with no wait of a timer; or by an
+// unlock with the file still open, which the waiter finds when it looks again.
+TEST_F(DosTest, AWaiterTakesTheLockWhenTheHolderLetsGo) {
+  struct Case {
+    const char* name;
+    bool close;  // false: unlocked, the file kept open
+    bool woken_at_once;
+  };
+  for (const Case& c : {Case{"closed", true, true}, Case{"unlocked", false, false}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = DosTest::MakeFolder();
+    std::ofstream(folder / "WNOTE.DAT") << "x";
+    LockWaitHost host;
+    pc::Pc machine(host, DosTest::Settings(folder));
+    int other = ::open((folder / "WNOTE.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    host.on_wait = [&](int wake_fd) {
+      if (other < 0) return;
+      EXPECT_GE(wake_fd, 0) << "no watch on the file's closes";
+      if (c.close) {
+        ::close(other);
+      } else {
+        ::flock(other, LOCK_UN);
+      }
+      host.on_wait = nullptr;
+    };
+    int handle = -1;
+    ASSERT_EQ(machine.dos.Open("WNOTE.DAT", pc::OpenMode::kReadWrite, handle), 0);
+    const std::int64_t start_us = host.ElapsedUs();
+    EXPECT_EQ(machine.dos.LockExclusive(handle), 0);
+    const std::int64_t waited_us = host.ElapsedUs() - start_us;
+    EXPECT_EQ(host.woken_by_descriptor, c.woken_at_once);
+    if (c.woken_at_once) {
+      EXPECT_LT(waited_us, 1000) << "the close should end the wait, not a timer";
+      EXPECT_EQ(host.waits, 1);
+    } else {
+      EXPECT_GE(waited_us, std::int64_t{pc::kLockRecheckMs} * 1000);
+      EXPECT_LT(waited_us, std::int64_t{pc::kLockRecheckMs} * 2000);
+    }
+    EXPECT_EQ(machine.dos.Close(handle), 0);
+    if (!c.close) ::close(other);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 }
 
 std::size_t OpenDescriptors() {

@@ -135,7 +135,7 @@ TEST_F(HardwareInterruptTest, AnUnhookedLineIsMaskedByTheBios) {
   host.line().ArriveAt(0, "x");
   machine->Pump();
   EXPECT_EQ(machine->In(pic::kFirstMaskPort), 0xF8);
-  EXPECT_EQ(machine->ports.controllers.first.InService(), 0);
+  EXPECT_EQ(machine->ports.controllers.First().InService(), 0);
 }
 
 TEST_F(HardwareInterruptTest, DosGetsAndSetsVectors) {
@@ -166,6 +166,97 @@ TEST_F(HardwareInterruptTest, EveryPortAccessIsTraced) {
             (std::vector<pc::PortAccess>{{kCom2 + reg::kLineControl, 0x42, true},
                                          {kCom2 + reg::kLineControl, 0x42, false},
                                          {0x300, 0xFF, false}}));
+}
+
+// The registers of a card found once at its base answer as IN and OUT at base + offset do:
+// the same values, the same trace, the same interrupts taken at the same accesses, the same
+// bytes on the line. Two machines on the same scripted line run one sequence of accesses, one
+// by address and one through the registers found.
+TEST(SerialRegistersFound, AnswerAsTheirAddresses) {
+  struct Access {
+    const char* name;
+    std::uint16_t offset;
+    bool write;
+    std::uint8_t value;
+  };
+  const std::vector<Access> accesses = {
+      {"read the receive buffer", reg::kReceiveBuffer, false, 0},
+      {"read the identification", reg::kInterruptId, false, 0},
+      {"FIFOs on at 14", reg::kFifoControl, true, reg::kFcrEnable | reg::kFcrTrigger14},
+      {"received data on", reg::kInterruptEnable, true, reg::kIerReceivedData},
+      {"OUT2 on", reg::kModemControl, true, reg::kMcrDtr | reg::kMcrRts | reg::kMcrOut2},
+      {"modem status", reg::kModemStatus, false, 0},
+      {"line status", reg::kLineStatus, false, 0},
+      {"send a", reg::kTransmitHolding, true, 'a'},
+      {"OUT2 off", reg::kModemControl, true, reg::kMcrDtr | reg::kMcrRts},
+      {"line status with OUT2 off", reg::kLineStatus, false, 0},
+      {"send b", reg::kTransmitHolding, true, 'b'},
+      {"OUT2 on again", reg::kModemControl, true, reg::kMcrDtr | reg::kMcrRts | reg::kMcrOut2},
+      {"transmitter interrupt on", reg::kInterruptEnable, true, reg::kIerReceivedData | reg::kIerTransmitterEmpty},
+      {"identification of the transmitter", reg::kInterruptId, false, 0},
+      {"modem status interrupt on", reg::kInterruptEnable, true, reg::kIerReceivedData | reg::kIerModemStatus},
+      {"modem status again", reg::kModemStatus, false, 0},
+      {"latch open", reg::kLineControl, true, reg::kLcrDivisorLatch | reg::kLcrEightBits},
+      {"divisor low", reg::kDivisorLow, true, 3},
+      {"latch closed", reg::kLineControl, true, reg::kLcrEightBits},
+      {"read the receive buffer last", reg::kReceiveBuffer, false, 0},
+  };
+  struct Run {
+    host::FakeHost host;
+    std::unique_ptr<pc::Pc> machine;
+    std::vector<std::uint8_t> values;
+    std::vector<std::size_t> handler_runs;  // the access after which each interrupt ran
+  };
+  auto run = [&](bool found) {
+    auto r = std::make_unique<Run>();
+    r->host.AttachLine(true);
+    r->host.line().ArriveAt(0, "hello, world: more than fourteen bytes");
+    pc::PcSettings settings;
+    r->machine = std::make_unique<pc::Pc>(r->host, settings);
+    pc::Pc& machine = *r->machine;
+    // a handler that leaves the request: it runs again and again, as the touches allow
+    const pc::FarPointer handler =
+        machine.cpu.vectors.PlaceRoutine([&machine, &runs = r->handler_runs, &values = r->values] {
+          runs.push_back(values.size());
+          machine.Out(pic::kFirstCommandPort, pic::kNonSpecificEoi);
+        });
+    machine.cpu.vectors.Set(0x0B, handler);
+    machine.Out(pic::kFirstMaskPort, static_cast<std::uint8_t>(machine.In(pic::kFirstMaskPort) & ~0x08));
+    const pc::SerialRegisters registers = machine.ports.SerialRegistersAt(kCom2);
+    EXPECT_EQ(registers.uart, &machine.ports.SerialPort(2));
+    for (const Access& access : accesses) {
+      const auto port = static_cast<std::uint16_t>(kCom2 + access.offset);
+      if (access.write) {
+        found ? machine.Out(registers, access.offset, access.value) : machine.Out(port, access.value);
+        r->values.push_back(access.value);
+      } else {
+        r->values.push_back(found ? machine.In(registers, access.offset) : machine.In(port));
+      }
+    }
+    return r;
+  };
+  const auto by_address = run(false);
+  const auto through_found = run(true);
+  for (std::size_t n = 0; n < accesses.size(); ++n) {
+    EXPECT_EQ(through_found->values[n], by_address->values[n]) << accesses[n].name;
+  }
+  EXPECT_FALSE(by_address->handler_runs.empty());
+  EXPECT_EQ(through_found->handler_runs, by_address->handler_runs);
+  EXPECT_EQ(through_found->machine->ports.trace.Recent(), by_address->machine->ports.trace.Recent());
+  EXPECT_EQ(through_found->host.line().SentText(), by_address->host.line().SentText());
+  EXPECT_EQ(through_found->host.line().SentText(), "ab");
+}
+
+// An address no card decodes has no registers there: an access through it is the plain one.
+TEST(SerialRegistersFound, NoneWhereNoCardAnswers) {
+  host::FakeHost host;
+  pc::PcSettings settings;
+  pc::Pc machine(host, settings);
+  const pc::SerialRegisters none = machine.ports.SerialRegistersAt(0x300);
+  EXPECT_EQ(none.uart, nullptr);
+  EXPECT_EQ(machine.In(none, reg::kLineStatus), 0xFF);
+  machine.Out(pc::SerialRegisters{nullptr, pic::kFirstCommandPort & ~7}, pic::kFirstMaskPort - pic::kFirstCommandPort, 0xF0);
+  EXPECT_EQ(machine.In(pic::kFirstMaskPort), 0xF0);
 }
 
 // The first touch of a port whose line cannot be opened ends the program with the host's

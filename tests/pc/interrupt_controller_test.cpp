@@ -28,7 +28,7 @@ TEST_F(ControllersTest, AMaskedLineWaitsUntilItIsUnmasked) {
   Unmask(pic::kFirstMaskPort, 0x10);
   EXPECT_TRUE(controllers.Pending());
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
 }
 
 // Line 3 outranks line 4; while 3 is in service, 4 waits, and the non-specific end of
@@ -53,11 +53,11 @@ TEST_F(ControllersTest, TheNonSpecificEndOfInterruptEndsOnlyTheInnermostLine) {
   controllers.SetRequest(4, false);
   controllers.SetRequest(3, true);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
-  EXPECT_EQ(controllers.first.InService(), 0x18);
+  EXPECT_EQ(controllers.First().InService(), 0x18);
   controllers.SetRequest(3, false);
   controllers.SetRequest(5, true);
   controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
   EXPECT_EQ(controllers.TakeInterrupt(), -1) << "line 5 waits behind line 4 in service";
 }
 
@@ -76,10 +76,10 @@ TEST_F(ControllersTest, ARequestThatStaysIsTakenAgainAfterTheEndOfInterrupt) {
 TEST_F(ControllersTest, TheSecondControllerIsCascadedIntoLineTwo) {
   Unmask(pic::kSecondMaskPort, 0x04);
   controllers.SetRequest(10, true);
-  EXPECT_EQ(controllers.first.Requests() & 0x04, 0x04);
+  EXPECT_EQ(controllers.First().Requests() & 0x04, 0x04);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x72);
-  EXPECT_EQ(controllers.first.InService(), 0x04);
-  EXPECT_EQ(controllers.second.InService(), 0x04);
+  EXPECT_EQ(controllers.First().InService(), 0x04);
+  EXPECT_EQ(controllers.Second().InService(), 0x04);
   controllers.Write(pic::kFirstCommandPort, pic::kNonSpecificEoi);
   EXPECT_EQ(controllers.TakeInterrupt(), -1) << "the second controller still has it in service";
   controllers.Write(pic::kSecondCommandPort, pic::kNonSpecificEoi);
@@ -104,8 +104,48 @@ TEST_F(ControllersTest, AnOcw3IsNoEndOfInterrupt) {
   controllers.SetRequest(5, true);
   EXPECT_EQ(controllers.TakeInterrupt(), 0x0C);
   controllers.Write(pic::kFirstCommandPort, pic::kOcw3 | pic::kNonSpecificEoi);
-  EXPECT_EQ(controllers.first.InService(), 0x10);
+  EXPECT_EQ(controllers.First().InService(), 0x10);
   EXPECT_EQ(controllers.Read(pic::kFirstCommandPort), 0x30);
+}
+
+}  // namespace
+
+namespace {
+
+// The kept "any unmasked request" follows every change of a request or a mask, on either
+// controller, a line in service or not.
+TEST_F(ControllersTest, AnyUnmaskedRequestFollowsRequestsAndMasks) {
+  struct Step {
+    const char* name;
+    int irq;  // -1: a mask write instead
+    bool asserted;
+    std::uint16_t mask_port;
+    std::uint8_t mask;
+    bool expected;
+  };
+  const Step steps[] = {
+      {"IRQ 4 asks, masked", 4, true, 0, 0, false},
+      {"IRQ 4 unmasked", -1, false, pic::kFirstMaskPort, 0xE8, true},
+      {"IRQ 4 released", 4, false, 0, 0, false},
+      {"IRQ 10 asks, masked on the second", 10, true, 0, 0, false},
+      {"IRQ 10 unmasked", -1, false, pic::kSecondMaskPort, 0xFB, true},
+      {"the cascade masked on the first", -1, false, pic::kFirstMaskPort, 0xEC, true},
+      {"IRQ 10 masked again", -1, false, pic::kSecondMaskPort, 0xFF, false},
+      {"IRQ 3 asks, masked", 3, true, 0, 0, false},
+      {"every line unmasked", -1, false, pic::kFirstMaskPort, 0x00, true},
+  };
+  EXPECT_FALSE(controllers.AnyUnmaskedRequest());
+  for (const Step& step : steps) {
+    if (step.irq >= 0) {
+      controllers.SetRequest(step.irq, step.asserted);
+    } else {
+      controllers.Write(step.mask_port, step.mask);
+    }
+    EXPECT_EQ(controllers.AnyUnmaskedRequest(), step.expected) << step.name;
+  }
+  // taking the interrupt puts the line in service; it still asks
+  EXPECT_EQ(controllers.TakeInterrupt(), 0x0B);
+  EXPECT_TRUE(controllers.AnyUnmaskedRequest());
 }
 
 }  // namespace

@@ -181,17 +181,24 @@ class SignallingHost : public testing_support::PacedHost {
  public:
   explicit SignallingHost(int fd) : fd_(fd) {}
   void WaitForInput(std::int64_t deadline_monotonic_us) override {
-    if (fd_ >= 0) {
-      const char byte = 1;
-      if (write(fd_, &byte, 1) != 1) {
-      }
-      close(fd_);
-      fd_ = -1;
-    }
+    Signal();
     PacedHost::WaitForInput(deadline_monotonic_us);
+  }
+  void WaitForInputOrReadable(std::int64_t deadline_monotonic_us, int wake_fd) override {
+    Signal();
+    PacedHost::WaitForInputOrReadable(deadline_monotonic_us, wake_fd);
   }
 
  private:
+  // Tells the parent, at the first wait, that the copy waits.
+  void Signal() {
+    if (fd_ < 0) return;
+    const char byte = 1;
+    if (write(fd_, &byte, 1) != 1) {
+    }
+    close(fd_);
+    fd_ = -1;
+  }
   int fd_;
 };
 

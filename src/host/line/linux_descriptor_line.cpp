@@ -137,7 +137,7 @@ void DescriptorLine::EncodeStaged() {
 
 std::size_t DescriptorLine::Send(const std::uint8_t* data, std::size_t length) {
   // the usual call, from the UART: one byte, and room for it
-  if (length == 1 && SendRoom() >= one_byte_at_most_ && !gone_ && !finished_) {
+  if (length == 1 && HeldBytes() + one_byte_at_most_ <= kSendBufferBytes && !gone_ && !finished_) {
     if (telnet_ == nullptr) return unsent_.Push(data, 1);
     if (staged_count_ == staged_.size()) EncodeStaged();
     staged_[staged_count_++] = *data;

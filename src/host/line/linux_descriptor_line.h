@@ -66,7 +66,8 @@ class DescriptorLine : public CallerLine {
   void Flush() override;
   bool Carrier() override { return !gone_; }
   // True when Send would take a byte of any value (or the caller has gone).
-  bool ClearToSend() override { return gone_ || HeldBytes() + one_byte_at_most_ <= kSendBufferBytes; }
+  bool ClearToSend() override { return RoomForAByte(); }
+  ModemInputs SampleModemInputs() override { return ModemInputs{RoomForAByte(), !gone_}; }
   void SetSpeed(std::int32_t) override {}
   void SetModemControl(bool, bool) override {}
 
@@ -131,6 +132,8 @@ class DescriptorLine : public CallerLine {
   void EncodeStaged();
   // Output held as it will be written: escaped, answers included.
   std::size_t HeldBytes() const { return unsent_.Size() + staged_count_ + staged_escapes_; }
+  // What ClearToSend answers, here where a call from inside the class needs no dispatch.
+  bool RoomForAByte() const { return gone_ || HeldBytes() + one_byte_at_most_ <= kSendBufferBytes; }
   std::size_t SendRoom() const { return HeldBytes() >= kSendBufferBytes ? 0 : kSendBufferBytes - HeldBytes(); }
 
   int read_fd_;
