@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 
 namespace host {
 
@@ -39,25 +40,41 @@ int WriteOnce(const std::string& path, std::string_view line, std::size_t& writt
   return error;
 }
 
+// Looks at a tail without its line end that stops where a page ends, and the pause between
+// them: another door's line being appended shows, for a moment, cut at a page boundary.
+constexpr int kTailLooks = 10;
+constexpr long kTailLookPause_ns = 1'000'000;
+
 // True when the file is an ordinary one whose last byte is no line end: a line that an
-// earlier run could not finish. Read without waiting, as the writes are.
+// earlier run could not finish. Read without waiting for a lock, as the writes are. Another
+// door's append in progress becomes visible a page at a time, so a cut tail at a page
+// boundary counts only once it stays so for a few looks; anywhere else it is a cut line.
 bool EndsMidLine(const std::string& path) {
   int fd = -1;
   do {
     fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  struct stat status {};
-  char last = '\n';
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+  const long page_bytes = sysconf(_SC_PAGESIZE);
+  bool cut = false;
+  for (int look = 0; look < kTailLooks; ++look) {
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size <= 0) {
+      cut = false;
+      break;
+    }
+    char last = '\n';
     ssize_t count = 0;
     do {
       count = pread(fd, &last, 1, status.st_size - 1);
     } while (count < 0 && errno == EINTR);
-    if (count != 1) last = '\n';
+    cut = count == 1 && last != '\n';
+    if (!cut || page_bytes <= 0 || status.st_size % page_bytes != 0) break;
+    const timespec pause{0, kTailLookPause_ns};
+    nanosleep(&pause, nullptr);
   }
   close(fd);
-  return last != '\n';
+  return cut;
 }
 
 }  // namespace
