@@ -197,7 +197,8 @@ TEST_F(ConnectLine, AnAddressThatRefusesIsFollowedByTheNextOne) {
   EXPECT_EQ(ReadExactly(caller.get(), 2), "hi");
 
   host::TcpConnector none;
-  const std::uint16_t closed = ClosedPort();
+  const ClosedPort closed_port;
+  const std::uint16_t closed = closed_port.port;
   failure.clear();
   if (none.StartOn({Loopback6(closed), Loopback4(closed)}, "localhost:" + std::to_string(closed), failure)) {
     EXPECT_LT(Connected(none, failure), 0);
