@@ -19,9 +19,10 @@
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "scratch_folder.h"
+#include "posts/post_store.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
 #include "wall/wall.h"
+#include "wall/wall_screen.h"
 
 namespace {
 

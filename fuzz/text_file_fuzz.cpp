@@ -17,7 +17,7 @@
 #include "pc/runtime.h"
 #include "pc/text_file.h"
 #include "scratch_folder.h"
-#include "wall/post_store.h"
+#include "posts/post_store.h"
 
 namespace {
 

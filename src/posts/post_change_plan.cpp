@@ -1,4 +1,4 @@
-#include "wall/post_change_plan.h"
+#include "posts/post_change_plan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -58,7 +58,7 @@ class RecordWriter {
     write_(kDosLineEnd);
   }
   void WriteRecord(const PostRecord& record, int record_lines) {
-    const ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
+    const pc::ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
     for (int line = 0; line < record_lines; ++line) WriteLine(fields[line]->view());
   }
 

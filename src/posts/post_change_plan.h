@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "wall/post_records.h"
-#include "wall/wall.h"
+#include "posts/post_records.h"
+#include "posts/post_record.h"
 
 namespace wall {
 

@@ -9,7 +9,7 @@
 #include "pc/dos.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
-#include "wall/post_records.h"
+#include "posts/post_records.h"
 
 namespace wall {
 

@@ -1,8 +1,8 @@
-#include "wall/post_file_lock.h"
+#include "posts/post_file_lock.h"
 
 #include "pc/dos.h"
 #include "pc/runtime.h"
-#include "wall/post_file.h"
+#include "posts/post_record.h"
 
 namespace wall {
 

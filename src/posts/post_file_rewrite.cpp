@@ -1,4 +1,4 @@
-#include "wall/post_file_rewrite.h"
+#include "posts/post_file_rewrite.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,11 +6,11 @@
 
 #include "pc/dos.h"
 #include "pc/runtime.h"
-#include "wall/post_file.h"
-#include "wall/post_file_io.h"
-#include "wall/post_file_lock.h"
-#include "wall/post_store.h"
-#include "wall/received_posts.h"
+#include "posts/post_record.h"
+#include "posts/post_file_io.h"
+#include "posts/post_file_lock.h"
+#include "posts/post_store.h"
+#include "posts/received_posts.h"
 
 namespace wall {
 

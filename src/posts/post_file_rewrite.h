@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "wall/post_change_plan.h"
-#include "wall/post_import_journal.h"
-#include "wall/post_records.h"
+#include "posts/post_change_plan.h"
+#include "posts/post_import_journal.h"
+#include "posts/post_records.h"
 
 namespace wall {
 
@@ -19,7 +19,7 @@ struct PostFilePaths {
   std::string temp;     // the new file while it is written
   std::string journal;  // a new file that is being copied into the post file
   std::string import;   // names the files of an import while their posts are appended
-  std::string received;  // the record of the posts that imports took (wall/received_posts.h)
+  std::string received;  // the record of the posts that imports took (posts/received_posts.h)
 };
 
 // The paths for the post file that is open: a wall that nodes share through a link to one

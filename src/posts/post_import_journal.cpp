@@ -1,8 +1,8 @@
-#include "wall/post_import_journal.h"
+#include "posts/post_import_journal.h"
 
 #include <limits>
 
-#include "wall/post_records.h"
+#include "posts/post_records.h"
 
 namespace wall {
 

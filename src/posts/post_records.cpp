@@ -1,4 +1,4 @@
-#include "wall/post_records.h"
+#include "posts/post_records.h"
 
 #include <cstdint>
 
@@ -24,7 +24,7 @@ PostRecordReader::PostRecordReader(int record_lines, PostRecord* into, RecordDon
     : record_lines_(record_lines), record_(into), done_(std::move(done)) {}
 
 void PostRecordReader::SelectField() {
-  ShortString* fields[] = {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin};
+  pc::ShortString* fields[] = {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin};
   field_ = fields[line_in_record_];
   field_capacity_ = line_in_record_ == kAuthorLine ? kAuthorCapacity : kLineCapacity;
 }
@@ -33,7 +33,7 @@ void PostRecordReader::StartRecord(std::size_t at_bytes) {
   if (in_record_) return;
   in_record_ = true;
   next_record_start_bytes_ = at_bytes;
-  for (ShortString* field : {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin}) field->Clear();
+  for (pc::ShortString* field : {&record_->Author, &record_->Line1, &record_->Line2, &record_->Origin}) field->Clear();
   line_in_record_ = 0;
   SelectField();
 }
@@ -118,7 +118,7 @@ std::string PrintableField(std::string_view field) {
 
 std::string FormatNewRecord(const PostRecord& record, int record_lines) {
   std::string text;
-  const ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
+  const pc::ShortString* fields[] = {&record.Author, &record.Line1, &record.Line2, &record.Origin};
   for (int line = 0; line < record_lines; ++line) {
     text += PrintableField(fields[line]->view());
     text += kDosLineEnd;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/line_ends.h"
-#include "wall/wall.h"
+#include "posts/post_record.h"
 
 namespace wall {
 
@@ -71,7 +71,7 @@ class PostRecordReader {
   PostRecord* record_;
   RecordDone done_;
   pc::LineEndRule line_ends_;
-  ShortString* field_ = nullptr;
+  pc::ShortString* field_ = nullptr;
   std::size_t field_capacity_ = 0;
   int line_in_record_ = 0;
   bool in_record_ = false;

@@ -1,13 +1,13 @@
-#include "wall/post_store.h"
+#include "posts/post_store.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "pc/dos.h"
-#include "wall/post_file.h"
-#include "wall/post_file_io.h"
-#include "wall/post_file_lock.h"
-#include "wall/post_file_rewrite.h"
+#include "posts/post_record.h"
+#include "posts/post_file_io.h"
+#include "posts/post_file_lock.h"
+#include "posts/post_file_rewrite.h"
 
 namespace wall {
 

@@ -34,11 +34,11 @@
 #include <vector>
 
 #include "pc/pc.h"
-#include "wall/post_change_plan.h"
-#include "wall/post_file_rewrite.h"
-#include "wall/post_import_journal.h"
-#include "wall/post_records.h"
-#include "wall/wall.h"
+#include "posts/post_change_plan.h"
+#include "posts/post_file_rewrite.h"
+#include "posts/post_import_journal.h"
+#include "posts/post_records.h"
+#include "posts/post_record.h"
 
 namespace wall {
 

@@ -1,4 +1,4 @@
-#include "wall/received_posts.h"
+#include "posts/received_posts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include "pc/dos.h"
 #include "pc/runtime.h"
 #include "pc/short_string.h"
-#include "wall/post_file_io.h"
-#include "wall/post_import_journal.h"
+#include "posts/post_file_io.h"
+#include "posts/post_import_journal.h"
 
 namespace wall {
 

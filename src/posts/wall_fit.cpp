@@ -1,4 +1,4 @@
-#include "wall/wall_fit.h"
+#include "posts/wall_fit.h"
 
 #include <string>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "wall/wall.h"
+#include "posts/post_record.h"
 
 namespace wall {
 

@@ -8,18 +8,13 @@
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
+#include "wall/wall_screen.h"
+#include "posts/post_store.h"
 #include "wall/program.h"
-#include "wall/wall_fit.h"
+#include "posts/wall_fit.h"
 #include "wall/title.h"
 
 namespace wall {
-
-void AnyKeyPause(Wall& wall) {
-  door::DoorSetColor(wall.door, 12, 0);
-  door::DoorWriteLine(wall.door, "                                 - Any Key -");
-  door::DoorGetKey(wall.door);
-}
 
 void MainSequence(Wall& wall) {
   door::Door& door = wall.door;

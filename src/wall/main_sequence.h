@@ -12,7 +12,5 @@ void MainSequence(Wall& wall);
 // exit code kImportRefusedExitCode).
 void ImportSequence(Wall& wall);
 inline constexpr int kImportRefusedExitCode = 1;
-// The red "- Any Key -" line and one key, which is discarded.
-void AnyKeyPause(Wall& wall);
 
 }  // namespace wall

@@ -12,10 +12,10 @@
 #include "wall/config.h"
 #include "pc/dos.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
+#include "posts/post_store.h"
 #include "wall/program.h"
 #include "wall/wall_export.h"
-#include "wall/wall_fit.h"
+#include "posts/wall_fit.h"
 
 namespace wall {
 

@@ -15,9 +15,9 @@
 #include "ibbs/packet.h"
 #include "pc/runtime.h"
 #include "wall/config.h"
-#include "wall/post_file_rewrite.h"
+#include "posts/post_file_rewrite.h"
 #include "wall/program.h"
-#include "wall/received_posts.h"
+#include "posts/received_posts.h"
 
 namespace wall {
 

@@ -19,6 +19,7 @@ int RunSequence(host::Host& host, pc::PcSettings settings, const std::function<v
                 std::string* error_line, std::string* notice) {
   // The run's records live together and go away with the run.
   auto run = std::make_unique<WallRun>(host, std::move(settings));
+  run->wall.after_change = ExportAfterChange;
   const int exit_code = run->RunToEnd([&run, &sequence] { sequence(run->wall); });
   const pc::Runtime& runtime = run->door_run.pc.runtime;
   if (error_line != nullptr) *error_line = runtime.ErrorLine();

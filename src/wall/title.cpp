@@ -1,7 +1,7 @@
 #include "wall/title.h"
 
 #include "door/output.h"
-#include "wall/main_sequence.h"
+#include "wall/wall_screen.h"
 #include "wall/title_pieces.h"
 
 namespace wall {

@@ -9,8 +9,8 @@
 #include "wall/export_ans.h"
 #include "wall/export_html.h"
 #include "wall/export_json.h"
-#include "wall/post_store.h"
-#include "wall/wall_fit.h"
+#include "posts/post_store.h"
+#include "posts/wall_fit.h"
 
 namespace wall {
 

@@ -10,6 +10,7 @@
 #include "harness/session.h"
 #include "harness/vterm_screen.h"
 #include "wall/post_file.h"
+#include "wall/wall_screen.h"
 #include "wall/wall_export.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "harness/session.h"
 #include "host/fake_host.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
+#include "posts/post_store.h"
 #include "wall/program.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "harness/session.h"
 #include "ibbs/netmail.h"
 #include "wall/program.h"
-#include "wall/received_posts.h"
+#include "posts/received_posts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The record of received posts, wnote.rcv: what it keeps, how it reads back, and what a
 // damaged one gives.
-#include "wall/received_posts.h"
+#include "posts/received_posts.h"
 
 #include <gtest/gtest.h>
 
