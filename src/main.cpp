@@ -23,11 +23,12 @@
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"
-#include "wall/check.h"
-#include "wall/moderation.h"
-#include "wall/network_status.h"
+#include "sysop/check.h"
+#include "sysop/export/wall_export.h"
+#include "sysop/import.h"
+#include "sysop/status.h"
+#include "sysop/wall_command.h"
 #include "wall/program.h"
-#include "wall/wall_export.h"
 
 extern char** environ;
 
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
       code = wall::RunStatus(host, std::move(settings), &output, &error_line, &notice);
     } else {
       code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
-                         : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
+                         : wall::RunWallnote(host, std::move(settings), &error_line, &notice, wall::ExportAfterChange);
     }
   } catch (const std::exception& failure) {
     // a broken invariant: give the terminal back before saying so

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file of one layer includes a header of a layer above it. The layers, lowest
-# first: host, pc, posts, machine, door, ibbs, wall. A file's layer is its top folder, whatever
+# first: host, pc, posts, machine, door, ibbs, wall, sysop. A file's layer is its top folder, whatever
 # the subfolder (src/LAYER/..., tests/LAYER/...); the test harness's files have the layers
 # listed below. An include "LAYER/..." or <LAYER/...> names a header of that layer,
 # "harness/FILE" one of the harness's. src/main.cpp, bench/ and fuzz/ compose the whole
@@ -12,7 +12,7 @@
 #                                          scratch tree
 set -euo pipefail
 
-layers=(host pc posts machine door ibbs wall)
+layers=(host pc posts machine door ibbs wall sysop)
 
 # The harness's files: the temporary folder, screen reading and the paced host serve every
 # layer, DoorTest the door layer, the session fixtures the application.
@@ -145,6 +145,7 @@ self_test() {
     'src/posts/door_above.cpp|#include "door/door.h"'
     'src/pc/posts_above.h|#include "posts/post_record.h"'
     'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'
+    'src/wall/sysop_above.cpp|#include "sysop/check.h"'
     'tests/ibbs/session_fixture_test.cpp|#include "harness/session_test.h"'
     'tests/pc/upward_test.cpp|#include "harness/session.h"'
     'tests/pc/door_fixture_test.cpp|#include "harness/door_test.h"'

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "wall/exported_wall.h"
+#include "sysop/export/exported_wall.h"
 
 namespace wall {
 

@@ -1,4 +1,4 @@
-#include "wall/check.h"
+#include "sysop/check.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -21,7 +21,7 @@
 #include "host/fake_host.h"
 #include "pc/dos.h"
 #include "pc/pc.h"
-#include "wall/wall_export.h"
+#include "sysop/export/wall_export.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "harness/vterm_screen.h"
 #include "wall/post_file.h"
 #include "wall/wall_screen.h"
-#include "wall/wall_export.h"
+#include "sysop/export/wall_export.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "harness/session.h"
+#include "sysop/export/wall_export.h"
+#include "sysop/wall_command_test.h"
 #include "wall/program.h"
-#include "wall/wall_command_test.h"
 
 namespace {
 
@@ -149,7 +150,9 @@ TEST_F(WallExport, TheExportFilesFollowEverySaveAndRemovalAndAFailureHarmsNothin
   pc::PcSettings run_settings = settings;
   run_settings.arguments = {"wall.cfg", "/L"};
   run_settings.working_directory = folder.path().string();
-  ASSERT_EQ(wall::RunWallnote(host, std::move(run_settings), &error_line), 0) << error_line;
+  // the exports follow the change as the program hands them in
+  ASSERT_EQ(wall::RunWallnote(host, std::move(run_settings), &error_line, nullptr, wall::ExportAfterChange), 0)
+      << error_line;
   EXPECT_FALSE(host.KeysLeft());
   EXPECT_EQ(folder.Read(kPostFile), kWall + DosLines({"Sysop", "Hello there", "second"}));
   EXPECT_NE(folder.Read("www/wall.json").find("{\"author\": \"Sysop\", \"lines\": [\"Hello there\", \"second\"]}"),

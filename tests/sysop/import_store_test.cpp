@@ -19,9 +19,9 @@
 #include "harness/paced_host.h"
 #include "harness/session.h"
 #include "host/fake_host.h"
-#include "wall/post_file.h"
 #include "posts/post_store.h"
-#include "wall/program.h"
+#include "sysop/import.h"
+#include "wall/post_file.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wall/network_status.h"
+#include "sysop/status.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,10 +14,12 @@
 #include "ibbs/node_list.h"
 #include "ibbs/packet.h"
 #include "pc/runtime.h"
-#include "wall/config.h"
+#include "pc/event_log.h"
 #include "posts/post_file_rewrite.h"
-#include "wall/program.h"
 #include "posts/received_posts.h"
+#include "sysop/export/wall_export.h"
+#include "wall/config.h"
+#include "wall/program.h"
 
 namespace wall {
 
@@ -271,6 +273,17 @@ void StatusSequence(Wall& wall, std::string& output) {
   output = StatusText(wall).Make();
   door.end_reason = "normal end";
   door.pc.runtime.Halt(0);
+}
+
+int RunStatus(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line,
+              std::string* notice) {
+  settings.environment.erase(std::string(pc::EventLog::kSettingName));
+  settings.environment.erase(kExportSetting);
+  std::string printed;
+  const int code = RunWallSequence(
+      host, std::move(settings), [&printed](Wall& wall) { StatusSequence(wall, printed); }, nullptr, error_line, notice);
+  if (output != nullptr) *output = std::move(printed);
+  return code;
 }
 
 }  // namespace wall

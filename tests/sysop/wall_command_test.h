@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "harness/session.h"
-#include "wall/program.h"
+#include "sysop/wall_command.h"
 
 namespace wall_command_test {
 

@@ -1,6 +1,6 @@
 // The JSON export's strings, one field at a time: what JSON must escape is escaped, and every
 // code page 437 byte is its glyph.
-#include "wall/export_json.h"
+#include "sysop/export/export_json.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,7 @@
 
 #include "harness/paced_host.h"
 #include "harness/session.h"
-#include "wall/program.h"
-#include "wall/wall_command_test.h"
+#include "sysop/wall_command_test.h"
 
 namespace {
 

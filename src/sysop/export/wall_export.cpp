@@ -1,4 +1,4 @@
-#include "wall/wall_export.h"
+#include "sysop/export/wall_export.h"
 
 #include <cstdio>
 #include <vector>
@@ -6,9 +6,9 @@
 #include "host/terminal/cp437.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
-#include "wall/export_ans.h"
-#include "wall/export_html.h"
-#include "wall/export_json.h"
+#include "sysop/export/export_ans.h"
+#include "sysop/export/export_html.h"
+#include "sysop/export/export_json.h"
 #include "posts/post_store.h"
 #include "posts/wall_fit.h"
 

@@ -1,4 +1,4 @@
-#include "wall/export_ans.h"
+#include "sysop/export/export_ans.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "wall/export_json.h"
+#include "sysop/export/export_json.h"
 
 #include <cstdint>
 #include <cstdio>

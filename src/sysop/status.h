@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "pc/pc.h"
 #include "wall/wall.h"
 
 namespace wall {
@@ -23,5 +25,12 @@ bool IsStatusCommand(const std::vector<std::string>& arguments);
 // when done, 1 when the configuration file or NODE.DAT cannot be used (told in the notice)
 // or a word does not belong with the command.
 void StatusSequence(Wall& wall, std::string& output);
+
+// The status's run, when IsStatusCommand says the command line holds it. What it prints is
+// handed back in `output`. The log and export settings are left out of the run, so it writes
+// nothing. Exit code 0 when done, 1 when the configuration file or NODE.DAT cannot be used or
+// a word does not belong (the reason in the notice), a run-time error's code otherwise.
+int RunStatus(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
+              std::string* notice = nullptr);
 
 }  // namespace wall

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
+#include "pc/pc.h"
 #include "wall/wall.h"
 
 namespace wall {
@@ -27,6 +29,13 @@ bool IsWallCommand(const std::vector<std::string>& arguments);
 // exit code 0 when done, kRefusedExitCode when refused (the reason in the notice), a
 // run-time error's code otherwise.
 void WallCommandSequence(Wall& wall, std::string& output);
+
+// The run of the command of the command line, when IsWallCommand says it holds one. What
+// the command prints is handed back in `output`. Exit code 0 when done, 1 when the
+// configuration file cannot be opened or the command is refused (the reason in the notice,
+// nothing changed), a run-time error's code otherwise.
+int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
+                   std::string* notice = nullptr);
 
 // The numbers of --remove as typed (IBBS words left out): each a post number from 1 to
 // `records`, none twice. Empty when all are good, else the plain reason.

@@ -12,8 +12,8 @@
 
 #include "harness/session.h"
 #include "ibbs/netmail.h"
-#include "wall/program.h"
 #include "posts/received_posts.h"
+#include "sysop/import.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "wall/exported_wall.h"
+#include "sysop/export/exported_wall.h"
 #include "wall/wall.h"
 
 namespace wall {

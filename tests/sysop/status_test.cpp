@@ -12,7 +12,8 @@
 
 #include "harness/session.h"
 #include "ibbs/other_user.h"
-#include "wall/program.h"
+#include "sysop/import.h"
+#include "sysop/status.h"
 
 namespace {
 

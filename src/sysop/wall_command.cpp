@@ -1,4 +1,4 @@
-#include "wall/moderation.h"
+#include "sysop/wall_command.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include "wall/post_file.h"
 #include "posts/post_store.h"
 #include "wall/program.h"
-#include "wall/wall_export.h"
+#include "sysop/export/wall_export.h"
 #include "posts/wall_fit.h"
 
 namespace wall {
@@ -185,6 +185,16 @@ void WallCommandSequence(Wall& wall, std::string& output) {
   }
   door.end_reason = "normal end";
   door.pc.runtime.Halt(0);
+}
+
+int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line,
+                   std::string* notice) {
+  std::string printed;
+  const int code = RunWallSequence(
+      host, std::move(settings), [&printed](Wall& wall) { WallCommandSequence(wall, printed); }, ExportAfterChange,
+      error_line, notice);
+  if (output != nullptr) *output = std::move(printed);
+  return code;
 }
 
 }  // namespace wall

@@ -1,4 +1,4 @@
-#include "wall/export_html.h"
+#include "sysop/export/export_html.h"
 
 #include <cstdint>
 #include <string_view>
