@@ -17,6 +17,7 @@
 #include "pc/dos.h"
 #include "pc/event_log.h"
 #include "pc/text_file.h"
+#include "sysop/commands.h"
 #include "wall/config.h"
 #include "wall/post_file.h"
 #include "wall/wall_run.h"
@@ -30,7 +31,6 @@ constexpr std::size_t kMostLinesCounted = 100'000;
 constexpr std::int16_t kLastColour = 15;
 constexpr std::int16_t kMostPosts = 100;
 constexpr char kStandIn = '?';
-constexpr std::string_view kModeWord = "IBBS";
 constexpr std::string_view kSettingPrefix = "WALLNOTE_";
 constexpr std::string_view kComSettingPrefix = "WALLNOTE_COM";
 
@@ -558,8 +558,6 @@ void ShowHostSettings(Report& report, const pc::PcSettings& settings, const Host
   }
 }
 
-bool IsModeWord(const std::string& word) { return pc::UpperAscii(word) == kModeWord; }
-
 }  // namespace
 
 bool IsCheckCommand(const std::vector<std::string>& arguments) {
@@ -575,13 +573,13 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   bool inter_bbs = false;
   for (std::size_t i = 0; i < settings.arguments.size(); ++i) {
     const std::string& word = settings.arguments[i];
-    if (IsModeWord(word)) inter_bbs = true;
-    if (i > 0 && word != kCheckWord && !IsModeWord(word)) {
-      report.Problem("the word " + report.Quoted(word) + " does not belong with --check, which takes IBBS only");
+    if (IsInterBbsWord(word)) inter_bbs = true;
+    if (i > 0 && word != kCheckWord && !IsInterBbsWord(word)) {
+      report.Problem(WordDoesNotBelong(report.Quoted(word), CommandNamed(kCheckWord)));
     }
   }
   if (settings.arguments.empty() || settings.arguments.front() == kCheckWord) {
-    output = "wallnote: --check follows the configuration file: wallnote CONFIG-FILE --check [IBBS]\n";
+    output = "wallnote: --check follows the configuration file: " + UsageLine(CommandNamed(kCheckWord)) + "\n";
     return kCheckFoundProblems;
   }
 

@@ -17,6 +17,7 @@
 #include "pc/event_log.h"
 #include "posts/post_file_rewrite.h"
 #include "posts/received_posts.h"
+#include "sysop/commands.h"
 #include "sysop/export/wall_export.h"
 #include "wall/config.h"
 #include "wall/program.h"
@@ -263,8 +264,8 @@ void StatusSequence(Wall& wall, std::string& output) {
   wall.Unattended = true;
   const std::vector<std::string>& arguments = door.pc.settings.arguments;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    if (arguments[i] != kStatusWord && pc::UpperAscii(arguments[i]) != "IBBS") {
-      Refuse(door, "the word \"" + arguments[i] + "\" does not belong with --status, which takes IBBS only");
+    if (arguments[i] != kStatusWord && !IsInterBbsWord(arguments[i])) {
+      Refuse(door, WordDoesNotBelong("\"" + arguments[i] + "\"", CommandNamed(kStatusWord)));
     }
   }
   ReadWallConfig(wall);

@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "door/door.h"
 #include "host/host.h"
 #include "pc/pc.h"
 #include "wall/wall.h"
 
 namespace wall {
 
-inline constexpr const char* kListWord = "--list";
-inline constexpr const char* kRemoveWord = "--remove";
-inline constexpr const char* kExportWord = "--export";
 // A command that is refused, as a configuration file that cannot be opened.
 inline constexpr int kRefusedExitCode = 1;
 
 // True when a word after the configuration file is one of the commands.
 bool IsWallCommand(const std::vector<std::string>& arguments);
+
+// Ends the program with exit code kRefusedExitCode and the reason in the notice.
+[[noreturn]] void RefuseCommand(door::Door& door, const std::string& reason);
 
 // Runs the command of the command line; what it prints goes to `output`. Ends the program:
 // exit code 0 when done, kRefusedExitCode when refused (the reason in the notice), a
@@ -36,10 +37,5 @@ void WallCommandSequence(Wall& wall, std::string& output);
 // nothing changed), a run-time error's code otherwise.
 int RunWallCommand(host::Host& host, pc::PcSettings settings, std::string* output, std::string* error_line = nullptr,
                    std::string* notice = nullptr);
-
-// The numbers of --remove as typed (IBBS words left out): each a post number from 1 to
-// `records`, none twice. Empty when all are good, else the plain reason.
-std::string CheckPostNumbers(const std::vector<std::string>& words, std::size_t records,
-                             std::vector<std::size_t>& numbers);
 
 }  // namespace wall

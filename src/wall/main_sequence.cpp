@@ -20,7 +20,7 @@ void MainSequence(Wall& wall) {
   door.session.DoorName = kDoorName;
   ReadWallConfig(wall);
   for (const std::string& word : door.pc.settings.arguments) {
-    if (pc::UpperAscii(word) == "IBBS") wall.InterBbsMode = true;
+    if (IsInterBbsWord(word)) wall.InterBbsMode = true;
   }
   if (wall.InterBbsMode) {
     ibbs::LoadNodeList(door, wall.node_list);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "door/door.h"
 #include "ibbs/node_list.h"
@@ -13,6 +14,10 @@
 namespace wall {
 
 using pc::ShortString;
+
+// The word of the command line for InterBBS mode, in any case.
+inline constexpr std::string_view kInterBbsWord = "IBBS";
+inline bool IsInterBbsWord(std::string_view word) { return pc::UpperAscii(word) == kInterBbsWord; }
 
 struct WallConfig {
   ShortString InboundDir;
