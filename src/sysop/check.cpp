@@ -84,7 +84,7 @@ constexpr int kSignalExitBase = 128;  // exit code of a termination signal: 128 
 
 // One reader run in a run of its own: how it ended, and its records to look at afterwards.
 struct ReaderRun {
-  std::unique_ptr<WallRun> run;
+  std::unique_ptr<WallRun> records;
   bool finished = false;  // the reader returned
   int exit_code = 0;
   std::string notice;      // the door's message, mark and bells as the reader wrote them
@@ -93,13 +93,13 @@ struct ReaderRun {
 
 ReaderRun RunReader(host::Host& host, const pc::PcSettings& settings, const std::function<void(Wall&)>& read) {
   ReaderRun result;
-  result.run = std::make_unique<WallRun>(host, settings);
-  Wall& wall = result.run->wall;
-  result.exit_code = result.run->RunToEnd([&] {
+  result.records = std::make_unique<WallRun>(host, settings);
+  Wall& wall = result.records->wall;
+  result.exit_code = result.records->RunToEnd([&] {
     read(wall);
     result.finished = true;
   });
-  const pc::Runtime& runtime = result.run->door_run.pc.runtime;
+  const pc::Runtime& runtime = result.records->door_run.pc.runtime;
   result.notice = runtime.Notice();
   result.error_line = runtime.ErrorLine();
   return result;
@@ -263,32 +263,24 @@ std::string LineDescription(const host::LineChoice& choice, bool unset, const ho
   return text + " (no " + setting + ": the port's own serial device)";
 }
 
-// Door lines 1-5 and the drop file, read by the session's own reader.
-void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& settings, const HostFacts& facts,
-                    const ConfigLines& config, pc::Dos& dos) {
-  const std::string& config_name = settings.arguments.front();
-  const door::Door& door = run.run->door_run.door;
-  const std::string message = MessageText(run.notice);
-  // A local session without the sysop's terminal ends after the drop file was read whole.
-  const bool read = run.finished || run.exit_code == door::kNoTerminalExitCode;
-  const bool config_fault = Contains(message, "Unable to open file '") || Contains(message, "Error in configuration");
-  const std::string keyword = config.lines.empty() ? std::string() : pc::UpperAscii(config.lines[0].view());
-  const std::string_view drop_file = door::DropFileOfBbsType(keyword);
-
-  report.Line("");
-  report.Line("The drop file and the session");
-  if (!read && config_fault) {
-    report.Line("  (not read: the door ends before it)");
-    if (!config.opened) {
-      report.Problem("the configuration file " + report.Quoted(config_name) +
-                     " cannot be opened: name it as the first word, as a path from the door's folder or in full");
-    } else if (Contains(message, "invalid BBS type")) {
-      report.Problem(report.Shown(message) + ": line 1 names the BBS type, one of " + door::BbsTypeKeywords());
-    } else {
-      report.Problem(report.Shown(message) + ": line 5 must be a number, the locked port speed (0 for none)");
-    }
-    return;
+// The door ended before the drop file, on its configuration: why.
+void ConfigFaultProblem(Report& report, const std::string& config_name, const ConfigLines& config,
+                        const std::string& message) {
+  report.Line("  (not read: the door ends before it)");
+  if (!config.opened) {
+    report.Problem("the configuration file " + report.Quoted(config_name) +
+                   " cannot be opened: name it as the first word, as a path from the door's folder or in full");
+  } else if (Contains(message, "invalid BBS type")) {
+    report.Problem(report.Shown(message) + ": line 1 names the BBS type, one of " + door::BbsTypeKeywords());
+  } else {
+    report.Problem(report.Shown(message) + ": line 5 must be a number, the locked port speed (0 for none)");
   }
+}
+
+// The drop file, where the door looks for it; when the reader did not read it whole, why.
+void ShowDropFile(Report& report, const ReaderRun& run, const pc::PcSettings& settings, const std::string& message,
+                  std::string_view drop_file, bool read, pc::Dos& dos) {
+  const door::Door& door = run.records->door_run.door;
   const std::string drop_dir(door.config.DropFileDir.view());
   pc::PathState folder;
   dos.Examine(drop_dir, folder);
@@ -297,47 +289,62 @@ void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& 
   const std::string source = DropDirSource(settings);
   const std::string file_name(drop_file);
   report.Line("  drop file  " + PathShown(file));
-  if (!read) {
-    const std::string said = report.Shown(WithHostPath(message, drop_dir + file_name, file.host_path));
-    if (!run.error_line.empty()) {
-      report.Problem(ErrorText(run.error_line));
-    } else if (folder.kind != pc::PathKind::kFolder) {
-      report.Problem(file_name + " not found: there is no folder " + folder.host_path + "; " + source +
-                     " names the folder the BBS writes " + file_name + " to");
-    } else if (file.kind == pc::PathKind::kMissing) {
-      report.Problem(file_name + " not found in " + folder.host_path + ": the BBS writes " + file_name +
-                     " there for each caller; check " + source + ", or make a call first");
-    } else if (door.drop_file_bad_number_line != 0) {
-      report.Problem(said + ": line " + std::to_string(door.drop_file_bad_number_line) + " of " + file_name +
-                     " holds text where a number belongs; is line 1's BBS type the one that wrote it?");
-    } else {
-      report.Problem(said + ": the door opens it for reading and writing (a read-only one counts as missing) and "
-                     "reads it as line 1's BBS type writes it; check both");
-    }
-    return;
+  if (read) return;
+  const std::string said = report.Shown(WithHostPath(message, drop_dir + file_name, file.host_path));
+  if (!run.error_line.empty()) {
+    report.Problem(ErrorText(run.error_line));
+  } else if (folder.kind != pc::PathKind::kFolder) {
+    report.Problem(file_name + " not found: there is no folder " + folder.host_path + "; " + source +
+                   " names the folder the BBS writes " + file_name + " to");
+  } else if (file.kind == pc::PathKind::kMissing) {
+    report.Problem(file_name + " not found in " + folder.host_path + ": the BBS writes " + file_name +
+                   " there for each caller; check " + source + ", or make a call first");
+  } else if (door.drop_file_bad_number_line != 0) {
+    report.Problem(said + ": line " + std::to_string(door.drop_file_bad_number_line) + " of " + file_name +
+                   " holds text where a number belongs; is line 1's BBS type the one that wrote it?");
+  } else {
+    report.Problem(said + ": the door opens it for reading and writing (a read-only one counts as missing) and "
+                   "reads it as line 1's BBS type writes it; check both");
   }
-  const door::DoorSession& session = door.session;
+}
+
+// The caller as the drop file gives them.
+void ShowCaller(Report& report, const door::DoorSession& session) {
   report.Line("  caller     " + report.Quoted(session.UserName.view()));
   report.Line("  level      " + std::to_string(session.SecurityLevel));
   report.Line("  minutes    " + std::to_string(session.TimeAllowed));
   report.Line(std::string("  ANSI       ") + (session.Graphics ? "yes" : "no"));
   if (session.UserName.empty()) report.Problem("the drop file gives the caller no name");
   if (session.TimeAllowed <= 0) report.Problem("the drop file gives the caller no minutes: the session would end at once");
-  if (!session.Remote()) {
-    report.Line("  speed      0: a local session, on the door's own terminal (or WALLNOTE_CONSOLE); no port");
-    return;
+}
+
+// The serial device behind a port: one the door's user can open.
+void CheckSerialDevice(Report& report, const std::string& device_path, int port, pc::Dos& dos) {
+  pc::PathState device;
+  dos.Examine(device_path, device);
+  const std::string setting = std::string(kComSettingPrefix) + std::to_string(port);
+  if (device.kind == pc::PathKind::kMissing) {
+    report.Problem("there is no " + device_path + " behind COM" + std::to_string(port) + ": set " + setting +
+                   " to the line the BBS gives the door (stdio, fd:N, tcp:ADDRESS:PORT or a device)");
+  } else if (!device.writable) {
+    report.Problem("the door's user may not open " + device_path + " (COM" + std::to_string(port) +
+                   "): give it the device's group (often dialout), or set " + setting);
   }
-  const std::int32_t port_speed = door.config.LockedBaud != 0 ? door.config.LockedBaud : session.BaudRate;
-  report.Line("  speed      " + std::to_string(session.BaudRate) + " bps, the port at " + std::to_string(port_speed));
+}
+
+// A remote caller's port, its speed and the line behind it.
+void ShowCallerPort(Report& report, const door::Door& door, const HostFacts& facts, pc::Dos& dos) {
+  const door::DoorSession& session = door.session;
+  report.Line("  speed      " + std::to_string(session.BaudRate) + " bps, the port at " +
+              std::to_string(door::PortSpeed(door.config, door.session)));
   const int port = session.ComPort;
+  report.Line("  port       COM" + std::to_string(port));
   if (port < 1 || port > host::kComPorts) {
-    report.Line("  port       COM" + std::to_string(port));
     report.Problem("the drop file puts the caller on COM" + std::to_string(port) +
                    ": the door serves COM1-COM4, and a caller on another port would see nothing");
     return;
   }
   const host::LineChoice choice = facts.line_behind(port, session.CallerLineHint);
-  report.Line("  port       COM" + std::to_string(port));
   if (!choice.Ok()) {
     report.Line("  line       (none: the setting does not read)");
     report.Problem(choice.failure);
@@ -345,18 +352,33 @@ void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& 
   }
   const bool unset = facts.line_behind(port, host::LineHint{}).unset;  // no setting of its own
   report.Line("  line       " + LineDescription(choice, unset, session.CallerLineHint, port));
-  if (choice.setting.kind == host::LineKind::kSerialDevice) {
-    pc::PathState device;
-    dos.Examine(choice.setting.device_path, device);
-    const std::string setting = std::string(kComSettingPrefix) + std::to_string(port);
-    if (device.kind == pc::PathKind::kMissing) {
-      report.Problem("there is no " + choice.setting.device_path + " behind COM" + std::to_string(port) + ": set " +
-                     setting + " to the line the BBS gives the door (stdio, fd:N, tcp:ADDRESS:PORT or a device)");
-    } else if (!device.writable) {
-      report.Problem("the door's user may not open " + choice.setting.device_path + " (COM" + std::to_string(port) +
-                     "): give it the device's group (often dialout), or set " + setting);
-    }
+  if (choice.setting.kind == host::LineKind::kSerialDevice) CheckSerialDevice(report, choice.setting.device_path, port, dos);
+}
+
+// Door lines 1-5 and the drop file, read by the session's own reader.
+void CheckDoorLayer(Report& report, const ReaderRun& run, const pc::PcSettings& settings, const HostFacts& facts,
+                    const ConfigLines& config, pc::Dos& dos) {
+  const door::Door& door = run.records->door_run.door;
+  const std::string message = MessageText(run.notice);
+  // A local session without the sysop's terminal ends after the drop file was read whole.
+  const bool read = run.finished || run.exit_code == door::kNoTerminalExitCode;
+  const bool config_fault = Contains(message, "Unable to open file '") || Contains(message, "Error in configuration");
+  const std::string keyword = config.lines.empty() ? std::string() : pc::UpperAscii(config.lines[0].view());
+
+  report.Line("");
+  report.Line("The drop file and the session");
+  if (!read && config_fault) {
+    ConfigFaultProblem(report, settings.arguments.front(), config, message);
+    return;
   }
+  ShowDropFile(report, run, settings, message, door::DropFileOfBbsType(keyword), read, dos);
+  if (!read) return;
+  ShowCaller(report, door.session);
+  if (!door.session.Remote()) {
+    report.Line("  speed      0: a local session, on the door's own terminal (or WALLNOTE_CONSOLE); no port");
+    return;
+  }
+  ShowCallerPort(report, door, facts, dos);
 }
 
 // Lines 6-15, read by the session's own reader, each checked for what a session makes of it.
@@ -370,13 +392,14 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
     return std::nullopt;
   }
   // A line the file lacks is said once, with the file's length.
-  const WallConfig& wall = run.run->wall.config;
-  const std::int16_t colours[] = {wall.BoxColor, wall.FromLabelColor, wall.AuthorColor, wall.MessageColor};
+  const WallConfig& wall_config = run.records->wall.config;
+  const std::int16_t colours[] = {wall_config.BoxColor, wall_config.FromLabelColor, wall_config.AuthorColor,
+                                  wall_config.MessageColor};
   for (std::size_t line = 10; line <= 13 && line <= config.lines.size(); ++line) {
     CheckColour(report, line, colours[line - 10]);
   }
-  if (wall.MaxPosts < 1 && config.lines.size() >= 14) {
-    report.Problem(SettingName(14) + " is " + std::to_string(wall.MaxPosts) +
+  if (wall_config.MaxPosts < 1 && config.lines.size() >= 14) {
+    report.Problem(SettingName(14) + " is " + std::to_string(wall_config.MaxPosts) +
                    ": every save would drop the oldest post, the new one too on an empty wall; take 1-100");
   }
   if (config.lines.size() >= 14) {
@@ -396,38 +419,39 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
       report.Problem(SettingName(15) + " starts with neither Y nor N: write Y to offer callers a handle, N for none");
     }
   }
-  return wall;
+  return wall_config;
 }
 
-void ShowSettings(Report& report, const ConfigLines& config, const door::DoorConfig* door_config,
-                  const std::optional<WallConfig>& wall, const pc::PcSettings& settings, pc::Dos& dos) {
-  const std::string& name = settings.arguments.front();
-  report.Line("Configuration " + report.Quoted(name) +
-              (config.opened ? ", " + std::to_string(config.count) + (config.count == 1 ? " line" : " lines") : ""));
-  for (std::size_t line = 1; line <= kSettingLines; ++line) {
-    std::string value = line <= config.lines.size() ? report.Quoted(config.lines[line - 1].view()) : "(missing)";
-    if (wall.has_value()) {
-      const std::int16_t numbers[] = {wall->MinSecurityLevel, wall->BoxColor,     wall->FromLabelColor,
-                                      wall->AuthorColor,      wall->MessageColor, wall->MaxPosts};
-      const std::string as_written = line <= config.lines.size() ? "  line " + value : std::string();
-      if (line >= 9 && line <= 14) value = std::to_string(numbers[line - 9]) + as_written;
-      if (line == 14 && wall->MaxPosts == kMostPosts) value += " (at most 100)";
-      if (line == kSettingLines) value = std::string(wall->AllowHandles ? "Y" : "N") + as_written;
-    }
-    if (door_config != nullptr && line == 2 && settings.environment.count(door::kDropDirSetting) != 0 &&
-        !settings.environment.at(door::kDropDirSetting).empty()) {
-      pc::PathState in_force;
-      dos.Examine(door_config->DropFileDir.view(), in_force);
-      value += ", in force " + PathShown(in_force) + " from " + door::kDropDirSetting;
-    }
-    if (door_config != nullptr && line == 5) {
-      value = std::to_string(door_config->LockedBaud) + (line <= config.lines.size() ? "  line " + value : "");
-    }
-    std::string label(kSettingNames[line - 1]);
-    label.resize(std::max<std::size_t>(label.size(), 17), ' ');
-    report.Line((line < 10 ? "   " : "  ") + std::to_string(line) + " " + label + " " + value);
+// A line of 9-15 as the session takes it: the number or Y/N, then the line as written.
+std::string WallSettingShown(const WallConfig& wall_config, std::size_t line, const std::string& value, bool written) {
+  const std::string as_written = written ? "  line " + value : std::string();
+  if (line >= 9 && line <= 14) {
+    const std::int16_t numbers[] = {wall_config.MinSecurityLevel, wall_config.BoxColor,     wall_config.FromLabelColor,
+                                    wall_config.AuthorColor,      wall_config.MessageColor, wall_config.MaxPosts};
+    std::string shown = std::to_string(numbers[line - 9]) + as_written;
+    if (line == 14 && wall_config.MaxPosts == kMostPosts) shown += " (at most 100)";
+    return shown;
   }
-  if (!config.opened) return;
+  if (line == kSettingLines) return std::string(wall_config.AllowHandles ? "Y" : "N") + as_written;
+  return value;
+}
+
+// A door line as the session takes it: the drop file's folder in force, the locked speed.
+std::string DoorSettingShown(const door::DoorConfig& door_config, std::size_t line, const std::string& value,
+                             bool written, const pc::PcSettings& settings, pc::Dos& dos) {
+  if (line == 2 && settings.environment.count(door::kDropDirSetting) != 0 &&
+      !settings.environment.at(door::kDropDirSetting).empty()) {
+    pc::PathState in_force;
+    dos.Examine(door_config.DropFileDir.view(), in_force);
+    return value + ", in force " + PathShown(in_force) + " from " + door::kDropDirSetting;
+  }
+  if (line == 5) return std::to_string(door_config.LockedBaud) + (written ? "  line " + value : "");
+  return value;
+}
+
+// What the file's shape does to the settings: lines missing, a number line empty, lines
+// after the last that the door never reads.
+void ConfigShapeProblems(Report& report, const ConfigLines& config) {
   if (config.count < kSettingLines) {
     report.Problem("the configuration has " + std::to_string(config.count) + (config.count == 1 ? " line" : " lines") +
                    " of 15: the missing ones read as empty and 0 (no folders, black on black, no post kept); "
@@ -446,30 +470,55 @@ void ShowSettings(Report& report, const ConfigLines& config, const door::DoorCon
   }
 }
 
+void ShowSettings(Report& report, const ConfigLines& config, const door::DoorConfig* door_config,
+                  const std::optional<WallConfig>& wall_config, const pc::PcSettings& settings, pc::Dos& dos) {
+  const std::string& name = settings.arguments.front();
+  report.Line("Configuration " + report.Quoted(name) +
+              (config.opened ? ", " + std::to_string(config.count) + (config.count == 1 ? " line" : " lines") : ""));
+  for (std::size_t line = 1; line <= kSettingLines; ++line) {
+    const bool written = line <= config.lines.size();
+    std::string value = written ? report.Quoted(config.lines[line - 1].view()) : "(missing)";
+    if (wall_config.has_value()) value = WallSettingShown(*wall_config, line, value, written);
+    if (door_config != nullptr) value = DoorSettingShown(*door_config, line, value, written, settings, dos);
+    std::string label(kSettingNames[line - 1]);
+    label.resize(std::max<std::size_t>(label.size(), 17), ' ');
+    report.Line((line < 10 ? "   " : "  ") + std::to_string(line) + " " + label + " " + value);
+  }
+  if (config.opened) ConfigShapeProblems(report, config);
+}
+
+// A folder the session uses, as the check is to judge it.
+struct FolderUse {
+  std::string label;    // its name on the report's line
+  std::string_view path;
+  std::string setting;  // where it is set, for the problem lines
+  bool used = true;        // false: InterBBS mode only, and this is a session without it
+  bool must_write = false;  // the session writes in it
+  bool judged = true;       // false for a line the configuration lacks, which is a problem of its own
+};
+
 // One folder: found or not, writable or not, and a problem when the session needs what it lacks.
-// `judged` is false for a line the configuration lacks, which is a problem of its own.
-void CheckFolder(Report& report, pc::Dos& dos, const HostFacts& facts, const std::string& label, std::string_view path,
-                 bool used, bool must_write, const std::string& setting, bool judged = true) {
+void CheckFolder(Report& report, pc::Dos& dos, const HostFacts& facts, const FolderUse& folder) {
   pc::PathState state;
-  dos.Examine(path, state);
+  dos.Examine(folder.path, state);
   std::string status;
   switch (state.kind) {
     case pc::PathKind::kFolder: status = state.writable ? "found, writable" : "found, not writable"; break;
     case pc::PathKind::kMissing: status = "not found"; break;
     default: status = "not a folder"; break;
   }
-  std::string padded = label;
+  std::string padded = folder.label;
   padded.resize(std::max<std::size_t>(padded.size(), 18), ' ');
-  report.Line("  " + padded + (path.empty() ? std::string("(empty)") : PathShown(state) + "  " + status) +
-              (used ? "" : " (used in InterBBS mode only)"));
-  if (!used || !judged) return;
-  if (path.empty()) {
-    report.Problem(setting + " is empty: name the folder");
+  report.Line("  " + padded + (folder.path.empty() ? std::string("(empty)") : PathShown(state) + "  " + status) +
+              (folder.used ? "" : " (used in InterBBS mode only)"));
+  if (!folder.used || !folder.judged) return;
+  if (folder.path.empty()) {
+    report.Problem(folder.setting + " is empty: name the folder");
   } else if (state.kind != pc::PathKind::kFolder) {
-    report.Problem(setting + " names " + state.host_path + ", which is " + status + ": make the folder or correct " +
-                   setting);
-  } else if (must_write && !state.writable) {
-    report.Problem(DoorUser(facts) + " cannot write in " + state.host_path + " (" + setting +
+    report.Problem(folder.setting + " names " + state.host_path + ", which is " + status + ": make the folder or correct " +
+                   folder.setting);
+  } else if (folder.must_write && !state.writable) {
+    report.Problem(DoorUser(facts) + " cannot write in " + state.host_path + " (" + folder.setting +
                    "): give it write permission there");
   }
 }
@@ -498,14 +547,14 @@ void CheckPostFile(Report& report, pc::Dos& dos, const HostFacts& facts) {
 }
 
 void CheckNodeList(Report& report, host::Host& host, const pc::PcSettings& settings,
-                   const std::optional<WallConfig>& wall, pc::Dos& dos) {
+                   const std::optional<WallConfig>& wall_config, pc::Dos& dos) {
   report.Line("");
   report.Line("NODE.DAT");
-  const ReaderRun run = RunReader(host, settings, [&wall](Wall& w) {
-    ibbs::LoadNodeList(w.door, w.node_list);
-    if (wall.has_value()) ibbs::CheckOutboundDir(w.door, wall->OutboundDir.view(), w.node_list);
+  const ReaderRun run = RunReader(host, settings, [&wall_config](Wall& wall) {
+    ibbs::LoadNodeList(wall.door, wall.node_list);
+    if (wall_config.has_value()) ibbs::CheckOutboundDir(wall.door, wall_config->OutboundDir.view(), wall.node_list);
   });
-  const ibbs::NodeList& list = run.run->wall.node_list;
+  const ibbs::NodeList& list = run.records->wall.node_list;
   pc::PathState file;
   dos.Examine(ibbs::kNodeListFileName, file);
   if (!run.finished && file.kind == pc::PathKind::kMissing) {
@@ -588,7 +637,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   const ReaderRun files = RunReader(host, settings, [&config, &settings](Wall& wall) {
     config = ReadConfigLines(wall, settings.arguments.front());
   });
-  pc::Dos& dos = files.run->door_run.pc.dos;
+  pc::Dos& dos = files.records->door_run.pc.dos;
 
   // A termination signal ends the check, not only the reader it came in.
   const auto ended = [&host] { return host.Signal() != 0; };
@@ -596,32 +645,41 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   const ReaderRun door_config = RunReader(host, settings, [](Wall& wall) { door::ReadDoorConfig(wall.door); });
   const bool config_lines_read = door_config.finished || door_config.exit_code == door::kNoTerminalExitCode ||
                                  !Contains(door_config.notice, "Error in configuration file");
-  const std::optional<WallConfig> wall = CheckWallSettings(report, host, settings, config);
+  const std::optional<WallConfig> wall_config = CheckWallSettings(report, host, settings, config);
   if (ended()) return kSignalExitBase + host.Signal();
-  ShowSettings(report, config, config.opened && config_lines_read ? &door_config.run->door_run.door.config : nullptr,
-               wall, settings, dos);
+  ShowSettings(report, config, config.opened && config_lines_read ? &door_config.records->door_run.door.config : nullptr,
+               wall_config, settings, dos);
   report.Line("");
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));
   CheckDoorLayer(report, door_config, settings, facts, config, dos);
 
   report.Line("");
   report.Line("Folders");
-  const door::DoorConfig& door_settings = door_config.run->door_run.door.config;
+  const door::DoorConfig& door_settings = door_config.records->door_run.door.config;
   if (config.opened && config_lines_read) {
-    CheckFolder(report, dos, facts, "drop file folder", door_settings.DropFileDir.view(), true, false,
-                DropDirSource(settings));
+    CheckFolder(report, dos, facts,
+                {.label = "drop file folder", .path = door_settings.DropFileDir.view(), .setting = DropDirSource(settings)});
   }
-  if (wall.has_value()) {
-    const std::size_t lines = config.lines.size();
-    CheckFolder(report, dos, facts, "InboundDir", wall->InboundDir.view(), inter_bbs, true, SettingName(6), lines >= 6);
-    CheckFolder(report, dos, facts, "OutboundDir", wall->OutboundDir.view(), inter_bbs, true, SettingName(7), lines >= 7);
-    CheckFolder(report, dos, facts, "NetmailDir", wall->NetmailDir.view(), inter_bbs, true, SettingName(8), lines >= 8);
+  if (wall_config.has_value()) {
+    const std::pair<const char*, std::string_view> network_folders[] = {{"InboundDir", wall_config->InboundDir.view()},
+                                                                        {"OutboundDir", wall_config->OutboundDir.view()},
+                                                                        {"NetmailDir", wall_config->NetmailDir.view()}};
+    std::size_t line = 6;
+    for (const auto& [label, path] : network_folders) {
+      CheckFolder(report, dos, facts,
+                  {.label = label, .path = path, .setting = SettingName(line), .used = inter_bbs, .must_write = true,
+                   .judged = config.lines.size() >= line});
+      ++line;
+    }
   }
-  CheckFolder(report, dos, facts, "the door's folder", dos.HostWorkingDirectory(), true, true,
-              "the door's folder (where wnote.dat is kept, and made anew by each rewrite)");
+  CheckFolder(report, dos, facts,
+              {.label = "the door's folder",
+               .path = dos.HostWorkingDirectory(),
+               .setting = "the door's folder (where wnote.dat is kept, and made anew by each rewrite)",
+               .must_write = true});
   CheckPostFile(report, dos, facts);
 
-  if (inter_bbs) CheckNodeList(report, host, settings, wall, dos);
+  if (inter_bbs) CheckNodeList(report, host, settings, wall_config, dos);
   if (ended()) return kSignalExitBase + host.Signal();
   ShowHostSettings(report, given, facts, dos);
   const bool clean = report.Clean();
