@@ -67,53 +67,64 @@ class RecordWriter {
   bool at_file_start_ = true;
 };
 
+// The bytes a rewrite keeps, written in order; the first of them after a range left out
+// starts a record that moved, and an LF there is left out where it no longer follows a CR LF.
+class KeptBytes {
+ public:
+  explicit KeptBytes(const std::function<void(std::string_view)>& write) : write_(write) {}
+
+  // A range was left out just before the next byte.
+  void AfterRangeLeftOut() { check_next_byte_ = true; }
+
+  void Put(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (check_next_byte_) {
+      check_next_byte_ = false;
+      const bool after_crlf = written_ >= 2 && last_[0] == '\r' && last_[1] == '\n';
+      if (static_cast<std::uint8_t>(bytes.front()) == pc::kLineFeed && !after_crlf) bytes.remove_prefix(1);
+      if (bytes.empty()) return;
+    }
+    write_(bytes);
+    last_[0] = bytes.size() >= 2 ? bytes[bytes.size() - 2] : last_[1];
+    last_[1] = bytes.back();
+    written_ += bytes.size();
+  }
+
+ private:
+  const std::function<void(std::string_view)>& write_;
+  bool check_next_byte_ = false;
+  char last_[2] = {0, 0};  // the last two bytes written
+  std::size_t written_ = 0;
+};
+
 // Copies the file's bytes but those of the ranges. A kept record that starts with an LF taken
 // as a character (it followed a CR LF) loses that LF where it no longer follows one, since a
 // reader would take it for a line end there and shift every later record.
 void WriteWithout(const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
                   const std::function<std::string_view()>& read, const std::function<void(std::string_view)>& write) {
-  std::size_t at = 0;
+  KeptBytes kept(write);
+  std::size_t at = 0;  // where in the file the piece starts
   std::size_t range = 0;
-  bool check_next_byte = false;  // the next byte kept starts a record that moved
-  char last[2] = {0, 0};        // the last two bytes written
-  std::size_t written = 0;
-  const auto put = [&](std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (check_next_byte) {
-      check_next_byte = false;
-      const bool after_crlf = written >= 2 && last[0] == '\r' && last[1] == '\n';
-      if (static_cast<std::uint8_t>(bytes.front()) == pc::kLineFeed && !after_crlf) bytes.remove_prefix(1);
-      if (bytes.empty()) return;
-    }
-    write(bytes);
-    if (bytes.size() >= 2) {
-      last[0] = bytes[bytes.size() - 2];
-      last[1] = bytes.back();
-    } else {
-      last[0] = last[1];
-      last[1] = bytes.back();
-    }
-    written += bytes.size();
-  };
   for (std::string_view piece = read(); !piece.empty(); piece = read()) {
+    const std::size_t piece_end = at + piece.size();
     std::size_t offset = 0;
     while (offset < piece.size()) {
       const std::size_t position = at + offset;
       if (range < ranges.size() && position >= ranges[range].first) {
         // inside a range left out: skip to its end
-        const std::size_t end = std::min(ranges[range].second, at + piece.size());
+        const std::size_t end = std::min(ranges[range].second, piece_end);
         offset = end - at;
         if (end == ranges[range].second) {
           ++range;
-          check_next_byte = true;
+          kept.AfterRangeLeftOut();
         }
         continue;
       }
-      const std::size_t stop = range < ranges.size() ? std::min(ranges[range].first, at + piece.size()) : at + piece.size();
-      put(piece.substr(offset, stop - position));
+      const std::size_t stop = range < ranges.size() ? std::min(ranges[range].first, piece_end) : piece_end;
+      kept.Put(piece.substr(offset, stop - position));
       offset = stop - at;
     }
-    at += piece.size();
+    at = piece_end;
   }
 }
 
