@@ -63,15 +63,11 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
 
 // WALLNOTE_EXPORT: paths separated by ":", each ending in an extension of a format.
 std::string ExportSettingFailure(const std::string& name, std::string_view value) {
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const std::size_t end = std::min(value.find(':', start), value.size());
-    const std::string_view path = value.substr(start, end - start);
-    if (!path.empty() && !wall::ExportFormatOfPath(path)) {
+  for (const std::string_view path : wall::ExportPaths(value)) {
+    if (!wall::ExportFormatOfPath(path)) {
       return name + " names \"" + std::string(path) +
              "\": it takes paths separated by \":\", each ending in .json, .html, .htm or .ans";
     }
-    start = end + 1;
   }
   return "";
 }
@@ -135,7 +131,7 @@ void ShowNotice(const std::string& notice) {
   for (const char c : notice) {
     if (c != '\x07') text.push_back(c);
   }
-  const std::string shown = host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const std::string shown = host::Cp437ToUtf8(text);
   std::fprintf(stderr, "wallnote: %s\n", shown.c_str());
 }
 

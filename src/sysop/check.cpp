@@ -9,6 +9,7 @@
 
 #include "door/door_error.h"
 #include "door/startup.h"
+#include "host/ascii.h"
 #include "host/terminal/cp437.h"
 #include "host/terminal/escaped_text.h"
 #include "host/line/utf8_line.h"
@@ -28,9 +29,9 @@ namespace {
 
 constexpr std::size_t kSettingLines = 15;
 constexpr std::size_t kMostLinesCounted = 100'000;
+// The most posts a wall keeps, as the check says it.
+std::string MostPostsText() { return std::to_string(kPostTableSize); }
 constexpr std::int16_t kLastColour = 15;
-constexpr std::int16_t kMostPosts = 100;
-constexpr char kStandIn = '?';
 constexpr std::string_view kSettingPrefix = "WALLNOTE_";
 constexpr std::string_view kComSettingPrefix = "WALLNOTE_COM";
 
@@ -134,15 +135,7 @@ class Report {
 
   // Code page 437 text for the sysop's terminal: its glyphs in a UTF-8 locale, else the
   // bytes with control bytes as "?", which would act on the terminal.
-  std::string Shown(std::string_view cp437) const {
-    if (utf8_) return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
-    std::string out;
-    for (const char c : cp437) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      out += byte < 0x20 || byte == 0x7F ? kStandIn : c;
-    }
-    return out;
-  }
+  std::string Shown(std::string_view cp437) const { return host::Cp437ForTerminal(cp437, utf8_); }
   std::string Quoted(std::string_view cp437) const { return "\"" + Shown(cp437) + "\""; }
 
   void Line(const std::string& text) { text_ += text + "\n"; }
@@ -162,8 +155,7 @@ class Report {
     // Host paths and settings are shown as they are, but no control byte of theirs reaches
     // the terminal.
     for (char& c : text_) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      if (c != '\n' && (byte < 0x20 || byte == 0x7F)) c = kStandIn;
+      if (c != '\n' && host::ascii::IsControlByte(c)) c = host::ascii::kControlStandIn;
     }
     return text_;
   }
@@ -400,16 +392,16 @@ std::optional<WallConfig> CheckWallSettings(Report& report, host::Host& host, co
   }
   if (wall_config.MaxPosts < 1 && config.lines.size() >= 14) {
     report.Problem(SettingName(14) + " is " + std::to_string(wall_config.MaxPosts) +
-                   ": every save would drop the oldest post, the new one too on an empty wall; take 1-100");
+                   ": every save would drop the oldest post, the new one too on an empty wall; take 1-" + MostPostsText());
   }
   if (config.lines.size() >= 14) {
     std::string written(config.lines[13].view());
     written.erase(0, written.find_first_not_of(" \t"));
     written.erase(std::min(written.find_first_of(" \t"), written.size()));
     std::int32_t asked = 0;
-    if (pc::ParseInteger(written, asked) && asked > kMostPosts) {
-      report.Problem(SettingName(14) + " is " + std::to_string(asked) + ": a wall keeps at most 100 posts, so the "
-                     "session takes 100; write 1-100");
+    if (pc::ParseInteger(written, asked) && asked > kPostTableSize) {
+      report.Problem(SettingName(14) + " is " + std::to_string(asked) + ": a wall keeps at most " + MostPostsText() +
+                     " posts, so the session takes " + MostPostsText() + "; write 1-" + MostPostsText());
     }
   }
   if (config.lines.size() >= kSettingLines) {
@@ -429,7 +421,7 @@ std::string WallSettingShown(const WallConfig& wall_config, std::size_t line, co
     const std::int16_t numbers[] = {wall_config.MinSecurityLevel, wall_config.BoxColor,     wall_config.FromLabelColor,
                                     wall_config.AuthorColor,      wall_config.MessageColor, wall_config.MaxPosts};
     std::string shown = std::to_string(numbers[line - 9]) + as_written;
-    if (line == 14 && wall_config.MaxPosts == kMostPosts) shown += " (at most 100)";
+    if (line == 14 && wall_config.MaxPosts == kPostTableSize) shown += " (at most " + MostPostsText() + ")";
     return shown;
   }
   if (line == kSettingLines) return std::string(wall_config.AllowHandles ? "Y" : "N") + as_written;

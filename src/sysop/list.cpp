@@ -13,21 +13,7 @@
 
 namespace wall {
 
-namespace {
-
-constexpr char kStandIn = '?';
-
-}  // namespace
-
-std::string ListText(std::string_view cp437, bool utf8) {
-  if (utf8) return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
-  std::string out;
-  for (const char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    out += byte < 0x20 || byte == 0x7F ? kStandIn : c;
-  }
-  return out;
-}
+std::string ListText(std::string_view cp437, bool utf8) { return host::Cp437ForTerminal(cp437, utf8); }
 
 void ListPosts(Wall& wall, std::string& output) {
   const bool utf8 = host::LocaleIsUtf8(wall.door.pc.settings.environment);

@@ -8,6 +8,7 @@
 
 #include "host/line/utf8_line.h"
 #include "host/terminal/cp437.h"
+#include "host/time_units.h"
 #include "ibbs/distribution.h"
 #include "ibbs/file_names.h"
 #include "ibbs/netmail.h"
@@ -28,9 +29,9 @@ namespace {
 
 namespace re = pc::runtime_error;
 
-constexpr std::int64_t kMinute_s = 60;
-constexpr std::int64_t kHour_s = 3'600;
-constexpr std::int64_t kDay_s = 86'400;
+using host::kSecondsPerDay;
+using host::kSecondsPerHour;
+using host::kSecondsPerMinute;
 constexpr std::int64_t kNameRound_s = 36LL * 36 * 36 * 36 * 36 * 36;
 // A message of the door is short; its header and INTL line are all that is read of a file.
 constexpr std::size_t kMessageReadBytes = 512;
@@ -51,10 +52,10 @@ std::string Plural(int count, const char* one, const char* many) {
 
 std::string AgeText(std::int64_t age_s) {
   if (age_s < 0) age_s = 0;
-  if (age_s < kMinute_s) return Plural(static_cast<int>(age_s), "second", "seconds");
-  if (age_s < kHour_s) return Plural(static_cast<int>(age_s / kMinute_s), "minute", "minutes");
-  if (age_s < 2 * kDay_s) return Plural(static_cast<int>(age_s / kHour_s), "hour", "hours");
-  return Plural(static_cast<int>(age_s / kDay_s), "day", "days");
+  if (age_s < kSecondsPerMinute) return Plural(static_cast<int>(age_s), "second", "seconds");
+  if (age_s < kSecondsPerHour) return Plural(static_cast<int>(age_s / kSecondsPerMinute), "minute", "minutes");
+  if (age_s < 2 * kSecondsPerDay) return Plural(static_cast<int>(age_s / kSecondsPerHour), "hour", "hours");
+  return Plural(static_cast<int>(age_s / kSecondsPerDay), "day", "days");
 }
 
 std::string DateTimeText(std::int64_t dos_seconds) {
@@ -141,7 +142,7 @@ class StatusText {
 
  private:
   std::string Shown(std::string_view cp437) const {
-    if (utf8_) return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
+    if (utf8_) return host::Cp437ToUtf8(cp437);
     return std::string(cp437);
   }
 

@@ -14,7 +14,6 @@ namespace {
 constexpr int kLineEndColor = 7;  // light grey on black, as the door writes a line end
 constexpr std::string_view kClearAndHome = "\x1b[2J\x1b[1;1H";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr char kStandIn = '?';
 
 // The door's output of one post, with the colour state of its writes.
 class AnsWriter {
@@ -24,10 +23,7 @@ class AnsWriter {
     out_ += door::AnsiColorSequence(foreground).view();
   }
   void Write(std::string_view cp437) {
-    for (const char c : cp437) {
-      const auto byte = static_cast<std::uint8_t>(c);
-      out_ += byte < 0x20 || byte == host::ascii::kDelete ? kStandIn : c;
-    }
+    out_ += host::ascii::WithControlBytesShown(cp437);
   }
   // As DoorWriteLine: the text, the line end in light grey, the colour again.
   void WriteLine(std::string_view cp437) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/pc_text_attribute.h"
 #include "wall/post_frame.h"
 
 namespace wall {
@@ -13,9 +14,6 @@ namespace {
 constexpr const char* kPcPalette[16] = {"#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa",
                                         "#aa5500", "#aaaaaa", "#555555", "#5555ff", "#55ff55", "#55ffff",
                                         "#ff5555", "#ff55ff", "#ffff55", "#ffffff"};
-constexpr int kForegroundMask = 0x0F;
-constexpr int kBackgroundShift = 4;
-constexpr int kBackgroundMask = 0x07;
 
 // HTML text of code page 437 bytes: glyphs, with the characters that mean something in HTML
 // as character references.
@@ -37,9 +35,9 @@ std::string HtmlText(std::string_view cp437) {
 // A run of text in a door colour: a foreground on background 0, taken as the door takes it
 // (the number as a text attribute).
 std::string Colored(int color, std::string_view cp437) {
-  const int attribute = color & 0xFF;
-  return "<span class=\"f" + std::to_string(attribute & kForegroundMask) + " b" +
-         std::to_string((attribute >> kBackgroundShift) & kBackgroundMask) + "\">" + HtmlText(cp437) + "</span>";
+  const auto attribute = static_cast<std::uint8_t>(color & 0xFF);
+  return "<span class=\"f" + std::to_string(host::ForegroundOf(attribute)) + " b" +
+         std::to_string(host::BackgroundOf(attribute)) + "\">" + HtmlText(cp437) + "</span>";
 }
 
 std::string StyleSheet() {

@@ -1,5 +1,6 @@
 #include "sysop/export/wall_export.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -47,7 +48,18 @@ std::string ErrorText(int error) { return std::string(pc::RunTimeErrorText(error
 }  // namespace
 
 std::string GlyphText(std::string_view cp437) {
-  return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
+  return host::Cp437ToUtf8(cp437);
+}
+
+std::vector<std::string_view> ExportPaths(std::string_view setting) {
+  std::vector<std::string_view> paths;
+  std::size_t start = 0;
+  while (start <= setting.size()) {
+    const std::size_t end = std::min(setting.find(kPathSeparator, start), setting.size());
+    if (end > start) paths.push_back(setting.substr(start, end - start));
+    start = end + 1;
+  }
+  return paths;
 }
 
 std::optional<ExportFormat> ExportFormatNamed(std::string_view word) {
@@ -145,12 +157,7 @@ void ExportAfterChange(Wall& wall) {
   ExportedWall exported;
   std::string failure;
   const bool gathered = GatherWall(wall, exported, failure);
-  std::string_view paths = setting->second;
-  while (!paths.empty()) {
-    const std::size_t end = paths.find(kPathSeparator);
-    const std::string_view path = paths.substr(0, end);
-    paths = end == std::string_view::npos ? std::string_view() : paths.substr(end + 1);
-    if (path.empty()) continue;
+  for (const std::string_view path : ExportPaths(setting->second)) {
     std::string reason = failure;
     if (gathered) {
       const std::optional<ExportFormat> format = ExportFormatOfPath(path);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sysop/export/exported_wall.h"
 #include "wall/wall.h"
@@ -16,6 +17,10 @@ enum class ExportFormat { kJson, kHtml, kAns };
 // The setting that names the files to rewrite after each change, separated by ":", each in
 // the format its extension names (.json, .html or .htm, .ans).
 inline constexpr const char* kExportSetting = "WALLNOTE_EXPORT";
+
+// The paths of the setting's value, separated by ":"; an empty part (two ":" together, one
+// at an end) is passed over.
+std::vector<std::string_view> ExportPaths(std::string_view setting);
 
 // "json", "html" or "ans", in any case.
 std::optional<ExportFormat> ExportFormatNamed(std::string_view word);
