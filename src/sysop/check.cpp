@@ -515,6 +515,35 @@ void CheckFolder(Report& report, pc::Dos& dos, const HostFacts& facts, const Fol
   }
 }
 
+// The folders a session uses: the drop file's, the three of InterBBS mode, the door's own.
+void CheckFolders(Report& report, pc::Dos& dos, const HostFacts& facts, const ConfigLines& config,
+                  const door::DoorConfig* door_settings, const std::optional<WallConfig>& wall_config,
+                  const std::string& drop_dir_source, bool inter_bbs) {
+  report.Line("");
+  report.Line("Folders");
+  if (door_settings != nullptr) {
+    CheckFolder(report, dos, facts,
+                {.label = "drop file folder", .path = door_settings->DropFileDir.view(), .setting = drop_dir_source});
+  }
+  if (wall_config.has_value()) {
+    const std::pair<const char*, std::string_view> network_folders[] = {{"InboundDir", wall_config->InboundDir.view()},
+                                                                        {"OutboundDir", wall_config->OutboundDir.view()},
+                                                                        {"NetmailDir", wall_config->NetmailDir.view()}};
+    std::size_t line = 6;
+    for (const auto& [label, path] : network_folders) {
+      CheckFolder(report, dos, facts,
+                  {.label = label, .path = path, .setting = SettingName(line), .used = inter_bbs, .must_write = true,
+                   .judged = config.lines.size() >= line});
+      ++line;
+    }
+  }
+  CheckFolder(report, dos, facts,
+              {.label = "the door's folder",
+               .path = dos.HostWorkingDirectory(),
+               .setting = "the door's folder (where wnote.dat is kept, and made anew by each rewrite)",
+               .must_write = true});
+}
+
 // The wall: a session appends the caller's post to it and rewrites it, so the door's user
 // must be able to write it (a missing one is made in the door's folder, checked above).
 void CheckPostFile(Report& report, pc::Dos& dos, const HostFacts& facts) {
@@ -645,30 +674,9 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));
   CheckDoorLayer(report, door_config, settings, facts, config, dos);
 
-  report.Line("");
-  report.Line("Folders");
-  const door::DoorConfig& door_settings = door_config.records->door_run.door.config;
-  if (config.opened && config_lines_read) {
-    CheckFolder(report, dos, facts,
-                {.label = "drop file folder", .path = door_settings.DropFileDir.view(), .setting = DropDirSource(settings)});
-  }
-  if (wall_config.has_value()) {
-    const std::pair<const char*, std::string_view> network_folders[] = {{"InboundDir", wall_config->InboundDir.view()},
-                                                                        {"OutboundDir", wall_config->OutboundDir.view()},
-                                                                        {"NetmailDir", wall_config->NetmailDir.view()}};
-    std::size_t line = 6;
-    for (const auto& [label, path] : network_folders) {
-      CheckFolder(report, dos, facts,
-                  {.label = label, .path = path, .setting = SettingName(line), .used = inter_bbs, .must_write = true,
-                   .judged = config.lines.size() >= line});
-      ++line;
-    }
-  }
-  CheckFolder(report, dos, facts,
-              {.label = "the door's folder",
-               .path = dos.HostWorkingDirectory(),
-               .setting = "the door's folder (where wnote.dat is kept, and made anew by each rewrite)",
-               .must_write = true});
+  CheckFolders(report, dos, facts, config,
+               config.opened && config_lines_read ? &door_config.records->door_run.door.config : nullptr, wall_config,
+               DropDirSource(settings), inter_bbs);
   CheckPostFile(report, dos, facts);
 
   if (inter_bbs) CheckNodeList(report, host, settings, wall_config, dos);
