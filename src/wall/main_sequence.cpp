@@ -8,7 +8,6 @@
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
-#include "wall/program.h"
 #include "wall/title.h"
 #include "wall/wall_screen.h"
 

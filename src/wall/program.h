@@ -10,9 +10,6 @@
 
 namespace wall {
 
-// The application's display name and version, shown on the status line.
-inline constexpr const char* kDoorName = "Wallnote v3.4";
-
 // Runs the program with the command line and environment of `settings` and returns its exit
 // code. Every end passes through the one end path (pc::RunToEnd): the end-of-program
 // procedures run once and the last screen is presented. The run-time error line (if any) is

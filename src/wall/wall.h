@@ -15,6 +15,9 @@ namespace wall {
 
 using pc::ShortString;
 
+// The application's display name and version, shown on the status line.
+inline constexpr const char* kDoorName = "Wallnote v3.4";
+
 // The word of the command line for InterBBS mode, in any case.
 inline constexpr std::string_view kInterBbsWord = "IBBS";
 inline bool IsInterBbsWord(std::string_view word) { return pc::UpperAscii(word) == kInterBbsWord; }
