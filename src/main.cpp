@@ -24,7 +24,7 @@
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"
-#include "sysop/check.h"
+#include "sysop/check/check.h"
 #include "sysop/commands.h"
 #include "sysop/export/wall_export.h"
 

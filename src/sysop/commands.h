@@ -11,7 +11,7 @@
 
 #include "host/host.h"
 #include "pc/pc.h"
-#include "sysop/check.h"
+#include "sysop/check/check.h"
 
 namespace wall {
 

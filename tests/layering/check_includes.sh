@@ -145,7 +145,7 @@ self_test() {
     'src/posts/door_above.cpp|#include "door/door.h"'
     'src/pc/posts_above.h|#include "posts/post_record.h"'
     'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'
-    'src/wall/sysop_above.cpp|#include "sysop/check.h"'
+    'src/wall/sysop_above.cpp|#include "sysop/check/check.h"'
     'tests/ibbs/session_fixture_test.cpp|#include "harness/session_test.h"'
     'tests/pc/upward_test.cpp|#include "harness/session.h"'
     'tests/pc/door_fixture_test.cpp|#include "harness/door_test.h"'

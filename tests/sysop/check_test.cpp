@@ -16,7 +16,7 @@
 #include "host/line/line_settings.h"
 #include "host/system/posix_files.h"
 #include "host/system/settings_check.h"
-#include "sysop/check.h"
+#include "sysop/check/check.h"
 
 namespace {
 

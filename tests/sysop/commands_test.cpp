@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sysop/check.h"
+#include "sysop/check/check.h"
 #include "sysop/import.h"
 #include "sysop/list.h"
 #include "sysop/remove.h"
