@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "door/startup.h"
-#include "host/terminal/cp437.h"
-#include "host/line/line_settings.h"
 #include "host/console/linux_console_client.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
 #include "host/system/settings_check.h"
+#include "host/terminal/cp437.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"

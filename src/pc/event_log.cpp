@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "host/ascii.h"
+#include "host/system/log_file.h"
 #include "host/terminal/cp437.h"
 #include "host/time_units.h"
-#include "host/system/log_file.h"
 #include "pc/dos.h"
 #include "pc/pc.h"
 

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "posts/post_records.h"
 #include "posts/post_record.h"
+#include "posts/post_records.h"
 
 namespace wall {
 

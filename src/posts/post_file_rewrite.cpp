@@ -6,9 +6,9 @@
 
 #include "pc/dos.h"
 #include "pc/runtime.h"
-#include "posts/post_record.h"
 #include "posts/post_file_io.h"
 #include "posts/post_file_lock.h"
+#include "posts/post_record.h"
 #include "posts/post_store.h"
 #include "posts/received_posts.h"
 

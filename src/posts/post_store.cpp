@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "pc/dos.h"
-#include "posts/post_record.h"
 #include "posts/post_file_io.h"
 #include "posts/post_file_lock.h"
 #include "posts/post_file_rewrite.h"
+#include "posts/post_record.h"
 
 namespace wall {
 

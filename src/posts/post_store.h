@@ -37,8 +37,8 @@
 #include "posts/post_change_plan.h"
 #include "posts/post_file_rewrite.h"
 #include "posts/post_import_journal.h"
-#include "posts/post_records.h"
 #include "posts/post_record.h"
+#include "posts/post_records.h"
 
 namespace wall {
 

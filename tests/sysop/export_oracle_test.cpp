@@ -9,9 +9,9 @@
 #include "door/output.h"
 #include "harness/session.h"
 #include "harness/vterm_screen.h"
+#include "sysop/export/wall_export.h"
 #include "wall/post_file.h"
 #include "wall/wall_screen.h"
-#include "sysop/export/wall_export.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "host/terminal/cp437.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
+#include "posts/post_store.h"
+#include "posts/wall_fit.h"
 #include "sysop/export/export_ans.h"
 #include "sysop/export/export_html.h"
 #include "sysop/export/export_json.h"
-#include "posts/post_store.h"
-#include "posts/wall_fit.h"
 
 namespace wall {
 
