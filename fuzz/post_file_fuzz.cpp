@@ -18,10 +18,11 @@
 #include "machine/machine.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
+#include "posts/post_store.h"
 #include "scratch_folder.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
 #include "wall/wall.h"
+#include "wall/wall_screen.h"
 
 namespace {
 

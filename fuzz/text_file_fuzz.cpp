@@ -16,8 +16,8 @@
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/text_file.h"
+#include "posts/post_store.h"
 #include "scratch_folder.h"
-#include "wall/post_store.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,19 +16,17 @@
 #include <vector>
 
 #include "door/startup.h"
-#include "host/terminal/cp437.h"
-#include "host/line/line_settings.h"
 #include "host/console/linux_console_client.h"
+#include "host/line/line_settings.h"
 #include "host/linux_host.h"
 #include "host/system/settings_check.h"
+#include "host/terminal/cp437.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
 #include "pc/shell_setting.h"
-#include "wall/check.h"
-#include "wall/moderation.h"
-#include "wall/network_status.h"
-#include "wall/program.h"
-#include "wall/wall_export.h"
+#include "sysop/check/check.h"
+#include "sysop/commands.h"
+#include "sysop/export/wall_export.h"
 
 extern char** environ;
 
@@ -38,101 +37,6 @@ constexpr const char* kConsoleOption = "--console";
 constexpr const char* kVersionOption = "--version";
 constexpr const char* kVersion = WALLNOTE_VERSION_TEXT;
 constexpr int kUsageStatus = 1;
-
-constexpr const char* kUsage =
-    "usage: wallnote CONFIG-FILE [/L | IRQ] [IBBS]\n"
-    "       wallnote CONFIG-FILE --import\n"
-    "       wallnote CONFIG-FILE --list [IBBS]\n"
-    "       wallnote CONFIG-FILE --remove N [N ...] [IBBS]\n"
-    "       wallnote CONFIG-FILE --export json|html|ans [PATH] [IBBS]\n"
-    "       wallnote CONFIG-FILE --check [IBBS]\n"
-    "       wallnote CONFIG-FILE --status\n"
-    "       wallnote --console PATH\n"
-    "       wallnote --help | --version\n"
-    "\n"
-    "  CONFIG-FILE     the door's configuration file\n"
-    "  /L              local logon: the sysop types the caller's name\n"
-    "  IRQ             the serial port's interrupt line (0-15), in place of the drop file's\n"
-    "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n"
-    "  --import        import the inbound InterBBS packets into the wall and end, without a\n"
-    "                  caller or a screen (for the mail program to run after it received\n"
-    "                  files); exit code 0 when done, 1 when the configuration file or\n"
-    "                  NODE.DAT cannot be used, a run-time error's code otherwise\n"
-    "  --list          print the wall, oldest first, each post with its number\n"
-    "  --remove N ...  take those posts off the wall (numbers as --list shows them)\n"
-    "  --export FORMAT [PATH]  the wall as json, html (a web page) or ans (a logon\n"
-    "                  bulletin), to PATH or to standard output\n"
-    "                  These three need no caller or screen; exit code 0 when done, 1 when\n"
-    "                  the configuration file cannot be opened or the command is refused\n"
-    "                  (a number not on the wall, a wall that does not fit the mode, a\n"
-    "                  PATH that is a link or read-only: nothing changed), a run-time\n"
-    "                  error's code otherwise\n"
-    "  --check         read the settings, the drop file, the folders, NODE.DAT (IBBS) and\n"
-    "                  the WALLNOTE_ settings as a session would, change nothing, and print\n"
-    "                  them with one line for each problem; exit code 0 when all is well,\n"
-    "                  1 otherwise\n"
-    "  --status        the InterBBS network as this system sees it, changing nothing: for\n"
-    "                  each system of NODE.DAT the posts waiting for it (packets in the\n"
-    "                  outbound, messages the mail program has not taken, the oldest's\n"
-    "                  age) and the last post received from it (when, and its author);\n"
-    "                  then what the import leaves in the inbound (links, FIFOs, names\n"
-    "                  that are not packets); exit code 0 when done, 1 when the\n"
-    "                  configuration file or NODE.DAT cannot be used\n"
-    "  --console PATH  the sysop's console: attaches to the door whose WALLNOTE_CONSOLE is\n"
-    "                  PATH, shows its screen and status line and sends it the sysop's keys\n"
-    "                  (F6, F7, F9, F10, HOME, ...); Ctrl-] detaches, the door goes on\n"
-    "  --version       print the version and end\n"
-    "\n"
-    "Settings of the Linux host, from the environment:\n"
-    "  WALLNOTE_DRIVE_<letter>=FOLDER  the host folder that a DOS drive letter names;\n"
-    "                                  C: is / unless WALLNOTE_DRIVE_C says otherwise\n"
-    "  WALLNOTE_COM<n>=LINE            what stands behind serial port COM<n> (1-4);\n"
-    "                                  unset, the serial device /dev/ttyS<n-1>:\n"
-    "      stdio             the caller on standard input and output; the sysop's\n"
-    "                        screen is then kept in memory, not shown on the\n"
-    "                        terminal (see WALLNOTE_CONSOLE)\n"
-    "      fd:N              a connected socket on descriptor N, in telnet\n"
-    "      fd:N:raw          the same socket with no telnet\n"
-    "      tcp:ADDRESS:PORT  listen there and wait for one caller, then as fd:N\n"
-    "                        (IPv6 in brackets: tcp:[::1]:2323; port 0: any free port)\n"
-    "      connect:ADDRESS:PORT  connect to a port the BBS listens on (ENiGMA's\n"
-    "                        socket doors), then as fd:N; :raw after it: no telnet\n"
-    "      /dev/...          a serial device: raw 8N1, RTS/CTS, the port's speed\n"
-    "                                  A DOOR32.SYS telnet caller is on COM1: unset, its\n"
-    "                                  socket handle, or stdio when the handle is none;\n"
-    "                                  a comm type 0 caller with a speed: unset, stdio\n"
-    "  WALLNOTE_CHARSET=cp437|utf8|auto  the caller's character set (default auto:\n"
-    "                                  utf8 for a stdio caller in a UTF-8 locale, else\n"
-    "                                  the terminal is asked; no answer is cp437)\n"
-    "  WALLNOTE_WRAP=bbs|vt|auto       how the caller's terminal wraps at column 80:\n"
-    "                                  bbs at once; vt for xterm, PuTTY and their kin;\n"
-    "                                  auto (default) asks the terminal at the start,\n"
-    "                                  no answer is bbs\n"
-    "  WALLNOTE_UART<n>=8250|16450|16550a  the UART on the card of serial port COM<n>\n"
-    "                                  (1-4; default 16550a, with its FIFOs on); the\n"
-    "                                  caller and the sysop see the same on each\n"
-    "  WALLNOTE_LOG=PATH               append one line per event to this log file\n"
-    "  WALLNOTE_DROP_DIR=FOLDER        the drop file's folder, in place of line 2 of\n"
-    "                                  the configuration (one configuration, every node)\n"
-    "  WALLNOTE_EXPORT=PATH[:PATH...]  files rewritten after each change of the wall,\n"
-    "                                  each in the format of its extension (.json,\n"
-    "                                  .html or .htm, .ans)\n"
-    "  WALLNOTE_CONSOLE=PATH           listen for the sysop's console on a Unix socket\n"
-    "                                  at PATH (mode 0600: the door's user and root),\n"
-    "                                  for wallnote --console PATH; unset, none\n"
-    "  WALLNOTE_SHELL=on|/PATH         the shell of the sysop's Alt+D: on for COMSPEC,\n"
-    "                                  else SHELL, else /bin/sh; or that program. Unset\n"
-    "                                  or empty, Alt+D runs nothing: on Linux the door\n"
-    "                                  cannot know who holds its terminal (a BBS may give\n"
-    "                                  it a caller's pty), so turn it on only where that\n"
-    "                                  is the sysop\n"
-    "\n"
-    "A local session (/L, or a drop file with speed 0) draws on the door's own terminal\n"
-    "whatever WALLNOTE_COM<n> says; with no terminal and no console it ends at once with\n"
-    "exit code 66 and one line on standard error.\n"
-    "\n"
-    "A setting with a value the door does not take ends it before the session, with one\n"
-    "line on standard error and exit code 78.\n";
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -159,15 +63,11 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
 
 // WALLNOTE_EXPORT: paths separated by ":", each ending in an extension of a format.
 std::string ExportSettingFailure(const std::string& name, std::string_view value) {
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    const std::size_t end = std::min(value.find(':', start), value.size());
-    const std::string_view path = value.substr(start, end - start);
-    if (!path.empty() && !wall::ExportFormatOfPath(path)) {
+  for (const std::string_view path : wall::ExportPaths(value)) {
+    if (!wall::ExportFormatOfPath(path)) {
       return name + " names \"" + std::string(path) +
              "\": it takes paths separated by \":\", each ending in .json, .html, .htm or .ans";
     }
-    start = end + 1;
   }
   return "";
 }
@@ -214,15 +114,6 @@ wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& envir
   return facts;
 }
 
-// Takes the word off the command line; true when it was there.
-bool TakeWord(pc::PcSettings& settings, const char* word) {
-  auto& words = settings.arguments;
-  const auto found = std::find(words.begin(), words.end(), word);
-  if (found == words.end()) return false;
-  words.erase(found);
-  return true;
-}
-
 // The door's console socket, when WALLNOTE_CONSOLE names one; a door that cannot listen
 // there runs without it and says why.
 void ListenForConsole(host::LinuxHost& host, const pc::PcSettings& settings) {
@@ -234,80 +125,74 @@ void ListenForConsole(host::LinuxHost& host, const pc::PcSettings& settings) {
   }
 }
 
+// The door's last message, code page 437 text without its bells, on standard error.
+void ShowNotice(const std::string& notice) {
+  std::string text;
+  for (const char c : notice) {
+    if (c != '\x07') text.push_back(c);
+  }
+  const std::string shown = host::Cp437ToUtf8(text);
+  std::fprintf(stderr, "wallnote: %s\n", shown.c_str());
+}
+
+// Runs the command on the Linux host and shows what it hands back once the host is finished:
+// its output, a run-time error's line, and the door's last message when the sysop saw no
+// screen.
+int RunOnLinux(const wall::Command& command, pc::PcSettings settings) {
+  if (command.settings_checked && !SettingsUsable(settings.environment)) return host::kBadSettingStatus;
+  const wall::HostFacts facts = command.host_facts ? CheckedHostFacts(settings.environment) : wall::HostFacts{};
+  host::InstallSignalHandlers();
+  // the check says what is wrong with the line settings, so it opens the host with none
+  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, command.session_host, nullptr,
+                       command.settings_checked ? host::LineChoicesFromEnvironment(settings.environment)
+                                                : host::DefaultLineChoices());
+  if (command.session_host) ListenForConsole(host, settings);  // an import or a command has no screen to show
+  wall::CommandOutput out;
+  int code = 0;
+  try {
+    code = command.run(host, std::move(settings), facts, out);
+  } catch (const std::exception& failure) {
+    // a broken invariant: give the terminal back before saying so
+    out.error_line = std::string("wallnote: internal error: ") + failure.what();
+    code = pc::runtime_error::kInternalError;
+  } catch (...) {
+    out.error_line = "wallnote: internal error";
+    code = pc::runtime_error::kInternalError;
+  }
+  // asked before Finish, which gives the terminal back and ends the console, and so leaves none
+  const bool sysop_saw_the_screen = host.TerminalShown() || host.ConsoleAttached();
+  host.Finish(host.LastPresented());
+  if (!out.output.empty()) std::fwrite(out.output.data(), 1, out.output.size(), stdout);
+  if (!out.error_line.empty()) std::fprintf(stderr, "%s\n", out.error_line.c_str());
+  // Without a terminal nobody saw the door's last message on the local screen.
+  if (!sysop_saw_the_screen && !out.notice.empty()) ShowNotice(out.notice);
+  return code;
+}
+
+// The options without a configuration file: --console PATH.
+int RunConsole(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "wallnote: %s takes the path of a door's console: wallnote %s PATH\n", kConsoleOption,
+                 kConsoleOption);
+    return kUsageStatus;
+  }
+  host::InstallSignalHandlers();
+  return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (WantsHelp(argc, argv)) {
-    std::fputs(kUsage, stdout);
+    std::fputs(wall::HelpText().c_str(), stdout);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], kVersionOption) == 0) {
     std::printf("wallnote %s\n", kVersion);
     return 0;
   }
-  if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) {
-    if (argc != 3) {
-      std::fprintf(stderr, "wallnote: %s takes the path of a door's console: wallnote %s PATH\n", kConsoleOption,
-                   kConsoleOption);
-      return kUsageStatus;
-    }
-    host::InstallSignalHandlers();
-    return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
-  }
+  if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) return RunConsole(argc, argv);
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
-  if (wall::IsCheckCommand(settings.arguments)) {  // says what is wrong with the settings, never refuses them
-    host::InstallSignalHandlers();
-    host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, false, nullptr, host::DefaultLineChoices());
-    std::string report;
-    const int code = wall::RunCheck(host, settings, CheckedHostFacts(settings.environment), report);
-    host.Finish(host.LastPresented());
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    return code;
-  }
-  if (!SettingsUsable(settings.environment)) return host::kBadSettingStatus;
-  const bool import_only = TakeWord(settings, "--import");
-  const bool wall_command = wall::IsWallCommand(settings.arguments);  // --list, --remove, --export
-  const bool status_command = !wall_command && wall::IsStatusCommand(settings.arguments);
-  const bool session = !import_only && !wall_command && !status_command;
-  host::InstallSignalHandlers();
-  host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, session, nullptr,
-                       host::LineChoicesFromEnvironment(settings.environment));
-  if (session) ListenForConsole(host, settings);  // an import or a command has no screen to show
-  std::string error_line;
-  std::string notice;
-  std::string output;
-  int code = 0;
-  try {
-    if (wall_command) {
-      code = wall::RunWallCommand(host, std::move(settings), &output, &error_line, &notice);
-    } else if (status_command) {
-      code = wall::RunStatus(host, std::move(settings), &output, &error_line, &notice);
-    } else {
-      code = import_only ? wall::RunImport(host, std::move(settings), &error_line, &notice)
-                         : wall::RunWallnote(host, std::move(settings), &error_line, &notice);
-    }
-  } catch (const std::exception& failure) {
-    // a broken invariant: give the terminal back before saying so
-    error_line = std::string("wallnote: internal error: ") + failure.what();
-    code = pc::runtime_error::kInternalError;
-  } catch (...) {
-    error_line = "wallnote: internal error";
-    code = pc::runtime_error::kInternalError;
-  }
-  // asked before Finish, which gives the terminal back and ends the console, and so leaves none
-  const bool sysop_saw_the_screen = host.TerminalShown() || host.ConsoleAttached();
-  host.Finish(host.LastPresented());
-  if (!output.empty()) std::fwrite(output.data(), 1, output.size(), stdout);
-  if (!error_line.empty()) std::fprintf(stderr, "%s\n", error_line.c_str());
-  // Without a terminal nobody saw the door's last message on the local screen.
-  if (!sysop_saw_the_screen && !notice.empty()) {
-    std::string text;
-    for (const char c : notice) {
-      if (c != '\x07') text.push_back(c);
-    }
-    const std::string shown =
-        host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    std::fprintf(stderr, "wallnote: %s\n", shown.c_str());
-  }
-  return code;
+  const wall::Command& command = wall::ChosenCommand(settings.arguments);
+  return RunOnLinux(command, std::move(settings));
 }

@@ -4,12 +4,13 @@
 
 #include "door/drop_file_frame.h"
 #include "door/drop_files.h"
+#include "host/time_units.h"
 
 namespace door {
 
 namespace {
 
-constexpr std::int32_t kSecondsPerMinute = 60;
+using host::kSecondsPerMinute;
 constexpr std::string_view kLocalSpeedText = "KB";  // WWIV's speed line for a local session
 
 constexpr TextDropFile kChainTxt{

@@ -7,6 +7,7 @@
 #include "door/drop_files.h"
 #include "door/escape_sequences.h"
 #include "host/ascii.h"
+#include "host/time_units.h"
 
 namespace door {
 
@@ -37,7 +38,7 @@ constexpr std::int16_t kTelnetPort = 1;
 
 // WWIV writes line 9 as seconds (60 for each minute), not minutes.
 constexpr std::string_view kWwivName = "WWIV";
-constexpr std::int32_t kSecondsPerMinute = 60;
+using host::kSecondsPerMinute;
 
 using namespace host::ascii;
 

@@ -55,4 +55,9 @@ struct DoorConfig {
   std::int16_t IrqOverride = 0;        // 0 = the port's standard interrupt line
 };
 
+// The speed the port runs at: the locked speed, else the caller's.
+inline std::int32_t PortSpeed(const DoorConfig& config, const DoorSession& session) {
+  return config.LockedBaud != 0 ? config.LockedBaud : session.BaudRate;
+}
+
 }  // namespace door

@@ -27,8 +27,8 @@ void DropToDos(Door& door) {
   const int column = console.WhereX();
   const int row = console.WhereY();
   const std::uint8_t attribute = console.TextAttr();
-  const int foreground = attribute & host::kForegroundMask;
-  const int background = attribute / 16;
+  const int foreground = host::ForegroundOf(attribute);
+  const int background = host::BackgroundAndBlinkOf(attribute);
 
   ScreenCopy& copy = door.screens.shell;
   SaveScreenRect(door, 1, 1, machine::kScreenColumns, machine::kScreenRows, copy);

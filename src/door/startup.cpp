@@ -103,7 +103,7 @@ void DoorStartup(Door& door) {
     door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
     door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
-    machine::ComSetLine(door.machine, door.config.LockedBaud != 0 ? door.config.LockedBaud : door.session.BaudRate);
+    machine::ComSetLine(door.machine, PortSpeed(door.config, door.session));
     ChooseTerminalModes(door);
   }
 

@@ -28,5 +28,9 @@ constexpr std::uint8_t ForegroundOf(std::uint8_t attribute) { return attribute &
 constexpr std::uint8_t BackgroundOf(std::uint8_t attribute) {
   return static_cast<std::uint8_t>((attribute & kBackgroundBits) >> kBackgroundShift);
 }
+// The background with the blink bit above it (0-15), as a colour is set again whole.
+constexpr std::uint8_t BackgroundAndBlinkOf(std::uint8_t attribute) {
+  return static_cast<std::uint8_t>(attribute >> kBackgroundShift);
+}
 
 }  // namespace host

@@ -1,5 +1,6 @@
 #include "ibbs/packet.h"
 
+#include "host/time_units.h"
 #include "ibbs/text_lines.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -17,9 +18,9 @@ constexpr std::uint8_t kLastControlByte = 0x1F;
 constexpr std::size_t kTimeDigits = 6;
 constexpr std::size_t kNameDigits = 8;
 constexpr std::int64_t kNameSeconds = 36LL * 36 * 36 * 36 * 36 * 36;  // 69 years
-constexpr std::int64_t kSecondsPerDay = 86'400;
-constexpr std::int64_t kSecondsPerHour = 3'600;
-constexpr std::int64_t kSecondsPerMinute = 60;
+using host::kSecondsPerDay;
+using host::kSecondsPerHour;
+using host::kSecondsPerMinute;
 
 // Days from 1 January 1970 to the date of the Gregorian calendar (H. Hinnant's algorithm).
 constexpr std::int64_t DaysFromCivil(int year, int month, int day) {

@@ -5,6 +5,7 @@
 
 #include "host/system/file_close_watch.h"
 #include "host/system/posix_files.h"
+#include "host/time_units.h"
 #include "pc/dos_paths.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
@@ -24,8 +25,8 @@ constexpr int kDriveCount = 26;
 constexpr std::int64_t kUsPerSecond = 1'000'000;
 constexpr std::int64_t kUsPerMs = 1'000;
 constexpr std::int64_t kUsPerHundredth = 10'000;
-constexpr std::int64_t kSecondsPerHour = 3600;
-constexpr std::int64_t kSecondsPerMinute = 60;
+using host::kSecondsPerHour;
+using host::kSecondsPerMinute;
 
 // Which kind of operation an errno came from: I/O errors count as read or write errors.
 enum class Operation { kOther, kRead, kWrite };

@@ -5,8 +5,9 @@
 #include <utility>
 
 #include "host/ascii.h"
-#include "host/terminal/cp437.h"
 #include "host/system/log_file.h"
+#include "host/terminal/cp437.h"
+#include "host/time_units.h"
 #include "pc/dos.h"
 #include "pc/pc.h"
 
@@ -15,18 +16,11 @@ namespace pc {
 namespace {
 
 using namespace host::ascii;
-constexpr std::uint8_t kShownForControl = '?';
 constexpr std::int64_t kUsPerSecond = 1'000'000;
-constexpr std::int64_t kSecondsPerDay = 86'400;
+using host::kSecondsPerDay;
 
 std::string Printable(std::string_view cp437_text) {
-  std::string bytes;
-  bytes.reserve(cp437_text.size());
-  for (const char c : cp437_text) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    bytes.push_back(static_cast<char>(byte < kFirstPrintable || byte == kDelete ? kShownForControl : byte));
-  }
-  return host::Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  return host::Cp437ToUtf8(WithControlBytesShown(cp437_text));
 }
 
 }  // namespace

@@ -15,7 +15,6 @@ namespace {
 namespace re = pc::runtime_error;
 
 constexpr int kDoorLayerLines = 5;  // lines 1-5 belong to the door layer
-constexpr std::int16_t kMostPosts = 100;
 constexpr int kBlankConfigPause_ms = 3000;
 constexpr int kBlankConfigExitCode = 1;
 
@@ -124,7 +123,7 @@ void ReadWallConfig(Wall& wall) {
   config.AuthorColor = reader.ReadSetting();
   config.MessageColor = reader.ReadSetting();
   config.MaxPosts = reader.ReadSetting();
-  if (config.MaxPosts > kMostPosts) config.MaxPosts = kMostPosts;
+  if (config.MaxPosts > kPostTableSize) config.MaxPosts = kPostTableSize;
   const char handles = pc::UpperAscii(reader.ReadFirstChar());
   config.AllowHandles = handles == 'Y';
   reader.Close();

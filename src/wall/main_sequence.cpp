@@ -8,18 +8,10 @@
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
-#include "wall/program.h"
-#include "wall/wall_fit.h"
 #include "wall/title.h"
+#include "wall/wall_screen.h"
 
 namespace wall {
-
-void AnyKeyPause(Wall& wall) {
-  door::DoorSetColor(wall.door, 12, 0);
-  door::DoorWriteLine(wall.door, "                                 - Any Key -");
-  door::DoorGetKey(wall.door);
-}
 
 void MainSequence(Wall& wall) {
   door::Door& door = wall.door;
@@ -27,7 +19,7 @@ void MainSequence(Wall& wall) {
   door.session.DoorName = kDoorName;
   ReadWallConfig(wall);
   for (const std::string& word : door.pc.settings.arguments) {
-    if (pc::UpperAscii(word) == "IBBS") wall.InterBbsMode = true;
+    if (IsInterBbsWord(word)) wall.InterBbsMode = true;
   }
   if (wall.InterBbsMode) {
     ibbs::LoadNodeList(door, wall.node_list);
@@ -41,24 +33,6 @@ void MainSequence(Wall& wall) {
   if (wall.LevelTooLow) wall.WantsToPost = false;
   if (wall.WantsToPost) PostEntryDialog(wall);
   door.end_reason = "normal end";
-  door.pc.runtime.Halt(0);
-}
-
-void ImportSequence(Wall& wall) {
-  door::Door& door = wall.door;
-  door.session.DoorName = kDoorName;
-  wall.Unattended = true;
-  ReadWallConfig(wall);
-  wall.InterBbsMode = true;
-  ibbs::LoadNodeList(door, wall.node_list, ibbs::SetupErrorPause::kNone);
-  // A wall kept in normal mode would take a four-line record that no mode reads whole.
-  ModeFitCheck fit(true);
-  ForEachPost(door.pc, kInterBbsRecordLines, [&fit](std::size_t number, const PostRecord& post) { fit.Take(number, post); });
-  if (!fit.Fits()) {
-    door.pc.runtime.SetNotice(ImportMisfitReason(fit.FirstMisfit()));
-    door.pc.runtime.Halt(kImportRefusedExitCode);
-  }
-  ImportInboundPackets(wall);
   door.pc.runtime.Halt(0);
 }
 

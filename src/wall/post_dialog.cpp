@@ -7,10 +7,10 @@
 #include "door/input.h"
 #include "door/output.h"
 #include "ibbs/distribution.h"
+#include "posts/post_store.h"
 #include "wall/post_file.h"
 #include "wall/post_frame.h"
-#include "wall/post_store.h"
-#include "wall/wall_export.h"
+#include "wall/wall_screen.h"
 
 namespace wall {
 
@@ -148,7 +148,7 @@ void SavePost(Wall& wall) {
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
   door::LogPostSaved(wall.door, entry.Author.view());
-  ExportAfterChange(wall);
+  WallChanged(wall);
   if (wall.InterBbsMode) {
     ibbs::PacketPost packet;
     packet.Author = entry.Author;

@@ -11,63 +11,10 @@
 #include "ibbs/import.h"
 #include "ibbs/node_list.h"
 #include "ibbs/packet.h"
-#include "wall/main_sequence.h"
-#include "wall/post_frame.h"
-#include "wall/post_store.h"
-#include "wall/received_posts.h"
-#include "wall/wall_export.h"
+#include "posts/post_store.h"
+#include "posts/received_posts.h"
 
 namespace wall {
-
-namespace {
-
-constexpr int kPostsPerPause = 4;
-constexpr int kBackground = 0;
-
-void SetColor(Wall& wall, int foreground) { door::DoorSetColor(wall.door, foreground, kBackground); }
-
-// One post in its frame, in the configured colours.
-void ShowPost(Wall& wall, const PostRecord& post) {
-  ShowPostHeader(wall, post.Author.view());
-  SetColor(wall, wall.config.MessageColor);
-  door::DoorWriteLine(wall.door, post.Line1.view());
-  door::DoorWriteLine(wall.door, post.Line2.view());
-  if (wall.InterBbsMode) door::DoorWriteLine(wall.door, post.Origin.view());
-  SetColor(wall, wall.config.BoxColor);
-  door::DoorWriteLine(wall.door, std::string(kClosingRuleBytes, kDoubleRule));
-}
-
-}  // namespace
-
-void ShowPostHeader(Wall& wall, std::string_view author) {
-  door::Door& door = wall.door;
-  SetColor(wall, wall.config.BoxColor);
-  door::DoorWrite(door, std::string(kLeadRuleBytes, kDoubleRule) + " ");
-  SetColor(wall, wall.config.FromLabelColor);
-  door::DoorWrite(door, kFromLabel);
-  SetColor(wall, wall.config.AuthorColor);
-  door::DoorWrite(door, author);
-  door::DoorWrite(door, " ");
-  SetColor(wall, wall.config.BoxColor);
-  const std::size_t fill = HeaderFillBytes(author.size());
-  door::DoorWrite(door, std::string(fill, kDoubleRule));
-  door::DoorWriteLine(door, std::string(1, kDoubleRule));
-}
-
-void ShowWall(Wall& wall) {
-  std::size_t count = 0;
-  if (!ReadNewestPosts(wall.door.pc, RecordLines(wall.InterBbsMode), wall.PostTable, count)) return;
-  int shown = 1;
-  for (std::size_t index = 0; index < count; ++index) {
-    ShowPost(wall, wall.PostTable[index]);
-    if (shown == kPostsPerPause) {
-      AnyKeyPause(wall);
-      shown = 0;
-    }
-    ++shown;
-  }
-  wall.PostCount = static_cast<std::int16_t>(count);
-}
 
 void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std::string_view line2,
                 std::string_view origin) {
@@ -158,7 +105,7 @@ std::size_t ImportInboundPackets(Wall& wall) {
   if (imported > 0) {
     TrimPostFileTo(wall.door.pc, kInterBbsRecordLines, wall.config.MaxPosts);
     door::LogPacketsImported(wall.door, static_cast<int>(imported));
-    ExportAfterChange(wall);
+    WallChanged(wall);
   }
   return imported;
 }

@@ -1,4 +1,5 @@
-// The post file wnote.dat and the display of the wall.
+// The session's changes of the post file: a caller's post, the oldest post dropped, the
+// inbound packets imported.
 #pragma once
 
 #include <cstddef>
@@ -8,16 +9,6 @@
 
 namespace wall {
 
-inline constexpr const char* kPostFileName = "wnote.dat";
-
-// Reads the post file (under a shared lock, let go before anything is shown) into PostTable,
-// shows every post in its frame with a key pause after every fourth, and sets PostCount. A
-// file longer than the table shows its newest 100 posts; only those are kept while it is
-// read. A file that cannot be opened shows nothing and leaves PostCount as it was.
-void ShowWall(Wall& wall);
-// The frame's header line for an author, from its first colour (BoxColor) on: rule, "From: ",
-// the author, rule up to column 79 (at least one 0xCD).
-void ShowPostHeader(Wall& wall, std::string_view author);
 // Appends one record to the post file (origin only in InterBBS mode); control bytes of the
 // new fields are not written. Creates the file when it is missing.
 void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std::string_view line2,

@@ -1,8 +1,8 @@
 #include "wall/title.h"
 
 #include "door/output.h"
-#include "wall/main_sequence.h"
 #include "wall/title_pieces.h"
+#include "wall/wall_screen.h"
 
 namespace wall {
 

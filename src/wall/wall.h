@@ -4,24 +4,23 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "door/door.h"
 #include "ibbs/node_list.h"
+#include "posts/post_record.h"
 
 namespace wall {
 
 using pc::ShortString;
 
-inline constexpr std::size_t kAuthorCapacity = 79;
-inline constexpr std::size_t kLineCapacity = 80;
-inline constexpr std::int16_t kPostTableSize = 100;
+// The application's display name and version, shown on the status line.
+inline constexpr const char* kDoorName = "Wallnote v3.4";
 
-struct PostRecord {
-  ShortString Author;  // capacity 79
-  ShortString Line1;   // capacity 80
-  ShortString Line2;   // capacity 80
-  ShortString Origin;  // capacity 80; InterBBS mode only
-};
+// The word of the command line for InterBBS mode, in any case.
+inline constexpr std::string_view kInterBbsWord = "IBBS";
+inline bool IsInterBbsWord(std::string_view word) { return pc::UpperAscii(word) == kInterBbsWord; }
 
 struct WallConfig {
   ShortString InboundDir;
@@ -51,6 +50,14 @@ struct Wall {
   std::int16_t PostCount = 0;
   // InterBBS mode: NODE.DAT as read at start-up.
   ibbs::NodeList node_list;
+  // What follows each change of the post file (the files of WALLNOTE_EXPORT rewritten),
+  // handed in by the composition; none, nothing follows.
+  std::function<void(Wall&)> after_change;
 };
+
+// Runs what follows a change of the post file.
+inline void WallChanged(Wall& wall) {
+  if (wall.after_change) wall.after_change(wall);
+}
 
 }  // namespace wall

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fails when a file of one layer includes a header of a layer above it. The layers, lowest
-# first: host, pc, machine, door, ibbs, wall. A file's layer is its top folder, whatever
+# first: host, pc, posts, machine, door, ibbs, wall, sysop. A file's layer is its top folder, whatever
 # the subfolder (src/LAYER/..., tests/LAYER/...); the test harness's files have the layers
 # listed below. An include "LAYER/..." or <LAYER/...> names a header of that layer,
 # "harness/FILE" one of the harness's. src/main.cpp, bench/ and fuzz/ compose the whole
@@ -12,7 +12,7 @@
 #                                          scratch tree
 set -euo pipefail
 
-layers=(host pc machine door ibbs wall)
+layers=(host pc posts machine door ibbs wall sysop)
 
 # The harness's files: the temporary folder, screen reading and the paced host serve every
 # layer, DoorTest the door layer, the session fixtures the application.
@@ -86,7 +86,7 @@ check_tree() {
     relative=${file#"$root"/}
     layer=$(layer_of_file "$relative")
     if [ -z "$layer" ]; then
-      echo "$relative: not in a layer (host, pc, machine, door, ibbs, wall) nor the harness's list"
+      echo "$relative: not in a layer (${layers[*]}) nor the harness's list"
       failures=$((failures + 1))
       continue
     fi
@@ -142,7 +142,10 @@ self_test() {
     'src/host/line/upward.cpp|#include "pc/pc.h"'
     'src/door/upward.h|#include "wall/wall.h"'
     'src/door/ibbs_above.cpp|#include "ibbs/packet.h"'
+    'src/posts/door_above.cpp|#include "door/door.h"'
+    'src/pc/posts_above.h|#include "posts/post_record.h"'
     'src/ibbs/wall_above.cpp|#include "wall/post_file.h"'
+    'src/wall/sysop_above.cpp|#include "sysop/check/check.h"'
     'tests/ibbs/session_fixture_test.cpp|#include "harness/session_test.h"'
     'tests/pc/upward_test.cpp|#include "harness/session.h"'
     'tests/pc/door_fixture_test.cpp|#include "harness/door_test.h"'

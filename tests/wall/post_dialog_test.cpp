@@ -8,6 +8,7 @@
 
 #include "harness/session.h"
 #include "wall/post_file.h"
+#include "wall/wall_screen.h"
 
 namespace {
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "harness/session.h"
+#include "posts/post_store.h"
 #include "wall/post_file.h"
-#include "wall/post_store.h"
+#include "wall/wall_screen.h"
 
 namespace {
 

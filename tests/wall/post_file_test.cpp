@@ -14,7 +14,8 @@
 #include "harness/session.h"
 #include "pc/dos.h"
 #include "pc/text_file.h"
-#include "wall/post_store.h"
+#include "posts/post_store.h"
+#include "wall/wall_screen.h"
 
 namespace {
 

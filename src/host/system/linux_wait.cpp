@@ -18,8 +18,7 @@ int AddSlot(std::vector<pollfd>& fds, int fd, short events) {
 }
 }  // namespace
 
-WaitOutcome InputWait::WaitOnce(int terminal_fd, std::span<const LineWaitFds> lines,
-                                std::span<LineReadiness> readiness, std::int64_t timeout_us) {
+void InputWait::Watch(int terminal_fd, std::span<const LineWaitFds> lines) {
   fds_.clear();
   slots_.assign(lines.size(), Slots{});
   if (terminal_fd >= 0) AddSlot(fds_, terminal_fd, POLLIN);
@@ -35,7 +34,26 @@ WaitOutcome InputWait::WaitOnce(int terminal_fd, std::span<const LineWaitFds> li
     if (write) slots_[i].write = AddSlot(fds_, line.write_fd, POLLOUT);
   }
   if (SignalWakeFd() >= 0) AddSlot(fds_, SignalWakeFd(), POLLIN);
+}
 
+LineReadiness InputWait::ReadinessOf(std::size_t line) const {
+  LineReadiness ready;
+  if (slots_[line].read >= 0) {
+    const short events = fds_[static_cast<std::size_t>(slots_[line].read)].revents;
+    ready.readable = (events & POLLIN) != 0;
+    ready.hung_up = (events & kHangUpEvents) != 0;
+  }
+  if (slots_[line].write >= 0) {
+    const short events = fds_[static_cast<std::size_t>(slots_[line].write)].revents;
+    ready.writable = (events & POLLOUT) != 0;
+    ready.hung_up = ready.hung_up || (events & kHangUpEvents) != 0;
+  }
+  return ready;
+}
+
+WaitOutcome InputWait::WaitOnce(int terminal_fd, std::span<const LineWaitFds> lines,
+                                std::span<LineReadiness> readiness, std::int64_t timeout_us) {
+  Watch(terminal_fd, lines);
   WaitOutcome outcome;
   for (LineReadiness& ready : readiness) ready = LineReadiness{};
   if (timeout_us < 0) timeout_us = 0;
@@ -53,18 +71,8 @@ WaitOutcome InputWait::WaitOnce(int terminal_fd, std::span<const LineWaitFds> li
     outcome.terminal_hung_up = (fds_[0].revents & kHangUpEvents) != 0;
   }
   for (std::size_t i = 0; i < lines.size() && i < readiness.size(); ++i) {
-    LineReadiness& ready = readiness[i];
-    if (slots_[i].read >= 0) {
-      const short events = fds_[static_cast<std::size_t>(slots_[i].read)].revents;
-      ready.readable = (events & POLLIN) != 0;
-      ready.hung_up = (events & kHangUpEvents) != 0;
-    }
-    if (slots_[i].write >= 0) {
-      const short events = fds_[static_cast<std::size_t>(slots_[i].write)].revents;
-      ready.writable = (events & POLLOUT) != 0;
-      ready.hung_up = ready.hung_up || (events & kHangUpEvents) != 0;
-    }
-    if (ready.readable || ready.writable || ready.hung_up) outcome.line_ready = true;
+    readiness[i] = ReadinessOf(i);
+    if (readiness[i].readable || readiness[i].writable || readiness[i].hung_up) outcome.line_ready = true;
   }
   return outcome;
 }

@@ -45,6 +45,11 @@ class InputWait {
                        std::int64_t timeout_us);
 
  private:
+  // Fills fds_ and slots_ with the descriptors to watch and what for.
+  void Watch(int terminal_fd, std::span<const LineWaitFds> lines);
+  // What line `line` was found ready for, after the poll.
+  LineReadiness ReadinessOf(std::size_t line) const;
+
   std::vector<pollfd> fds_;  // kept between waits, so that a wait allocates nothing
   struct Slots {
     int read = -1;   // index in fds_ of the line's read descriptor, -1 for none

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "host/ascii.h"
+
 namespace host {
 
 namespace {
@@ -108,6 +110,14 @@ std::string Cp437ToUtf8(const std::uint8_t* bytes, std::size_t length) {
   out.reserve(length);
   for (std::size_t i = 0; i < length; ++i) AppendUtf8(out, Cp437ToUnicode(bytes[i]));
   return out;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  return Cp437ToUtf8(reinterpret_cast<const std::uint8_t*>(cp437.data()), cp437.size());
+}
+
+std::string Cp437ForTerminal(std::string_view cp437, bool utf8) {
+  return utf8 ? Cp437ToUtf8(cp437) : ascii::WithControlBytesShown(cp437);
 }
 
 }  // namespace host

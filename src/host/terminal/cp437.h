@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -22,5 +23,9 @@ void AppendUtf8(std::string& out, char32_t code_point);
 
 // The UTF-8 text that shows a row of code page 437 bytes.
 std::string Cp437ToUtf8(const std::uint8_t* bytes, std::size_t length);
+std::string Cp437ToUtf8(std::string_view cp437);
+// Code page 437 text of others for the sysop's terminal: its glyphs in a UTF-8 locale, else
+// the bytes as they are with control bytes as "?", which would act on the terminal.
+std::string Cp437ForTerminal(std::string_view cp437, bool utf8);
 
 }  // namespace host

@@ -1,0 +1,200 @@
+#include "posts/received_posts.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "pc/dos.h"
+#include "pc/runtime.h"
+#include "pc/short_string.h"
+#include "posts/post_file_io.h"
+#include "posts/post_import_journal.h"
+
+namespace wall {
+
+namespace {
+
+namespace re = pc::runtime_error;
+
+constexpr std::string_view kTag = "Wallnote received posts";
+constexpr char kSeparator = '\t';
+constexpr std::size_t kFields = 5;
+constexpr std::size_t kHashDigits = 16;
+constexpr std::size_t kMaxSecondsDigits = 18;
+constexpr std::string_view kHexDigits = "0123456789abcdef";
+
+std::string Hex(std::uint64_t value) {
+  std::string text(kHashDigits, '0');
+  for (std::size_t digit = kHashDigits; digit-- > 0; value >>= 4) text[digit] = kHexDigits[value & 0xF];
+  return text;
+}
+
+bool ParseHex(std::string_view text, std::uint64_t& value) {
+  if (text.size() != kHashDigits) return false;
+  value = 0;
+  for (const char c : text) {
+    const std::size_t digit = kHexDigits.find(c);
+    if (digit == std::string_view::npos) return false;
+    value = value << 4 | digit;
+  }
+  return true;
+}
+
+bool ParseSeconds(std::string_view text, std::int64_t& value) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
+  if (text.empty() || text.size() > kMaxSecondsDigits) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (negative) value = -value;
+  return true;
+}
+
+// One line of the record, without its line end; false for one that does not read.
+bool ParseLine(std::string_view line, ReceivedPost& post) {
+  std::vector<std::string_view> fields;
+  while (fields.size() + 1 < kFields) {
+    const std::size_t end = line.find(kSeparator);
+    if (end == std::string_view::npos) return false;
+    fields.push_back(line.substr(0, end));
+    line.remove_prefix(end + 1);
+  }
+  fields.push_back(line);
+  if (fields[2].empty()) return false;
+  post.packet = std::string(fields[2]);
+  post.sender = std::string(fields[3]);
+  post.author = std::string(fields[4]);
+  return ParseSeconds(fields[0], post.received_s) && ParseHex(fields[1], post.hash);
+}
+
+std::string TempPathOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  return path.substr(0, dot) + std::string(kReceivedPostsTempExtension);
+}
+
+}  // namespace
+
+std::uint64_t PostLinesHash(std::string_view author, std::string_view line1, std::string_view line2,
+                            std::string_view origin) {
+  std::string text;
+  for (const std::string_view line : {author, line1, line2, origin}) {
+    text += line;
+    text += kDosLineEnd;
+  }
+  return AdditionHash(text);
+}
+
+std::string PacketKeyName(std::string_view file_name) {
+  const std::size_t dot = file_name.find_last_of('.');
+  if (dot != std::string_view::npos && dot + 1 < file_name.size() &&
+      std::all_of(file_name.begin() + static_cast<std::ptrdiff_t>(dot + 1), file_name.end(),
+                  [](char c) { return c >= '0' && c <= '9'; })) {
+    file_name = file_name.substr(0, dot);
+  }
+  return pc::UpperAscii(file_name);
+}
+
+std::string FormatReceivedPosts(const std::vector<ReceivedPost>& posts) {
+  std::string text(kTag);
+  text += kDosLineEnd;
+  for (const ReceivedPost& post : posts) {
+    text += std::to_string(post.received_s);
+    for (const std::string& field : {Hex(post.hash), post.packet, post.sender, post.author}) {
+      text += kSeparator;
+      text += field;
+    }
+    text += kDosLineEnd;
+  }
+  return text;
+}
+
+std::vector<ReceivedPost> ParseReceivedPosts(std::string_view bytes, bool& damaged) {
+  damaged = false;
+  std::vector<ReceivedPost> posts;
+  if (bytes.empty()) return posts;
+  bool first = true;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find(kDosLineEnd);
+    if (end == std::string_view::npos) {  // cut short
+      damaged = true;
+      break;
+    }
+    const std::string_view line = bytes.substr(0, end);
+    bytes.remove_prefix(end + kDosLineEnd.size());
+    if (first) {
+      first = false;
+      if (line == kTag) continue;
+      damaged = true;
+    }
+    ReceivedPost post;
+    if (ParseLine(line, post)) {
+      posts.push_back(std::move(post));
+    } else {
+      damaged = true;
+    }
+  }
+  return posts;
+}
+
+bool AlreadyReceived(const std::vector<ReceivedPost>& posts, const ReceivedPost& post) {
+  return std::any_of(posts.begin(), posts.end(),
+                     [&](const ReceivedPost& old) { return old.hash == post.hash && old.packet == post.packet; });
+}
+
+std::vector<ReceivedPost> KeptReceivedPosts(const std::vector<ReceivedPost>& posts, std::int64_t now_s) {
+  // The newest post of each sender: the last in the record that is not older than another.
+  std::map<std::string, std::size_t> newest;
+  for (std::size_t n = 0; n < posts.size(); ++n) {
+    const auto found = newest.find(posts[n].sender);
+    if (found == newest.end() || posts[found->second].received_s <= posts[n].received_s) newest[posts[n].sender] = n;
+  }
+  std::vector<ReceivedPost> kept;
+  for (std::size_t n = 0; n < posts.size(); ++n) {
+    const bool recent = now_s - posts[n].received_s <= kReceivedKeepSeconds;
+    if (recent || newest[posts[n].sender] == n) kept.push_back(posts[n]);
+  }
+  return kept;
+}
+
+std::vector<ReceivedPost> ReadReceivedPosts(pc::Pc& pc, const std::string& path, bool& damaged) {
+  damaged = false;
+  int handle = -1;
+  if (const int error = pc.dos.Open(path, pc::OpenMode::kRead, handle); error != 0) {
+    if (error == re::kFileNotFound || error == re::kPathNotFound) return {};
+    pc.runtime.RunError(error, "cannot open " + std::string(kReceivedPostsFileName));
+  }
+  std::string text;
+  {
+    FileReader file(pc, handle, kReceivedPostsFileName);
+    for (std::string_view piece = file.Next(); !piece.empty(); piece = file.Next()) text += piece;
+  }
+  pc.dos.Close(handle);
+  return ParseReceivedPosts(text, damaged);
+}
+
+void WriteReceivedPosts(pc::Pc& pc, const std::string& path, const std::vector<ReceivedPost>& posts) {
+  const std::string temp = TempPathOf(path);
+  const std::string what = "cannot write " + std::string(kReceivedPostsFileName) + " (the old record is kept)";
+  // Written only under the post file's lock: a file that is there was left by a crash.
+  if (const int error = pc.dos.Delete(temp); error != 0 && error != re::kFileNotFound) pc.runtime.RunError(error, what);
+  int handle = -1;
+  if (const int error = pc.dos.CreateNew(temp, handle); error != 0) pc.runtime.RunError(error, what);
+  const std::string text = FormatReceivedPosts(posts);
+  int error = pc.dos.Write(handle, text.data(), text.size());
+  if (error == 0) error = pc.dos.Commit(handle);
+  const int close_error = pc.dos.Close(handle);
+  if (error == 0) error = close_error;
+  if (error == 0) error = pc.dos.Rename(temp, path);
+  if (error == 0) error = pc.dos.CommitFolder(path);
+  if (error != 0) {
+    pc.dos.Delete(temp);
+    pc.runtime.RunError(error, what);
+  }
+}
+
+}  // namespace wall
