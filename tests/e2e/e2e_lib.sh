@@ -369,11 +369,27 @@ wait_for_change() {  # name picture
     fail "$1: the screen did not change within ${timeout_s}s after a key"
 }
 
+# True when the door waits at its "- Any Key -" pause: the pause writes its line last, so the
+# cursor stands at the start of the row below it.
+at_pause() {  # name
+  local position row
+  position=$(t display-message -p -t "$1" '#{cursor_x} #{cursor_y}')
+  [ "${position%% *}" = 0 ] || return 1
+  row=${position##* }
+  [ "$row" -ge 1 ] || return 1
+  row_of "$1" "$row" | grep -qF -- "- Any Key -"
+}
+shows_or_pauses() { shows "$1" "$2" || at_pause "$1" || [ -f "$work/$1/rc" ]; }
+
 # Answers the door's pauses with the key (Enter unless given), at most the given number of
-# times (15 unless given), until the screen shows the text.
+# times (15 unless given), until the screen shows the text. A key goes only to a pause the
+# door waits at: one sent while it still draws would answer the next question instead.
 continue_until() {  # name text [key] [times]
   local picture
   for _ in $(seq 1 "${4:-15}"); do
+    last_pane=$1
+    keep_trying "$timeout_s" shows_or_pauses "$1" "$2" ||
+      fail "$1: neither a pause nor \"$2\" within ${timeout_s}s"
     shows "$1" "$2" && return 0
     [ -f "$work/$1/rc" ] && fail "$1: the door ended before \"$2\""
     picture=$(screen_of "$1")
