@@ -13,7 +13,7 @@ namespace {
 namespace reg = pc::uart;
 
 constexpr std::int16_t kFirstPort = 1;
-constexpr std::int16_t kLastPort = pc::kSerialPortCount;
+constexpr std::int16_t kLastPort = host::kComPorts;
 
 constexpr std::int16_t kLastFirstControllerIrq = pc::kIrqLinesPerController - 1;
 constexpr std::uint16_t kMaskPortOffset = 1;  // from the controller's command port
