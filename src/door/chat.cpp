@@ -80,7 +80,7 @@ struct ChatStart {
   int column = 1;
   int row = 1;
   int foreground = 7;
-  int background = 0;
+  int background = 0;  // with the blink bit above it, as DoorSetColor takes it
 };
 
 // Puts the chat's screen copy back on both screens, the cursor and colour as they were.
@@ -330,8 +330,8 @@ void ChatMode(Door& door) {
   ChatStart start;
   start.column = console.WhereX();
   start.row = console.WhereY();
-  start.foreground = console.TextAttr() & host::kForegroundMask;
-  start.background = console.TextAttr() / 16;
+  start.foreground = host::ForegroundOf(console.TextAttr());
+  start.background = host::BackgroundAndBlinkOf(console.TextAttr());
   SaveScreenRect(door, 1, 1, machine::kScreenColumns, machine::kScreenRows, door.screens.chat);
 
   const GraphicsForChat graphics_kept(door);
