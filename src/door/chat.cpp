@@ -80,7 +80,7 @@ struct ChatStart {
   int column = 1;
   int row = 1;
   int foreground = 7;
-  int background = 0;
+  int background = 0;  // with the blink bit above it, as DoorSetColor takes it
 };
 
 // Puts the chat's screen copy back on both screens, the cursor and colour as they were.
@@ -165,7 +165,7 @@ class SplitChat {
       ++at.column;
     } else {
       ScratchRows& scratch = door_.screens.scratch;
-      SaveScreenRect(door_, 1, at.row, machine::kScreenColumns, at.row, scratch);
+      SaveScreenRect(door_, ScreenRows(at.row, at.row), scratch);
       ShortString row_text;
       for (int column = 1; column <= kLastTextColumn; ++column)
         row_text.PushByte(scratch[static_cast<std::size_t>(column - 1) * kBytesPerCell]);
@@ -280,8 +280,7 @@ ShortString ChatWrapWord(Door& door, const ShortString& row_text, std::uint8_t c
 void ChatScrollPane(Door& door, ChatSide side) {
   const Pane& pane = PaneOf(side);
   ScratchRows& scratch = door.screens.scratch;
-  SaveScreenRect(door, 1, pane.first_kept_row, machine::kScreenColumns,
-                 pane.first_kept_row + kKeptRows - 1, scratch);
+  SaveScreenRect(door, ScreenRows(pane.first_kept_row, pane.first_kept_row + kKeptRows - 1), scratch);
   DoorGotoXY(door, 1, pane.first_row);
   for (int row = 0; row < kPaneRows; ++row) DoorWriteLine(door, kClearToEndOfLine);
   DoorGotoXY(door, 1, pane.first_row);
@@ -299,7 +298,7 @@ void ChatWrapLine(Door& door, std::uint8_t ch) {
   }
   ScratchRows& scratch = door.screens.scratch;
   const int row = console.ScreenRow();
-  SaveScreenRect(door, 1, row, kLastTextColumn, row, scratch);
+  SaveScreenRect(door, ScreenRect{1, row, kLastTextColumn, row}, scratch);
   int blank_column = 0;
   for (int column = kLastTextColumn; column >= 2; --column) {
     if (scratch[static_cast<std::size_t>(column - 1) * kBytesPerCell] == kBlank) {
@@ -330,9 +329,9 @@ void ChatMode(Door& door) {
   ChatStart start;
   start.column = console.WhereX();
   start.row = console.WhereY();
-  start.foreground = console.TextAttr() & host::kForegroundMask;
-  start.background = console.TextAttr() / 16;
-  SaveScreenRect(door, 1, 1, machine::kScreenColumns, machine::kScreenRows, door.screens.chat);
+  start.foreground = host::ForegroundOf(console.TextAttr());
+  start.background = host::BackgroundAndBlinkOf(console.TextAttr());
+  SaveScreenRect(door, kWholeScreen, door.screens.chat);
 
   const GraphicsForChat graphics_kept(door);
   if (s.Graphics || DetectAnsi(door)) {

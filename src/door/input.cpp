@@ -10,6 +10,7 @@
 #include "door/repaint.h"
 #include "door/status_line.h"
 #include "host/ascii.h"
+#include "host/time_units.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
 #include "machine/screen_layout.h"
@@ -18,12 +19,8 @@ namespace door {
 
 namespace {
 
-constexpr std::int32_t kSecondsPerDay = 86'400;
-constexpr std::int32_t kSecondsPerHour = 3600;
-constexpr std::int32_t kSecondsPerMinute = 60;
-
 // Inactivity: three successive idle periods of more than a minute each end the session.
-constexpr std::int32_t kIdlePeriod_s = 60;
+constexpr std::int32_t kIdlePeriod_s = host::kSecondsPerMinute;
 constexpr std::int16_t kIdlePeriodsAllowed = 3;
 constexpr int kEndingPause_ms = 1000;
 constexpr int kMessageRow = machine::kOutputBottomRow;  // the last row of the output window
@@ -46,7 +43,7 @@ constexpr std::uint8_t kFirstFinalByte = 0x40;
 constexpr std::uint8_t kLastFinalByte = 0x7E;
 
 std::int32_t SecondsOfDay(std::int32_t hour, std::int32_t minute, std::int32_t second) {
-  return hour * kSecondsPerHour + minute * kSecondsPerMinute + second;
+  return hour * host::kSecondsPerHour + minute * host::kSecondsPerMinute + second;
 }
 
 // Ends the session with the message on row 23 in yellow, on both screens.
@@ -173,7 +170,7 @@ std::int32_t NowSeconds(Door& door) {
 
 std::int32_t SecondsSince(std::int32_t now_s, std::int32_t earlier_s) {
   std::int32_t difference = now_s - earlier_s;
-  if (difference < 0) difference += kSecondsPerDay;
+  if (difference < 0) difference += host::kSecondsPerDay;
   return difference;
 }
 
@@ -190,7 +187,7 @@ std::string PrintableText(std::string_view text) {
 std::int16_t MinutesUsed(Door& door) {
   const TimeOfDay& start = door.session.StartTime;
   const std::int32_t start_s = SecondsOfDay(start.Hour, start.Minute, start.Second);
-  return static_cast<std::int16_t>(SecondsSince(NowSeconds(door), start_s) / kSecondsPerMinute);
+  return static_cast<std::int16_t>(SecondsSince(NowSeconds(door), start_s) / host::kSecondsPerMinute);
 }
 
 std::int16_t TimeLeft(Door& door) {

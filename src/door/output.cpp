@@ -73,10 +73,10 @@ void DoorWrite(Door& door, std::string_view text) { WriteBoth(door, text); }
 
 void DoorWriteLine(Door& door, std::string_view text) {
   DoorWrite(door, text);
-  const int remembered = door.pc.console.TextAttr();
+  const std::uint8_t remembered = door.pc.console.TextAttr();
   DoorSetColor(door, 7, 0);
   WriteBoth(door, kCrLf);
-  DoorSetColor(door, remembered & 15, remembered / 16);
+  DoorSetColor(door, host::ForegroundOf(remembered), host::BackgroundAndBlinkOf(remembered));
 }
 
 void LocalSetColor(Door& door, int foreground, int background) {
@@ -91,8 +91,8 @@ void DoorSetColor(Door& door, int foreground, int background) {
 
 void DoorClearScreen(Door& door) {
   if (door.session.Graphics && !door.colour_sent) {
-    const int attribute = door.pc.console.TextAttr();
-    DoorSetColor(door, attribute & 15, attribute / 16);
+    const std::uint8_t attribute = door.pc.console.TextAttr();
+    DoorSetColor(door, host::ForegroundOf(attribute), host::BackgroundAndBlinkOf(attribute));
   }
   if (door.session.Graphics) {
     DoorWrite(door, "\x1b[2J");

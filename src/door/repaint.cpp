@@ -12,7 +12,7 @@ namespace door {
 void RepaintCallerScreen(Door& door) {
   if (!door.session.Remote() || !door.session.Graphics) return;
   ScreenCopy copy{};
-  SaveScreenRect(door, 1, 1, machine::kScreenColumns, machine::kOutputBottomRow, copy);
+  SaveScreenRect(door, ScreenRows(1, machine::kOutputBottomRow), copy);
   std::string out;
   int last_attribute = -1;
   for (int row = 1; row <= machine::kOutputBottomRow; ++row) {

@@ -24,10 +24,10 @@ bool OnScreen(int column, int row) {
 // Calls `cell(video_cell, buffer_index)` for each cell of the rectangle that lies on the
 // screen and in the buffer; a cell off the screen still takes its place in the buffer.
 template <typename CellCopy>
-void ForEachCell(Door& door, int x1, int y1, int x2, int y2, std::size_t buffer_bytes, CellCopy cell) {
+void ForEachCell(Door& door, const ScreenRect& rect, std::size_t buffer_bytes, CellCopy cell) {
   std::size_t at = 0;
-  for (int row = y1; row <= y2; ++row) {
-    for (int column = x1; column <= x2; ++column, at += kBytesPerCell) {
+  for (int row = rect.top; row <= rect.bottom; ++row) {
+    for (int column = rect.left; column <= rect.right; ++column, at += kBytesPerCell) {
       if (at + kBytesPerCell > buffer_bytes) return;
       if (!OnScreen(column, row)) continue;
       const auto offset = static_cast<std::uint16_t>(pc::VideoMemory::Offset(column, row));
@@ -39,15 +39,15 @@ void ForEachCell(Door& door, int x1, int y1, int x2, int y2, std::size_t buffer_
 
 }  // namespace
 
-void SaveScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer) {
-  ForEachCell(door, x1, y1, x2, y2, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
+void SaveScreenRect(Door& door, const ScreenRect& rect, std::span<std::uint8_t> buffer) {
+  ForEachCell(door, rect, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
     buffer[at] = video[0];
     buffer[at + 1] = video[1];
   });
 }
 
-void RestoreScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<const std::uint8_t> buffer) {
-  ForEachCell(door, x1, y1, x2, y2, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
+void RestoreScreenRect(Door& door, const ScreenRect& rect, std::span<const std::uint8_t> buffer) {
+  ForEachCell(door, rect, buffer.size(), [&](std::uint8_t* video, std::size_t at) {
     video[0] = buffer[at];
     video[1] = buffer[at + 1];
   });

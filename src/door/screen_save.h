@@ -31,12 +31,24 @@ struct ScreenCopies {
   ScratchRows scratch{};  // a row read back by the chat's word wrap, four by its scroll
 };
 
-// Copies the cells of columns x1-x2, rows y1-y2 (1-based screen coordinates) of the video
-// memory at VideoSegment into `buffer`, row by row with nothing between rows. Cells outside
-// the 80 x 25 screen, and cells past the end of the buffer, are left out.
-void SaveScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<std::uint8_t> buffer);
+// A rectangle of cells in 1-based screen coordinates, its edges included: columns left to
+// right, rows top to bottom.
+struct ScreenRect {
+  int left = 1;
+  int top = 1;
+  int right = machine::kScreenColumns;
+  int bottom = machine::kScreenRows;
+};
+inline constexpr ScreenRect kWholeScreen{};
+// Rows `top` to `bottom`, the screen's full width.
+constexpr ScreenRect ScreenRows(int top, int bottom) { return ScreenRect{1, top, machine::kScreenColumns, bottom}; }
+
+// Copies the cells of `rect` of the video memory at VideoSegment into `buffer`, row by row
+// with nothing between rows. Cells outside the 80 x 25 screen, and cells past the end of the
+// buffer, are left out.
+void SaveScreenRect(Door& door, const ScreenRect& rect, std::span<std::uint8_t> buffer);
 // Copies `buffer` back into the rectangle, as SaveScreenRect laid it out.
-void RestoreScreenRect(Door& door, int x1, int y1, int x2, int y2, std::span<const std::uint8_t> buffer);
+void RestoreScreenRect(Door& door, const ScreenRect& rect, std::span<const std::uint8_t> buffer);
 
 // Re-sends rows 1-23 of a whole-screen copy through DoorWrite, row 23 without its last two
 // columns (so that neither screen scrolls). With graphics, a cell whose attribute differs

@@ -6,7 +6,6 @@
 #include "door/output.h"
 #include "door/screen_save.h"
 #include "host/pc_text_attribute.h"
-#include "machine/screen_layout.h"
 #include "pc/runtime.h"
 
 namespace door {
@@ -31,7 +30,7 @@ void DropToDos(Door& door) {
   const int background = host::BackgroundAndBlinkOf(attribute);
 
   ScreenCopy& copy = door.screens.shell;
-  SaveScreenRect(door, 1, 1, machine::kScreenColumns, machine::kScreenRows, copy);
+  SaveScreenRect(door, kWholeScreen, copy);
 
   DoorSetColor(door, kMessageColour, 0);
   DoorWriteLine(door, "");
@@ -55,7 +54,7 @@ void DropToDos(Door& door) {
     pc.runtime.RunError(change_error, "the door's directory " + directory + " cannot be entered again after the shell");
   }
 
-  RestoreScreenRect(door, 1, 1, machine::kScreenColumns, machine::kScreenRows, copy);
+  RestoreScreenRect(door, kWholeScreen, copy);
   console.GotoXY(column, row);
   DoorSetColor(door, foreground, background);
   DoorClearScreen(door);

@@ -100,7 +100,7 @@ void DoorStartup(Door& door) {
   // A local session leaves the port alone: on this machine a port needs a line behind it,
   // which a sysop at the console does not have.
   if (door.session.Remote()) {
-    door.machine.com.held_output_check = [&door] { return HeldOutputMustEnd(door); };
+    door.machine.com.HeldOutputCheck = [&door] { return HeldOutputMustEnd(door); };
     door.pc.SetLineHint(door.session.ComPort, door.session.CallerLineHint);
     machine::ComOpen(door.machine, door.session.ComPort, door.config.IrqOverride);
     machine::ComSetLine(door.machine, PortSpeed(door.config, door.session));

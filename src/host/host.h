@@ -79,6 +79,9 @@ struct LineHint {
   std::int32_t handle = -1;
 };
 
+// The serial ports COM1-COM4 that a line may stand behind.
+inline constexpr int kComPorts = 4;
+
 class Host {
  public:
   virtual ~Host() = default;

@@ -272,37 +272,51 @@ int LinuxHost::ConnectToBbs(const LineSetting& setting, std::string& failure) {
 void LinuxHost::Wait(std::int64_t deadline_monotonic_us, int wake_fd) {
   while (true) {
     SysopTerminal* terminal = ShownTerminal();
-    if (terminal != nullptr && terminal->KeysWaiting(clock_.MonotonicUs())) return;
-    if (console_.KeysWaiting(clock_.MonotonicUs())) return;
-    if (TerminationSignalPending()) return;
-    bool line_news = false;
-    wait_lines_.clear();
-    waited_lines_.clear();
-    for (const auto& line : lines_) {
-      if (line == nullptr) continue;
-      line->Pump();
-      line->Flush();
-      if (line->TakeArrival()) line_news = true;
-      if (line->TakeCarrierLoss()) line_news = true;
-      if (line->TakeRoom()) line_news = true;
-      wait_lines_.push_back(line->WaitFds());
-      waited_lines_.push_back(line.get());
-    }
-    if (line_news) return;
+    if (KeyOrSignalWaiting(terminal)) return;
+    if (PumpLines()) return;
     const std::int64_t now_us = clock_.MonotonicUs();
     if (now_us >= deadline_monotonic_us) return;
-    const std::size_t console_first = AddConsoleWaitFds();
-    const std::size_t wake_slot = wait_lines_.size();
-    if (wake_fd >= 0) wait_lines_.push_back(LineWaitFds{wake_fd, -1, true, false});
-    readiness_.resize(wait_lines_.size());
-    const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
-    const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, deadline_monotonic_us - now_us);
-    if (outcome.failed) return;
-    if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
-    for (std::size_t i = 0; i < waited_lines_.size(); ++i) waited_lines_[i]->NoteReady(readiness_[i]);
-    console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first, wake_slot - console_first));
-    if (wake_fd >= 0 && (readiness_[wake_slot].readable || readiness_[wake_slot].hung_up)) return;
+    if (SleepOnSources(terminal, deadline_monotonic_us - now_us, wake_fd)) return;
   }
+}
+
+bool LinuxHost::KeyOrSignalWaiting(SysopTerminal* terminal) {
+  if (terminal != nullptr && terminal->KeysWaiting(clock_.MonotonicUs())) return true;
+  if (console_.KeysWaiting(clock_.MonotonicUs())) return true;
+  return TerminationSignalPending();
+}
+
+bool LinuxHost::PumpLines() {
+  bool line_news = false;
+  wait_lines_.clear();
+  waited_lines_.clear();
+  for (const auto& line : lines_) {
+    if (line == nullptr) continue;
+    line->Pump();
+    line->Flush();
+    // Each is taken, so that none is left to end the next wait at once.
+    const bool arrival = line->TakeArrival();
+    const bool carrier_loss = line->TakeCarrierLoss();
+    const bool room = line->TakeRoom();
+    if (arrival || carrier_loss || room) line_news = true;
+    wait_lines_.push_back(line->WaitFds());
+    waited_lines_.push_back(line.get());
+  }
+  return line_news;
+}
+
+bool LinuxHost::SleepOnSources(SysopTerminal* terminal, std::int64_t timeout_us, int wake_fd) {
+  const std::size_t console_first = AddConsoleWaitFds();
+  const std::size_t wake_slot = wait_lines_.size();
+  if (wake_fd >= 0) wait_lines_.push_back(LineWaitFds{wake_fd, -1, true, false});
+  readiness_.resize(wait_lines_.size());
+  const int terminal_fd = terminal != nullptr && !terminal->InputClosed() ? terminal->InputFd() : -1;
+  const WaitOutcome outcome = wait_.WaitOnce(terminal_fd, wait_lines_, readiness_, timeout_us);
+  if (outcome.failed) return true;
+  if (terminal_fd >= 0) terminal->NoteInput(outcome.terminal_readable, outcome.terminal_hung_up);
+  for (std::size_t i = 0; i < waited_lines_.size(); ++i) waited_lines_[i]->NoteReady(readiness_[i]);
+  console_.NoteReady(std::span<const LineReadiness>(readiness_).subspan(console_first, wake_slot - console_first));
+  return wake_fd >= 0 && (readiness_[wake_slot].readable || readiness_[wake_slot].hung_up);
 }
 
 int LinuxHost::RunProgram(const std::string& program, const std::vector<std::string>& arguments,

@@ -130,6 +130,17 @@ class LinuxHost : public Host {
  private:
   // The wait of WaitForInput, and with `wake_fd` (-1 for none) also until it is readable.
   void Wait(std::int64_t deadline_monotonic_us, int wake_fd);
+  // The steps of one pass of Wait. True when a key of the terminal or the console, or a
+  // termination signal, is waiting.
+  bool KeyOrSignalWaiting(SysopTerminal* terminal);
+  // Moves every open line's input and output on and gathers their descriptors into
+  // wait_lines_ (and the lines into waited_lines_); true when one has input, lost its caller
+  // or has room again.
+  bool PumpLines();
+  // One sleep on the terminal, the lines gathered, the console and `wake_fd` (-1 for none)
+  // for at most `timeout_us`, each told what is ready; true when the wait is over: it failed,
+  // or `wake_fd` is readable.
+  bool SleepOnSources(SysopTerminal* terminal, std::int64_t timeout_us, int wake_fd);
   SysopTerminal* OpenTerminal() const;  // opens it when it may; nullptr without one
   SysopTerminal* ShownTerminal() const;  // the open terminal, or nullptr; opens nothing
   // The console's descriptors for a wait, after those already in wait_lines_; returns where

@@ -13,7 +13,7 @@ namespace {
 namespace reg = pc::uart;
 
 constexpr std::int16_t kFirstPort = 1;
-constexpr std::int16_t kLastPort = pc::kSerialPortCount;
+constexpr std::int16_t kLastPort = host::kComPorts;
 
 constexpr std::int16_t kLastFirstControllerIrq = pc::kIrqLinesPerController - 1;
 constexpr std::uint16_t kMaskPortOffset = 1;  // from the controller's command port
@@ -30,14 +30,14 @@ constexpr std::uint8_t kIirLowBits = 0x07;
 // The port's registers, found at its base address when it was opened: each access reaches the
 // card's register as IN and OUT at base + offset do.
 [[gnu::always_inline]] inline std::uint8_t ReadRegister(Machine& machine, std::uint16_t offset) {
-  return machine.pc.In(machine.com.registers, offset);
+  return machine.pc.In(machine.com.Registers, offset);
 }
 
 [[gnu::always_inline]] inline void WriteRegister(Machine& machine, std::uint16_t offset, std::uint8_t value) {
-  machine.pc.Out(machine.com.registers, offset, value);
+  machine.pc.Out(machine.com.Registers, offset, value);
 }
 
-std::uint16_t MaskPort(const ComPortState& com) { return static_cast<std::uint16_t>(com.controller + kMaskPortOffset); }
+std::uint16_t MaskPort(const ComPortState& com) { return static_cast<std::uint16_t>(com.Controller + kMaskPortOffset); }
 
 // DOS get and set interrupt vector (INT 21h, AH 35h and 25h).
 pc::FarPointer GetVector(pc::Pc& pc, std::uint8_t vector) {
@@ -91,29 +91,29 @@ void ComOpen(Machine& machine, std::int16_t port, std::int16_t irq_override) {
   pc::Pc& pc = machine.pc;
   if (com.PortOpen || port < kFirstPort || port > kLastPort) return;
 
-  com.second_controller = irq_override > kLastFirstControllerIrq;
-  com.controller = com.second_controller ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
+  com.SecondController = irq_override > kLastFirstControllerIrq;
+  com.Controller = com.SecondController ? pc::pic::kSecondCommandPort : pc::pic::kFirstCommandPort;
   const auto index = static_cast<std::size_t>(port - kFirstPort);
-  com.base_address = pc::kSerialBaseAddresses[index];
-  com.registers = pc.ports.SerialRegistersAt(com.base_address);
+  com.BaseAddress = pc::kSerialBaseAddresses[index];
+  com.Registers = pc.ports.SerialRegistersAt(com.BaseAddress);
   const int irq = irq_override == 0 ? pc::kStandardSerialIrqs[index] : irq_override;
-  com.vector = pc::VectorOfIrq(irq);
-  com.mask_bit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));
+  com.Vector = pc::VectorOfIrq(irq);
+  com.MaskBit = static_cast<std::uint8_t>(1u << (static_cast<unsigned>(irq) % pc::kIrqLinesPerController));
 
   // whatever the UART holds from before is read and thrown away
   (void)ReadRegister(machine, reg::kReceiveBuffer);
   (void)ReadRegister(machine, reg::kInterruptId);
 
   pc.Cli();
-  com.saved_vector = GetVector(pc, com.vector);
-  SetVector(pc, com.vector, com.handler_address);
+  com.SavedVector = GetVector(pc, com.Vector);
+  SetVector(pc, com.Vector, com.HandlerAddress);
   com.RxHead = 0;
   com.RxTail = 0;
-  com.rx_paused = false;
+  com.RxPaused = false;
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) | kModemControlOn));
   WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
-  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) & ~com.mask_bit));
+  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) & ~com.MaskBit));
   pc.Sti();
 
   // a UART without FIFOs ignores this
@@ -163,7 +163,7 @@ namespace {
 [[gnu::noinline, gnu::cold]] void WaitWhileHeld(Machine& machine) {
   ComPortState& com = machine.com;
   while (com.XoffReceived && CarrierPresent(machine)) {
-    if (com.held_output_check && com.held_output_check()) break;
+    if (com.HeldOutputCheck && com.HeldOutputCheck()) break;
     machine.pc.WaitForInterrupt();
   }
 }
@@ -213,10 +213,10 @@ std::int16_t ComReadByte(Machine& machine) {
   if (com.RxTail == com.RxHead) return -1;
   const std::uint8_t byte = com.RxRing[com.RxTail];
   com.RxTail = NextRingIndex(com.RxTail);
-  if (com.rx_paused && com.PortOpen) {
+  if (com.RxPaused && com.PortOpen) {
     // there is room again: the bytes that waited in the UART raise the interrupt anew
     machine.pc.Cli();
-    com.rx_paused = false;
+    com.RxPaused = false;
     WriteRegister(machine, reg::kInterruptEnable, reg::kIerReceivedData);
     machine.pc.Sti();
   }
@@ -232,12 +232,12 @@ void ComClose(Machine& machine) {
   com.PortOpen = false;
   WriteRegister(machine, reg::kFifoControl, kFifosOff);
   pc.Cli();
-  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) | com.mask_bit));
+  pc.Out(MaskPort(com), static_cast<std::uint8_t>(pc.In(MaskPort(com)) | com.MaskBit));
   WriteRegister(machine, reg::kInterruptEnable, kNoInterrupts);
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrOut2));
-  SetVector(pc, com.vector, com.saved_vector);
-  com.rx_paused = false;
+  SetVector(pc, com.Vector, com.SavedVector);
+  com.RxPaused = false;
   pc.Sti();
   WriteRegister(machine, reg::kModemControl,
                 static_cast<std::uint8_t>(ReadRegister(machine, reg::kModemControl) & ~reg::kMcrRts));
@@ -250,7 +250,7 @@ void ComReceiveInterrupt(Machine& machine) {
       if (RingFull(com)) {
         // The ring keeps its 1023 bytes; the rest waits in the UART and the line behind it.
         WriteRegister(machine, reg::kInterruptEnable, kNoInterrupts);
-        com.rx_paused = true;
+        com.RxPaused = true;
         break;
       }
       const std::uint8_t byte = ReadRegister(machine, reg::kReceiveBuffer);
@@ -267,7 +267,7 @@ void ComReceiveInterrupt(Machine& machine) {
       com.RxHead = NextRingIndex(com.RxHead);
     } while ((ReadRegister(machine, reg::kLineStatus) & reg::kLsrDataReady) != 0);
   }
-  if (com.second_controller) machine.pc.Out(pc::pic::kSecondCommandPort, pc::pic::kNonSpecificEoi);
+  if (com.SecondController) machine.pc.Out(pc::pic::kSecondCommandPort, pc::pic::kNonSpecificEoi);
   machine.pc.Out(pc::pic::kFirstCommandPort, pc::pic::kNonSpecificEoi);
 }
 

@@ -26,27 +26,27 @@ inline constexpr int kSendBudgetTicks = 2160;
 
 struct ComPortState {
   bool PortOpen = false;
-  std::uint16_t base_address = 0;
-  pc::SerialRegisters registers;  // the card's registers at base_address
-  std::uint8_t vector = 0;
-  std::uint8_t mask_bit = 0;
-  std::uint16_t controller = 0;    // command port of the controller serving the line
-  bool second_controller = false;  // the line is 8-15
-  pc::FarPointer saved_vector;     // the handler that owned the vector before ComOpen
+  std::uint16_t BaseAddress = 0;
+  pc::SerialRegisters Registers;  // the card's registers at BaseAddress
+  std::uint8_t Vector = 0;
+  std::uint8_t MaskBit = 0;
+  std::uint16_t Controller = 0;   // command port of the controller serving the line
+  bool SecondController = false;  // the line is 8-15
+  pc::FarPointer SavedVector;    // the handler that owned the vector before ComOpen
   std::array<std::uint8_t, kRxRingBytes> RxRing{};
   std::uint16_t RxHead = 0;  // written only by the receive handler
   std::uint16_t RxTail = 0;  // written only by ComReadByte
   bool XoffReceived = false;
   // The handler found the ring full and switched the receive interrupt off; further bytes
   // wait in the UART and its line until ComReadByte has made room and switches it on again.
-  bool rx_paused = false;
+  bool RxPaused = false;
   // Where ComReceiveInterrupt is placed in the program's code.
-  pc::FarPointer handler_address;
+  pc::FarPointer HandlerAddress;
   // Run on every pass of a send held by the caller's XOFF, so that the session's own checks
   // (the caller's time, an ending program) go on while the output waits. It may end the
   // program; it returns true when the send must wait no longer, and the byte is then sent.
   // Set by the layer above; empty, the wait ends only by XON, another byte or lost carrier.
-  std::function<bool()> held_output_check;
+  std::function<bool()> HeldOutputCheck;
 };
 
 // Opens ports 1-4 on the standard interrupt line, or on line `irq_override` (1-15) when it is

@@ -3,7 +3,7 @@
 namespace machine {
 
 Machine::Machine(pc::Pc& p) : pc(p) {
-  com.handler_address = pc.cpu.vectors.PlaceRoutine([this] { ComReceiveInterrupt(*this); });
+  com.HandlerAddress = pc.cpu.vectors.PlaceRoutine([this] { ComReceiveInterrupt(*this); });
 }
 
 }  // namespace machine

@@ -63,7 +63,7 @@ void Pc::Pump() {
 }
 
 void Pc::SetLineHint(int com_number, const host::LineHint& hint) {
-  if (com_number >= 1 && com_number <= kSerialPortCount) line_hints_[static_cast<std::size_t>(com_number - 1)] = hint;
+  if (com_number >= 1 && com_number <= host::kComPorts) line_hints_[static_cast<std::size_t>(com_number - 1)] = hint;
 }
 
 host::CallerLine* Pc::OpenSerialLine(int com_number) {

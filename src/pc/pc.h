@@ -166,7 +166,7 @@ class Pc {
   // the interrupt, so that the line cannot keep interrupting.
   void UnexpectedInterrupt(std::uint8_t vector);
 
-  std::array<host::LineHint, kSerialPortCount> line_hints_{};
+  std::array<host::LineHint, host::kComPorts> line_hints_{};
   bool presented_once_ = false;
   int last_cursor_column_ = -1, last_cursor_row_ = -1;
   bool last_cursor_visible_ = true;

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "pc/short_string.h"
+#include "host/uart_kinds.h"
+#include "host/words.h"
 
 namespace pc {
 
@@ -21,16 +22,18 @@ PortBus::PortBus(const SerialCards& cards, const LineOpener& open_line)
 }
 
 std::optional<UartKind> UartKindNamed(std::string_view value) {
-  const std::string word = UpperAscii(value);
-  if (word == "8250") return UartKind::k8250;
-  if (word == "16450") return UartKind::k16450;
-  if (word == "16550A") return UartKind::k16550A;
+  // The kinds in the order of their words.
+  constexpr std::array<UartKind, host::kUartKindWords.size()> kinds = {UartKind::k8250, UartKind::k16450,
+                                                                        UartKind::k16550A};
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (host::SameWord(value, host::kUartKindWords[i])) return kinds[i];
+  }
   return std::nullopt;
 }
 
 void ApplyUartSettings(const std::map<std::string, std::string>& environment, SerialCards& cards) {
-  for (int com_number = 1; com_number <= kSerialPortCount; ++com_number) {
-    const auto setting = environment.find(std::string(kUartSettingPrefix) + std::to_string(com_number));
+  for (int com_number = 1; com_number <= host::kComPorts; ++com_number) {
+    const auto setting = environment.find(std::string(host::kUartSettingPrefix) + std::to_string(com_number));
     if (setting == environment.end()) continue;
     const std::optional<UartKind> kind = UartKindNamed(setting->second);
     if (kind) cards[static_cast<std::size_t>(com_number - 1)].uart = *kind;
@@ -53,7 +56,7 @@ void PortBus::DriveInterruptLines() {
   // Cards set to the same line share it: the line asks while any of them asks.
   std::array<bool, kIrqLines> asserted{};
   bool any_card_used = false;
-  for (int n = 0; n < kSerialPortCount; ++n) {
+  for (int n = 0; n < host::kComPorts; ++n) {
     const UartRequest request = uarts_[static_cast<std::size_t>(n)].Request();
     if (request == UartRequest::kUnused) continue;
     any_card_used = true;

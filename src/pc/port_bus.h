@@ -19,24 +19,21 @@
 
 namespace pc {
 
-inline constexpr int kSerialPortCount = 4;
 // The base addresses of COM1-COM4 and the interrupt lines their cards are set to as standard.
-inline constexpr std::array<std::uint16_t, kSerialPortCount> kSerialBaseAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
-inline constexpr std::array<int, kSerialPortCount> kStandardSerialIrqs = {4, 3, 4, 3};
+inline constexpr std::array<std::uint16_t, host::kComPorts> kSerialBaseAddresses = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+inline constexpr std::array<int, host::kComPorts> kStandardSerialIrqs = {4, 3, 4, 3};
 
 // One serial card: the UART it carries and the interrupt line its jumper selects (IRQ 1-15).
 struct SerialCard {
   UartKind uart = UartKind::k16550A;
   int irq = 4;
 };
-using SerialCards = std::array<SerialCard, kSerialPortCount>;
+using SerialCards = std::array<SerialCard, host::kComPorts>;
 inline constexpr SerialCards kStandardSerialCards = {
     SerialCard{UartKind::k16550A, kStandardSerialIrqs[0]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[1]},
     SerialCard{UartKind::k16550A, kStandardSerialIrqs[2]}, SerialCard{UartKind::k16550A, kStandardSerialIrqs[3]}};
 
-// WALLNOTE_UART<n>, n 1-4: the UART on COM<n>'s card, 8250, 16450 or 16550a in any letter case.
-inline constexpr std::string_view kUartSettingPrefix = "WALLNOTE_UART";
-// The UART a value of WALLNOTE_UART<n> names; none for any other value.
+// The UART a value of WALLNOTE_UART<n> names (host/uart_kinds.h); none for any other value.
 std::optional<UartKind> UartKindNamed(std::string_view value);
 // Puts on each card the UART its WALLNOTE_UART<n> names; a card whose setting is unset or
 // names none keeps its UART (the settings check has refused such a value before the start).
@@ -160,7 +157,7 @@ class PortBus {
   void DriveInterruptLines();
 
   SerialCards cards_;
-  std::array<Uart, kSerialPortCount> uarts_;
+  std::array<Uart, host::kComPorts> uarts_;
   std::array<LineLevel, kIrqLines> driven_{};
 };
 

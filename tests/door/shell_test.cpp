@@ -238,9 +238,9 @@ TEST_F(ShellTest, SaveAndRestoreCopyRectanglesRowByRow) {
     for (int column = 1; column <= 80; ++column)
       pc->video.Put(column, row, static_cast<std::uint8_t>(row * 3 + column), static_cast<std::uint8_t>(row));
   std::array<std::uint8_t, 3 * 2 * 2> buffer{};
-  door::SaveScreenRect(*door, 79, 24, 80, 25, buffer);
+  door::SaveScreenRect(*door, door::ScreenRect{79, 24, 80, 25}, buffer);
   EXPECT_EQ(buffer, (std::array<std::uint8_t, 12>{72 + 79, 24, 72 + 80, 24, 75 + 79, 25, 75 + 80, 25, 0, 0, 0, 0}));
-  door::RestoreScreenRect(*door, 1, 1, 2, 2, buffer);
+  door::RestoreScreenRect(*door, door::ScreenRect{1, 1, 2, 2}, buffer);
   EXPECT_EQ(CharacterAt(1, 1), 72 + 79);
   EXPECT_EQ(AttributeAt(2, 1), 24);
   EXPECT_EQ(CharacterAt(1, 2), 75 + 79);
@@ -248,10 +248,10 @@ TEST_F(ShellTest, SaveAndRestoreCopyRectanglesRowByRow) {
   EXPECT_EQ(CharacterAt(3, 1), 1 * 3 + 3) << "outside the rectangle";
   // a rectangle off the screen or longer than the buffer copies only what fits
   std::array<std::uint8_t, 4> small{9, 9, 9, 9};
-  door::SaveScreenRect(*door, 80, 25, 81, 26, small);
+  door::SaveScreenRect(*door, door::ScreenRect{80, 25, 81, 26}, small);
   EXPECT_EQ(small, (std::array<std::uint8_t, 4>{75 + 80, 25, 9, 9}));
   door->session.VideoSegment = pc::kMonoTextSegment;
-  door::SaveScreenRect(*door, 80, 25, 80, 25, small);
+  door::SaveScreenRect(*door, door::ScreenRect{80, 25, 80, 25}, small);
   EXPECT_EQ(small[0], 75 + 80) << "the monochrome segment names the same screen";
 }
 

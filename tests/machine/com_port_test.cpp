@@ -108,12 +108,12 @@ TEST_P(ComPortTable, OpensReceivesAndClosesOnItsLine) {
   machine::ComOpen(*machine, c.port, c.irq_override);
   const machine::ComPortState& com = machine->com;
   ASSERT_TRUE(com.PortOpen);
-  EXPECT_EQ(com.base_address, c.base_address);
-  EXPECT_EQ(com.vector, c.vector);
-  EXPECT_EQ(com.mask_bit, c.mask_bit);
-  EXPECT_EQ(com.second_controller, c.mask_port == pic::kSecondMaskPort);
-  EXPECT_EQ(com.saved_vector, vector_before);
-  EXPECT_EQ(pc->cpu.vectors.Get(c.vector), com.handler_address);
+  EXPECT_EQ(com.BaseAddress, c.base_address);
+  EXPECT_EQ(com.Vector, c.vector);
+  EXPECT_EQ(com.MaskBit, c.mask_bit);
+  EXPECT_EQ(com.SecondController, c.mask_port == pic::kSecondMaskPort);
+  EXPECT_EQ(com.SavedVector, vector_before);
+  EXPECT_EQ(pc->cpu.vectors.Get(c.vector), com.HandlerAddress);
   EXPECT_EQ(pc->In(c.mask_port), mask_before & ~c.mask_bit);
   EXPECT_EQ(pc->In(other_mask_port), other_mask_before);
   EXPECT_EQ(host.OpenedPorts(), std::vector<int>{c.port});
@@ -181,7 +181,7 @@ TEST_F(ComPortTest, OpeningAnOpenPortAndClosingAClosedOneDoNothing) {
   Open(1);
   const std::uint64_t accesses = pc->ports.trace.Count();
   machine::ComOpen(*machine, 2, 0);
-  EXPECT_EQ(machine->com.base_address, 0x3F8);
+  EXPECT_EQ(machine->com.BaseAddress, 0x3F8);
   EXPECT_EQ(pc->ports.trace.Count(), accesses);
   machine::ComClose(*machine);
   const std::uint64_t after_close = pc->ports.trace.Count();
@@ -282,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ComPortTest, TheHeldOutputCheckRunsWhileTheSendIsHeld) {
   Open(1);
   int checks = 0;
-  machine->com.held_output_check = [&] {
+  machine->com.HeldOutputCheck = [&] {
     ++checks;
     return host.ElapsedUs() >= 10 * kUsPerSecond;
   };
@@ -296,7 +296,7 @@ TEST_F(ComPortTest, TheHeldOutputCheckRunsWhileTheSendIsHeld) {
 
 TEST_F(ComPortTest, TheHeldOutputCheckMayEndTheProgram) {
   Open(1);
-  machine->com.held_output_check = [&] {
+  machine->com.HeldOutputCheck = [&] {
     if (host.ElapsedUs() >= kUsPerSecond) pc->runtime.Halt(0);
     return false;
   };
@@ -315,14 +315,14 @@ TEST_F(ComPortTest, AFullRingLeavesTheNextByteInTheLine) {
   ArriveAndWait(first);
   EXPECT_EQ(RingCount(), 1023u);
   EXPECT_TRUE(machine::ComCharReady(*machine));
-  EXPECT_FALSE(machine->com.rx_paused);
+  EXPECT_FALSE(machine->com.RxPaused);
   ArriveAndWait("!");
   EXPECT_TRUE(machine::ComCharReady(*machine));
   EXPECT_EQ(RingCount(), 1023u);
-  EXPECT_TRUE(machine->com.rx_paused);
+  EXPECT_TRUE(machine->com.RxPaused);
   EXPECT_EQ(Uart(1).ReceivedBytesHeld() + line().BytesNotReceived(), 1u);
   EXPECT_EQ(ReadRing(), first + "!");
-  EXPECT_FALSE(machine->com.rx_paused);
+  EXPECT_FALSE(machine->com.RxPaused);
 }
 
 TEST_F(ComPortTest, ReadingAnEmptyRingGivesMinusOneAndChangesNothing) {

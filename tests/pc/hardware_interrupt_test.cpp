@@ -311,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, SerialCardWiring,
 struct UartSettingCase {
   const char* name;
   std::map<std::string, std::string> environment;
-  std::array<pc::UartKind, pc::kSerialPortCount> uarts;  // COM1-COM4
+  std::array<pc::UartKind, host::kComPorts> uarts;  // COM1-COM4
 };
 void PrintTo(const UartSettingCase& c, std::ostream* out) { *out << c.name; }
 
@@ -324,7 +324,7 @@ TEST_P(SerialCardUart, CarriesTheUartItsSettingNames) {
   s.arguments = {"door.cfg"};
   s.environment = GetParam().environment;
   pc::ApplyEnvironmentSettings(s);
-  for (int n = 0; n < pc::kSerialPortCount; ++n) {
+  for (int n = 0; n < host::kComPorts; ++n) {
     EXPECT_EQ(s.serial_cards[static_cast<std::size_t>(n)].uart, GetParam().uarts[static_cast<std::size_t>(n)])
         << "COM" << n + 1;
   }
@@ -351,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SerialPortDecode, FindsEachCardAtItsEightAddressesAndNoneElsewhere) {
   for (unsigned port = 0; port <= 0xFFFF; ++port) {
     int expected = -1;
-    for (int n = 0; n < pc::kSerialPortCount; ++n) {
+    for (int n = 0; n < host::kComPorts; ++n) {
       if ((port & ~7u) == pc::kSerialBaseAddresses[static_cast<std::size_t>(n)]) expected = n;
     }
     ASSERT_EQ(pc::PortBus::SerialPortAt(static_cast<std::uint16_t>(port)), expected) << "port " << port;

@@ -25,8 +25,6 @@
 
 namespace host {
 
-inline constexpr int kComPorts = 4;
-
 enum class LineKind { kSerialDevice, kStdio, kTelnetSocket, kRawSocket, kTcpListen, kTcpConnect };
 
 struct LineSetting {

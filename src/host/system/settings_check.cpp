@@ -1,12 +1,13 @@
 #include "host/system/settings_check.h"
 
 #include <cctype>
-#include <initializer_list>
+#include <span>
 
 #include "host/line/line_settings.h"
 #include "host/console/linux_console_socket.h"
 #include "host/line/utf8_line.h"
 #include "host/terminal/escaped_text.h"
+#include "host/uart_kinds.h"
 #include "host/words.h"
 
 namespace host {
@@ -26,8 +27,7 @@ std::string Is(const std::string& name, std::string_view value) {
 }
 
 // A setting of a few words, in any letter case.
-SettingCheck WordCheck(std::string_view name, std::initializer_list<std::string_view> words, std::string accepted) {
-  std::vector<std::string_view> known(words);
+SettingCheck WordCheck(std::string_view name, std::vector<std::string_view> known, std::string accepted) {
   return {std::string(name), false,
           [known, accepted](const std::string& setting, std::string_view value) -> std::string {
             for (const std::string_view word : known) {
@@ -77,23 +77,34 @@ const SettingCheck* CheckOf(const std::string& name, const SettingChecks& checks
   return nullptr;
 }
 
+// The words as a sentence lists them: "a, b or c".
+std::string ListedWords(std::span<const std::string_view> words) {
+  std::string listed;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) listed += i + 1 == words.size() ? " or " : ", ";
+    listed += words[i];
+  }
+  return listed;
+}
+
 bool IsSettingName(const std::string& name) { return name.compare(0, kSettingPrefix.size(), kSettingPrefix) == 0; }
 
 }  // namespace
 
 SettingChecks LinuxSettingChecks() {
-  return {
+  SettingChecks checks = {
       {std::string(kComFamily), true, CheckCom},
       {std::string(kDriveFamily), true, CheckDrive},
       WordCheck(kCharsetSettingName, {"cp437", "utf8", "utf-8", "auto"}, "cp437, utf8 or auto"),
       WordCheck(kWrapSettingName, {"bbs", "vt", "auto"}, "bbs, vt or auto"),
-      WordCheck("WALLNOTE_UART1", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
-      WordCheck("WALLNOTE_UART2", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
-      WordCheck("WALLNOTE_UART3", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
-      WordCheck("WALLNOTE_UART4", {"8250", "16450", "16550a"}, "8250, 16450 or 16550a"),
-      {std::string(kLogSettingName), false, CheckLog},
-      {std::string(kConsoleSettingName), false, CheckConsole},
   };
+  for (int com_number = 1; com_number <= kComPorts; ++com_number) {
+    checks.push_back(WordCheck(std::string(kUartSettingPrefix) + std::to_string(com_number),
+                               {kUartKindWords.begin(), kUartKindWords.end()}, ListedWords(kUartKindWords)));
+  }
+  checks.push_back({std::string(kLogSettingName), false, CheckLog});
+  checks.push_back({std::string(kConsoleSettingName), false, CheckConsole});
+  return checks;
 }
 
 std::vector<std::string> SettingFailures(const std::map<std::string, std::string>& environment,
