@@ -11,13 +11,6 @@ constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kFirstText = 0x20;
 constexpr std::uint8_t kFirstHigh = 0x80;
-constexpr std::uint8_t kFirstIntermediate = 0x20;
-constexpr std::uint8_t kLastIntermediate = 0x2F;
-constexpr std::uint8_t kFirstParameter = 0x30;
-constexpr std::uint8_t kLastParameter = 0x3F;
-constexpr std::uint8_t kFirstEscapeFinal = 0x30;
-constexpr std::uint8_t kFirstCsiFinal = 0x40;
-constexpr std::uint8_t kLastFinal = 0x7E;
 // the byte after ESC that opens each kind of sequence
 constexpr std::uint8_t kCsiIntroducer = '[';
 constexpr std::uint8_t kSs2 = 'N';
@@ -25,8 +18,6 @@ constexpr std::uint8_t kSs3 = 'O';
 constexpr std::uint8_t kStringTerminator = '\\';
 
 bool IsControl(std::uint8_t byte) { return byte < kFirstText || byte == kDel; }
-bool IsIntermediate(std::uint8_t byte) { return byte >= kFirstIntermediate && byte <= kLastIntermediate; }
-bool IsParameter(std::uint8_t byte) { return byte >= kFirstParameter && byte <= kLastParameter; }
 bool OpensString(std::uint8_t byte) { return byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_'; }
 
 }  // namespace
@@ -128,7 +119,7 @@ void Ecma48Tokenizer::Ground(std::uint8_t byte, Ecma48Listener& listener) {
 }
 
 void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
-  if (IsIntermediate(byte)) {
+  if (IsIntermediateByte(byte)) {
     KeepIntermediate(byte);
     return;
   }
@@ -158,14 +149,14 @@ void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
   } else if (plain && OpensString(byte)) {
     state_ = State::kString;
     listener.StringStart(byte);
-  } else if (byte >= kFirstEscapeFinal && byte <= kLastFinal) {
+  } else if (IsEscapeFinalByte(byte)) {
     state_ = State::kGround;
     listener.Escape(Sequence(byte));
   }
 }
 
 void Ecma48Tokenizer::Csi(std::uint8_t byte, Ecma48Listener& listener) {
-  if (IsParameter(byte)) {
+  if (IsParameterByte(byte)) {
     if (intermediate_count_ != 0) {
       malformed_ = true;
     } else if (parameter_count_ < parameters_.size()) {
@@ -173,9 +164,9 @@ void Ecma48Tokenizer::Csi(std::uint8_t byte, Ecma48Listener& listener) {
     } else {
       malformed_ = true;
     }
-  } else if (IsIntermediate(byte)) {
+  } else if (IsIntermediateByte(byte)) {
     KeepIntermediate(byte);
-  } else if (byte >= kFirstCsiFinal && byte <= kLastFinal) {
+  } else if (IsCsiFinalByte(byte)) {
     state_ = State::kGround;
     listener.Csi(Sequence(byte));
   } else {
