@@ -15,8 +15,6 @@ namespace {
 
 using host::ascii::kBel;
 using host::ascii::kEscape;
-constexpr std::uint8_t kCancel = 0x18;
-constexpr std::uint8_t kSubstitute = 0x1A;
 constexpr std::uint8_t kOperatingSystemCommand = ']';
 constexpr std::uint8_t kStringTerminatorFinal = '\\';
 
@@ -33,7 +31,7 @@ class KeptText final : public host::Ecma48Listener {
       return;
     }
     // CAN and SUB cancel a sequence; like every byte that breaks one off, they stay.
-    const bool cancels = tokenizer_.InSequence() && (byte == kCancel || byte == kSubstitute);
+    const bool cancels = tokenizer_.InSequence() && host::CancelsSequence(byte);
     tokenizer_.Feed(byte, *this);
     if (cancels) kept_.push_back(static_cast<char>(byte));
   }

@@ -5,8 +5,6 @@ namespace host {
 namespace {
 
 constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kCan = 0x18;
-constexpr std::uint8_t kSub = 0x1A;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kFirstText = 0x20;
@@ -104,7 +102,7 @@ Ecma48Sequence Ecma48Tokenizer::Sequence(std::uint8_t final_byte) const {
 void Ecma48Tokenizer::BreakOff(std::uint8_t byte, Ecma48Listener& listener) {
   state_ = State::kGround;
   listener.Broken();
-  if (byte == kCan || byte == kSub) return;
+  if (CancelsSequence(byte)) return;
   Ground(byte, listener);
 }
 
@@ -134,7 +132,7 @@ void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
     // a lone ESC, then a byte of its own
     state_ = State::kGround;
     listener.Control(kEsc);
-    if (byte != kCan && byte != kSub) Ground(byte, listener);
+    if (!CancelsSequence(byte)) Ground(byte, listener);
     return;
   }
   if (IsControl(byte) || byte >= kFirstHigh) {
@@ -190,7 +188,7 @@ void Ecma48Tokenizer::String(std::uint8_t byte, Ecma48Listener& listener) {
   }
   if (byte == kEsc) {
     state_ = State::kStringEscape;
-  } else if (byte == kBel || byte == kCan || byte == kSub) {
+  } else if (byte == kBel || CancelsSequence(byte)) {
     state_ = State::kGround;
     listener.StringEnd();
   } else {

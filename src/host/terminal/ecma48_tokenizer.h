@@ -45,6 +45,8 @@ inline constexpr bool IsEscapeFinalByte(std::uint8_t byte) {
   return byte >= kFirstEscapeFinalByte && byte <= kLastFinalByte;
 }
 inline constexpr bool IsCsiFinalByte(std::uint8_t byte) { return byte >= kFirstCsiFinalByte && byte <= kLastFinalByte; }
+// CAN and SUB, which end a sequence under way; the tokenizer reports them no further.
+inline constexpr bool CancelsSequence(std::uint8_t byte) { return byte == 0x18 || byte == 0x1A; }
 
 // The parts of a CSI or escape sequence, as far as they fit.
 struct Ecma48Sequence {
