@@ -9,6 +9,7 @@
 
 namespace door {
 
+// Apart from the host's ECMA-48 tokenizer: any byte but a digit or ";" ends a sequence, an ESC without "[" is drawn.
 namespace {
 
 // Control bytes with a meaning of their own while no sequence is pending.

@@ -1,9 +1,13 @@
 #include "door/escape_sequences.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 #include "door/input.h"
 #include "host/ascii.h"
+#include "host/terminal/ecma48_tokenizer.h"
 
 namespace door {
 
@@ -11,97 +15,69 @@ namespace {
 
 using host::ascii::kBel;
 using host::ascii::kEscape;
-constexpr std::uint8_t kSequenceIntroducer = '[';
 constexpr std::uint8_t kOperatingSystemCommand = ']';
 constexpr std::uint8_t kStringTerminatorFinal = '\\';
-constexpr std::uint8_t kFirstIntermediate = 0x20, kLastIntermediate = 0x2F;
-constexpr std::uint8_t kFirstParameter = 0x30, kLastParameter = 0x3F;
-constexpr std::uint8_t kFirstFinal = 0x40, kLastFinal = 0x7E;
-constexpr std::uint8_t kFirstEscapeFinal = 0x30;
 
-bool In(std::uint8_t c, std::uint8_t first, std::uint8_t last) { return c >= first && c <= last; }
+// Keeps the text of the tokens; sequences go. Control strings are skipped by a rule of the
+// filter's own, stricter than the tokenizer's: only ESC \ ends one (and BEL an OSC), so no
+// byte that a terminal might still take as part of the string is left as text.
+class KeptText final : public host::Ecma48Listener {
+ public:
+  explicit KeptText(std::size_t size) { kept_.reserve(size); }
 
-// DCS, SOS, PM, APC: strings that only ESC \ ends.
-bool StartsControlString(std::uint8_t c) { return c == 'P' || c == 'X' || c == '^' || c == '_'; }
+  void Take(std::uint8_t byte) {
+    if (string_ != 0) {
+      SkipInString(byte);
+      return;
+    }
+    // CAN and SUB cancel a sequence; like every byte that breaks one off, they stay.
+    const bool cancels = tokenizer_.InSequence() && host::CancelsSequence(byte);
+    tokenizer_.Feed(byte, *this);
+    if (cancels) kept_.push_back(static_cast<char>(byte));
+  }
+  std::string& Kept() { return kept_; }
 
-enum class State { kText, kAfterEscape, kEscIntermediate, kCsi, kOsc, kControlString, kStringEscape };
+ private:
+  void Text(std::uint8_t byte) override { kept_.push_back(static_cast<char>(byte)); }
+  // ESC is reported only when it starts nothing; it goes all the same.
+  void Control(std::uint8_t byte) override {
+    if (byte != kEscape) kept_.push_back(static_cast<char>(byte));
+  }
+  // ESC N and ESC O are sequences of two bytes; what follows them is text.
+  void SingleShift(std::uint8_t /*shift*/, std::uint8_t byte) override { Text(byte); }
+  void StringStart(std::uint8_t introducer) override { string_ = introducer; }
+
+  void SkipInString(std::uint8_t byte) {
+    if (after_escape_) {
+      if (byte == kStringTerminatorFinal) {
+        EndString();
+      } else if (byte != kEscape) {
+        after_escape_ = false;  // an ESC that ends nothing: still inside the string
+      }
+    } else if (byte == kEscape) {
+      after_escape_ = true;
+    } else if (byte == kBel && string_ == kOperatingSystemCommand) {
+      EndString();
+    }
+  }
+  void EndString() {
+    string_ = 0;
+    after_escape_ = false;
+    tokenizer_.Abandon(*this);  // the tokenizer took the string as its own; it starts afresh
+  }
+
+  host::Ecma48Tokenizer tokenizer_;
+  std::string kept_;
+  std::uint8_t string_ = 0;  // the introducer of the control string being skipped; 0 outside one
+  bool after_escape_ = false;
+};
 
 }  // namespace
 
 std::string WithoutEscapeSequences(std::string_view text) {
-  std::string kept;
-  kept.reserve(text.size());
-  State state = State::kText;
-  State string_state = State::kText;  // the string an ESC inside a string belongs to
-  for (const char byte : text) {
-    const auto c = static_cast<std::uint8_t>(byte);
-    switch (state) {
-      case State::kText:
-        if (c == kEscape) {
-          state = State::kAfterEscape;
-        } else {
-          kept.push_back(byte);
-        }
-        break;
-      case State::kAfterEscape:
-        if (c == kEscape) break;  // starts afresh
-        if (c == kSequenceIntroducer) {
-          state = State::kCsi;
-        } else if (c == kOperatingSystemCommand) {
-          state = State::kOsc;
-        } else if (StartsControlString(c)) {
-          state = State::kControlString;
-        } else if (In(c, kFirstIntermediate, kLastIntermediate)) {
-          state = State::kEscIntermediate;
-        } else if (In(c, kFirstEscapeFinal, kLastFinal)) {
-          state = State::kText;
-        } else {
-          state = State::kText;  // broken off: the byte is text
-          kept.push_back(byte);
-        }
-        break;
-      case State::kEscIntermediate:
-        if (In(c, kFirstIntermediate, kLastIntermediate)) break;
-        state = State::kText;
-        if (c == kEscape) {
-          state = State::kAfterEscape;
-        } else if (!In(c, kFirstEscapeFinal, kLastFinal)) {
-          kept.push_back(byte);
-        }
-        break;
-      case State::kCsi:
-        if (In(c, kFirstParameter, kLastParameter) || In(c, kFirstIntermediate, kLastIntermediate)) break;
-        state = State::kText;
-        if (c == kEscape) {
-          state = State::kAfterEscape;
-        } else if (!In(c, kFirstFinal, kLastFinal)) {
-          kept.push_back(byte);
-        }
-        break;
-      case State::kOsc:
-        if (c == kBel) {
-          state = State::kText;
-        } else if (c == kEscape) {
-          string_state = State::kOsc;
-          state = State::kStringEscape;
-        }
-        break;
-      case State::kControlString:
-        if (c == kEscape) {
-          string_state = State::kControlString;
-          state = State::kStringEscape;
-        }
-        break;
-      case State::kStringEscape:
-        if (c == kStringTerminatorFinal) {
-          state = State::kText;
-        } else if (c != kEscape) {
-          state = string_state;  // an ESC that ends nothing: still inside the string
-        }
-        break;
-    }
-  }
-  return kept;
+  KeptText kept(text.size());
+  for (const char byte : text) kept.Take(static_cast<std::uint8_t>(byte));
+  return std::move(kept.Kept());
 }
 
 // The typed-text filter keeps what follows a lone ESC, so the sequences go first.

@@ -10,6 +10,7 @@
 #include "door/repaint.h"
 #include "door/status_line.h"
 #include "host/ascii.h"
+#include "host/terminal/ecma48_tokenizer.h"
 #include "host/time_units.h"
 #include "machine/com_port.h"
 #include "machine/multitasker.h"
@@ -37,10 +38,6 @@ using namespace host::ascii;
 // then one final byte (ECMA-48).
 constexpr std::uint8_t kSequenceIntroducer = '[';
 constexpr std::uint8_t kSingleShift3 = 'O';
-constexpr std::uint8_t kFirstParameterByte = 0x20;
-constexpr std::uint8_t kLastParameterByte = 0x3F;
-constexpr std::uint8_t kFirstFinalByte = 0x40;
-constexpr std::uint8_t kLastFinalByte = 0x7E;
 
 std::int32_t SecondsOfDay(std::int32_t hour, std::int32_t minute, std::int32_t second) {
   return hour * host::kSecondsPerHour + minute * host::kSecondsPerMinute + second;
@@ -104,9 +101,9 @@ class LineKeyFilter {
         state_ = State::kText;
         return Text(c);
       case State::kSequence:
-        if (c >= kFirstParameterByte && c <= kLastParameterByte) return LineKey::kDropped;
+        if (host::IsParameterByte(c) || host::IsIntermediateByte(c)) return LineKey::kDropped;
         state_ = State::kText;
-        if (c >= kFirstFinalByte && c <= kLastFinalByte) return LineKey::kDropped;
+        if (host::IsCsiFinalByte(c)) return LineKey::kDropped;
         // Not part of a sequence (a control or high byte): the sequence is broken off and
         // the byte counts as typed.
         return Text(c);

@@ -44,4 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"Cp437TextStays", "caf\x82 \xb0\xb1\xb2", "caf\x82 \xb0\xb1\xb2"}),
     [](const ::testing::TestParamInfo<EscapeCase>& param) { return std::string(param.param.name); });
 
+// Bytes the tokenizer reads otherwise than the filter keeps them: CAN and SUB, which cancel
+// a sequence, stay as every byte that breaks one off; ESC N and ESC O take no byte with them.
+INSTANTIATE_TEST_SUITE_P(
+    Cancels, WithoutEscapeSequencesTest,
+    ::testing::Values(EscapeCase{"CanAfterABrokenCsi", "a\x1b[1\x18" "b", "a\x18" "b"},
+                      EscapeCase{"SubAfterALoneEscape", "a\x1b\x1a" "b", "a\x1a" "b"},
+                      EscapeCase{"SingleShiftsKeepTheirByte", "a\x1bNb\x1bOc", "abc"},
+                      EscapeCase{"CanInsideAStringEndsNothing", "a\x1bPx\x18y\x1b\\b", "ab"}),
+    [](const ::testing::TestParamInfo<EscapeCase>& param) { return std::string(param.param.name); });
+
 }  // namespace

@@ -189,6 +189,28 @@ TEST_P(KeyDecoderTest, GivesThePcKeys) {
 INSTANTIATE_TEST_SUITE_P(Terminals, KeyDecoderTest, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
 
+// Sequences as the tokenizer reads them: Ctrl-X and Ctrl-Z, which cancel a sequence, are
+// still keys; no key opens a control string, so the keys after Esc P or Esc ] are typed keys;
+// Esc and one byte cut off by anything is Alt and that byte.
+std::vector<DecodeCase> TokenCases() {
+  return {
+      {"EscThenCtrlX", kXterm, Chars("\x1b\x18"), {Ascii(27), Ascii(0x18)}},
+      {"CtrlZEndsASequence", kXterm, Chars("\x1b[1\x1az"), {Ascii(0x1A), Ascii('z')}},
+      {"AltPThenTyping", kXterm, Chars("\x1bPhi"), {Ext(0x19), Ascii('h'), Ascii('i')}},
+      {"AltXThenTyping", kXterm, Chars("\x1bXyz"), {Ext(0x2D), Ascii('y'), Ascii('z')}},
+      {"EscBracketCloseThenTyping", kXterm, Chars("\x1b]x\x07"), {Ascii(27), Ascii(']'), Ascii('x'), Ascii(7)}},
+      {"AltNThenAKey", kXterm, Chars("\x1bNx"), {Ext(0x31), Ascii('x')}},
+      {"AltBracketThenAltD", kXterm, Chars("\x1b[\x1b" "d"), {Ascii(27), Ascii('['), Ext(0x20)}},
+      {"AltOThenEsc", kXterm, Chars("\x1bO\x1b"), {Ext(0x18), Ascii(27)}},
+      {"EscapeSequenceWithIntermediateIsNoKey", kXterm, Chars("\x1b(Bq"), {Ascii('q')}},
+      {"CharacterBeyondAsciiEndsASequence", kXterm, {Char(0x1B), Char('['), Char('1'), Char(U'\u00e9')}, {Ascii(0x82)}},
+      {"EscThenCharacterBeyondAscii", kXterm, {Char(0x1B), Char(U'\u00e9')}, {Ascii(27), Ascii(0x82)}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, KeyDecoderTest, ::testing::ValuesIn(TokenCases()),
+                         [](const ::testing::TestParamInfo<DecodeCase>& param) { return param.param.name; });
+
 TEST(KeyDecoderTest, AnEscHeldAcrossResultsIsDecodedWithWhatFollows) {
   // Esc arrives in one drain and its letter in the next: still Alt+D, as long as ncurses
   // did not run dry in between

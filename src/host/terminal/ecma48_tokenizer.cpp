@@ -5,19 +5,10 @@ namespace host {
 namespace {
 
 constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kCan = 0x18;
-constexpr std::uint8_t kSub = 0x1A;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kDel = 0x7F;
 constexpr std::uint8_t kFirstText = 0x20;
 constexpr std::uint8_t kFirstHigh = 0x80;
-constexpr std::uint8_t kFirstIntermediate = 0x20;
-constexpr std::uint8_t kLastIntermediate = 0x2F;
-constexpr std::uint8_t kFirstParameter = 0x30;
-constexpr std::uint8_t kLastParameter = 0x3F;
-constexpr std::uint8_t kFirstEscapeFinal = 0x30;
-constexpr std::uint8_t kFirstCsiFinal = 0x40;
-constexpr std::uint8_t kLastFinal = 0x7E;
 // the byte after ESC that opens each kind of sequence
 constexpr std::uint8_t kCsiIntroducer = '[';
 constexpr std::uint8_t kSs2 = 'N';
@@ -25,8 +16,6 @@ constexpr std::uint8_t kSs3 = 'O';
 constexpr std::uint8_t kStringTerminator = '\\';
 
 bool IsControl(std::uint8_t byte) { return byte < kFirstText || byte == kDel; }
-bool IsIntermediate(std::uint8_t byte) { return byte >= kFirstIntermediate && byte <= kLastIntermediate; }
-bool IsParameter(std::uint8_t byte) { return byte >= kFirstParameter && byte <= kLastParameter; }
 bool OpensString(std::uint8_t byte) { return byte == 'P' || byte == ']' || byte == 'X' || byte == '^' || byte == '_'; }
 
 }  // namespace
@@ -113,7 +102,7 @@ Ecma48Sequence Ecma48Tokenizer::Sequence(std::uint8_t final_byte) const {
 void Ecma48Tokenizer::BreakOff(std::uint8_t byte, Ecma48Listener& listener) {
   state_ = State::kGround;
   listener.Broken();
-  if (byte == kCan || byte == kSub) return;
+  if (CancelsSequence(byte)) return;
   Ground(byte, listener);
 }
 
@@ -128,7 +117,7 @@ void Ecma48Tokenizer::Ground(std::uint8_t byte, Ecma48Listener& listener) {
 }
 
 void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
-  if (IsIntermediate(byte)) {
+  if (IsIntermediateByte(byte)) {
     KeepIntermediate(byte);
     return;
   }
@@ -143,7 +132,7 @@ void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
     // a lone ESC, then a byte of its own
     state_ = State::kGround;
     listener.Control(kEsc);
-    if (byte != kCan && byte != kSub) Ground(byte, listener);
+    if (!CancelsSequence(byte)) Ground(byte, listener);
     return;
   }
   if (IsControl(byte) || byte >= kFirstHigh) {
@@ -158,14 +147,14 @@ void Ecma48Tokenizer::Escape(std::uint8_t byte, Ecma48Listener& listener) {
   } else if (plain && OpensString(byte)) {
     state_ = State::kString;
     listener.StringStart(byte);
-  } else if (byte >= kFirstEscapeFinal && byte <= kLastFinal) {
+  } else if (IsEscapeFinalByte(byte)) {
     state_ = State::kGround;
     listener.Escape(Sequence(byte));
   }
 }
 
 void Ecma48Tokenizer::Csi(std::uint8_t byte, Ecma48Listener& listener) {
-  if (IsParameter(byte)) {
+  if (IsParameterByte(byte)) {
     if (intermediate_count_ != 0) {
       malformed_ = true;
     } else if (parameter_count_ < parameters_.size()) {
@@ -173,9 +162,9 @@ void Ecma48Tokenizer::Csi(std::uint8_t byte, Ecma48Listener& listener) {
     } else {
       malformed_ = true;
     }
-  } else if (IsIntermediate(byte)) {
+  } else if (IsIntermediateByte(byte)) {
     KeepIntermediate(byte);
-  } else if (byte >= kFirstCsiFinal && byte <= kLastFinal) {
+  } else if (IsCsiFinalByte(byte)) {
     state_ = State::kGround;
     listener.Csi(Sequence(byte));
   } else {
@@ -199,7 +188,7 @@ void Ecma48Tokenizer::String(std::uint8_t byte, Ecma48Listener& listener) {
   }
   if (byte == kEsc) {
     state_ = State::kStringEscape;
-  } else if (byte == kBel || byte == kCan || byte == kSub) {
+  } else if (byte == kBel || CancelsSequence(byte)) {
     state_ = State::kGround;
     listener.StringEnd();
   } else {

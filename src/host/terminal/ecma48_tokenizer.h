@@ -27,6 +27,27 @@
 
 namespace host {
 
+// The byte classes of a sequence's body, for every reader of sequences.
+inline constexpr std::uint8_t kFirstIntermediateByte = 0x20;
+inline constexpr std::uint8_t kLastIntermediateByte = 0x2F;
+inline constexpr std::uint8_t kFirstParameterByte = 0x30;
+inline constexpr std::uint8_t kLastParameterByte = 0x3F;
+inline constexpr std::uint8_t kFirstEscapeFinalByte = 0x30;
+inline constexpr std::uint8_t kFirstCsiFinalByte = 0x40;
+inline constexpr std::uint8_t kLastFinalByte = 0x7E;
+inline constexpr bool IsIntermediateByte(std::uint8_t byte) {
+  return byte >= kFirstIntermediateByte && byte <= kLastIntermediateByte;
+}
+inline constexpr bool IsParameterByte(std::uint8_t byte) {
+  return byte >= kFirstParameterByte && byte <= kLastParameterByte;
+}
+inline constexpr bool IsEscapeFinalByte(std::uint8_t byte) {
+  return byte >= kFirstEscapeFinalByte && byte <= kLastFinalByte;
+}
+inline constexpr bool IsCsiFinalByte(std::uint8_t byte) { return byte >= kFirstCsiFinalByte && byte <= kLastFinalByte; }
+// CAN and SUB, which end a sequence under way; the tokenizer reports them no further.
+inline constexpr bool CancelsSequence(std::uint8_t byte) { return byte == 0x18 || byte == 0x1A; }
+
 // The parts of a CSI or escape sequence, as far as they fit.
 struct Ecma48Sequence {
   std::string_view parameters;     // CSI only: the parameter bytes 0x30-0x3F

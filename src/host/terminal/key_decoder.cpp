@@ -14,10 +14,7 @@ namespace {
 
 using namespace host::ascii;
 constexpr std::uint8_t kFirstNonAscii = 0x80;
-
-// The bytes of a control sequence between Esc [ and its final byte (ECMA-48).
-constexpr std::uint32_t kFirstParameterByte = 0x20;
-constexpr std::uint32_t kLastParameterByte = 0x3F;
+constexpr std::uint8_t kSingleShift3 = 'O';
 
 // The VT220's F13 key, which terminals of its numbering send for Shift+F3.
 constexpr const char* kVt220F13 = "\x1b[25~";
@@ -94,14 +91,52 @@ FunctionKeyLayout LayoutOfTerminal(const char* kf13) {
   return kf13 != nullptr && std::strcmp(kf13, kVt220F13) == 0 ? FunctionKeyLayout::kVt220 : FunctionKeyLayout::kXterm;
 }
 
+// The keys of the tokens of one character.
+class KeyDecoder::Tokens final : public Ecma48Listener {
+ public:
+  Tokens(KeyDecoder& decoder, DecodedKeys& out) : decoder_(decoder), out_(out) {}
+  bool string_opened = false;
+
+  void Text(std::uint8_t byte) override { decoder_.Character(byte, out_); }
+  // ESC comes as a control only when it stands alone.
+  void Control(std::uint8_t byte) override {
+    if (byte == kEscape) {
+      Push(out_, KeyCode{kEscape, 0});
+    } else {
+      decoder_.Character(byte, out_);
+    }
+  }
+  void Escape(const Ecma48Sequence& sequence) override {
+    if (sequence.intermediates.empty() && !sequence.malformed) decoder_.AltKey(sequence.final_byte, out_);
+  }
+  // SS2 is Alt+N to the keyboard; an SS3 key that ncurses did not know is dropped.
+  void SingleShift(std::uint8_t shift, std::uint8_t byte) override {
+    if (shift == kSingleShift3) return;
+    decoder_.AltKey(shift, out_);
+    decoder_.Character(byte, out_);
+  }
+  void StringStart(std::uint8_t introducer) override {
+    decoder_.AltKey(introducer, out_);
+    string_opened = true;
+  }
+  void Broken() override {
+    if (decoder_.byte_after_escape_ != 0) decoder_.AltKey(decoder_.byte_after_escape_, out_);
+  }
+
+ private:
+  KeyDecoder& decoder_;
+  DecodedKeys& out_;
+};
+
 DecodedKeys KeyDecoder::Take(CursesKey key) {
   DecodedKeys out;
   if (key.function_key) {
     int number = 0;
-    if (state_ == State::kEscape && IsTerminalFunctionKey(key.code, number)) {
+    if (tokenizer_.AfterLoneEscape() && IsTerminalFunctionKey(key.code, number)) {
       PcFunctionKey pc_key = PcKeyOfTerminalKey(layout_, number);
       if (pc_key.modifier == Modifier::kNone) {
-        state_ = State::kGround;
+        Ecma48Listener ignored;
+        tokenizer_.Abandon(ignored);
         pc_key.modifier = Modifier::kAlt;  // Esc and F1-F12: Alt+F1-F12
         std::uint8_t scan_code = 0;
         if (ScanOf(pc_key, scan_code)) PushExtended(out, scan_code);
@@ -110,45 +145,11 @@ DecodedKeys KeyDecoder::Take(CursesKey key) {
     }
     Flush(out);
     FunctionKey(key.code, out);
-    return out;
-  }
-  const std::uint32_t code = key.code;
-  switch (state_) {
-    case State::kGround:
-      Character(code, out);
-      break;
-    case State::kEscape:
-      state_ = State::kGround;
-      if (code == '[') {
-        state_ = State::kEscapeBracket;
-      } else if (code == 'O') {
-        state_ = State::kEscapeO;
-      } else if (code >= 'a' && code <= 'z') {
-        PushExtended(out, scan::kAltLetter[code - 'a']);
-      } else if (code >= 'A' && code <= 'Z') {
-        PushExtended(out, scan::kAltLetter[code - 'A']);
-      } else if (code >= '1' && code <= '9') {
-        PushExtended(out, static_cast<std::uint8_t>(scan::kAlt1 + (code - '1')));
-      } else if (code == '0') {
-        PushExtended(out, scan::kAlt0);
-      } else {
-        Push(out, KeyCode{kEscape, 0});
-        Character(code, out);  // a second Esc is held in its turn
-      }
-      break;
-    case State::kEscapeBracket:
-    case State::kControlSequence:
-      if (code == kEscape) {
-        state_ = State::kEscape;  // an Esc abandons the sequence and may begin another
-      } else if (code >= kFirstParameterByte && code <= kLastParameterByte) {
-        state_ = State::kControlSequence;
-      } else {
-        state_ = State::kGround;  // the final byte: the unknown sequence is dropped whole
-      }
-      break;
-    case State::kEscapeO:
-      state_ = code == kEscape ? State::kEscape : State::kGround;
-      break;
+  } else if (key.code >= kFirstNonAscii) {
+    Flush(out);
+    Character(key.code, out);
+  } else {
+    Feed(static_cast<std::uint8_t>(key.code), out);
   }
   return out;
 }
@@ -159,29 +160,45 @@ DecodedKeys KeyDecoder::Idle() {
   return out;
 }
 
-void KeyDecoder::Flush(DecodedKeys& out) {
-  switch (state_) {
-    case State::kGround:
-    case State::kControlSequence:  // cut off: dropped
-      break;
-    case State::kEscape:
-      Push(out, KeyCode{kEscape, 0});
-      break;
-    case State::kEscapeBracket:
-      Push(out, KeyCode{kEscape, 0});
-      Push(out, KeyCode{'[', 0});
-      break;
-    case State::kEscapeO:
-      PushExtended(out, scan::kAltLetter['o' - 'a']);
-      break;
+void KeyDecoder::Feed(std::uint8_t byte, DecodedKeys& out) {
+  const bool after_lone_escape = tokenizer_.AfterLoneEscape();
+  const bool cancels = tokenizer_.InSequence() && CancelsSequence(byte);  // Ctrl-X, Ctrl-Z: keys
+  Tokens tokens(*this, out);
+  tokenizer_.Feed(byte, tokens);
+  if (cancels) Character(byte, out);
+  if (tokens.string_opened) {
+    Ecma48Listener ignored;
+    tokenizer_.Abandon(ignored);
   }
-  state_ = State::kGround;
+  const bool two_bytes_held = after_lone_escape && tokenizer_.InSequence() && !tokenizer_.AfterLoneEscape();
+  byte_after_escape_ = two_bytes_held ? byte : 0;
+}
+
+// A lone Esc comes out as Esc, Esc and one byte as that byte with Alt; a longer sequence cut
+// off is dropped.
+void KeyDecoder::Flush(DecodedKeys& out) {
+  Tokens tokens(*this, out);
+  tokenizer_.Abandon(tokens);
+  byte_after_escape_ = 0;
+}
+
+void KeyDecoder::AltKey(std::uint8_t byte, DecodedKeys& out) {
+  if (byte >= 'a' && byte <= 'z') {
+    PushExtended(out, scan::kAltLetter[byte - 'a']);
+  } else if (byte >= 'A' && byte <= 'Z') {
+    PushExtended(out, scan::kAltLetter[byte - 'A']);
+  } else if (byte >= '1' && byte <= '9') {
+    PushExtended(out, static_cast<std::uint8_t>(scan::kAlt1 + (byte - '1')));
+  } else if (byte == '0') {
+    PushExtended(out, scan::kAlt0);
+  } else {
+    Push(out, KeyCode{kEscape, 0});
+    Character(byte, out);
+  }
 }
 
 void KeyDecoder::Character(std::uint32_t code, DecodedKeys& out) {
-  if (code == kEscape) {
-    state_ = State::kEscape;
-  } else if (code == kDelete || code == kBackspace) {
+  if (code == kDelete || code == kBackspace) {
     Push(out, KeyCode{kBackspace, 0});
   } else if (code == 0) {
     PushExtended(out, scan::kCtrlAt);  // the PC reports Ctrl-@ as an extended key

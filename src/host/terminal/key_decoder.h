@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/terminal/ecma48_tokenizer.h"
 
 namespace host {
 
@@ -53,9 +54,12 @@ struct DecodedKeys {
 // Keys: printable and control characters as themselves; Backspace and DEL as Backspace (8);
 // NUL as the extended Ctrl-@; characters beyond ASCII as their code page 437 byte (none if
 // the code page lacks them); Esc and a letter as Alt+letter, Esc and a digit as Alt+digit,
-// Esc and F1-F12 as Alt+F1-F12; Esc with nothing after it as Esc; Esc [ ... final byte and
-// Esc O and a byte, when ncurses did not know them, as nothing. A function key ends what was
-// held: the held keys come out as on Idle, then the function key.
+// Esc and F1-F12 as Alt+F1-F12; Esc with nothing after it as Esc. ASCII is read as ECMA-48
+// tokens: a CSI sequence, an SS3 key and an escape sequence with intermediates, when ncurses
+// did not know them, as nothing; Esc and one byte that begins a sequence (Esc [, Esc O), cut
+// off there, as that byte with Alt; Esc and the opening of a control string as that key with
+// Alt too, since no key sends a string. A function key or a character beyond ASCII ends what
+// was held: the held keys come out as on Idle, then the key.
 class KeyDecoder {
  public:
   explicit KeyDecoder(FunctionKeyLayout layout) : layout_(layout) {}
@@ -66,19 +70,19 @@ class KeyDecoder {
   DecodedKeys Idle();
 
  private:
-  enum class State {
-    kGround,
-    kEscape,           // Esc
-    kEscapeBracket,    // Esc [
-    kControlSequence,  // Esc [ and parameter or intermediate bytes
-    kEscapeO,          // Esc O
-  };
+  class Tokens;
+  // One ASCII character, through the tokenizer.
+  void Feed(std::uint8_t byte, DecodedKeys& out);
   void Flush(DecodedKeys& out);
   void Character(std::uint32_t code, DecodedKeys& out);
+  // The key typed with Alt, as a terminal sends it: Esc, then the key.
+  void AltKey(std::uint8_t byte, DecodedKeys& out);
   void FunctionKey(std::uint32_t code, DecodedKeys& out);
 
   FunctionKeyLayout layout_;
-  State state_ = State::kGround;
+  Ecma48Tokenizer tokenizer_;
+  // The byte after Esc while the sequence under way is those two bytes alone; 0 otherwise.
+  std::uint8_t byte_after_escape_ = 0;
 };
 
 }  // namespace host
