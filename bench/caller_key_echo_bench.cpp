@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -29,14 +30,16 @@ constexpr int kReplyTimeoutMs = 5000;
 constexpr double kEchoBudgetUs = 1000;
 const std::string kMessageColour = "\x1b[0;1;37;40m";  // the post's lines, white
 
-// Types `key` after the settle time and times its echo; false when none came.
-bool TimeOneKey(benchmark::State& state, int caller, char key, std::vector<double>& latencies_us) {
+// Types `key` after the settle time and times its echo, to the last of its bytes; false when
+// none came, or another.
+bool TimeOneKey(benchmark::State& state, int caller, char key, std::string_view echo,
+                std::vector<double>& latencies_us) {
   std::this_thread::sleep_for(kSettleTime);
   const auto typed = Clock::now();
-  char echo = 0;
-  if (!bench_support::WriteAll(caller, std::string(1, key)) ||
-      bench_support::ReadSome(caller, &echo, 1, kReplyTimeoutMs) != 1 || echo != key) {
-    return false;
+  if (!bench_support::WriteAll(caller, std::string(1, key))) return false;
+  for (const char expected : echo) {
+    char byte = 0;
+    if (bench_support::ReadSome(caller, &byte, 1, kReplyTimeoutMs) != 1 || byte != expected) return false;
   }
   const double seconds = std::chrono::duration<double>(Clock::now() - typed).count();
   state.SetIterationTime(seconds);
@@ -62,7 +65,7 @@ void BM_EchoFloor(benchmark::State& state, LineKind kind) {
   for (auto _ : state) {
     const char key = typed_a_letter ? '\b' : 'a';
     typed_a_letter = !typed_a_letter;
-    if (!TimeOneKey(state, connection.CallerFd(), key, latencies_us)) {
+    if (!TimeOneKey(state, connection.CallerFd(), key, std::string(1, key), latencies_us)) {
       state.SkipWithError("no echo of the key");
       break;
     }
@@ -107,7 +110,8 @@ void BM_KeyEcho(benchmark::State& state, LineKind kind) {
     }
     const char key = typed_a_letter ? '\b' : 'a';
     typed_a_letter = !typed_a_letter;
-    if (!TimeOneKey(state, caller, key, latencies_us)) {
+    // The door erases a backspaced letter on the caller's screen: BS, blank, BS.
+    if (!TimeOneKey(state, caller, key, key == '\b' ? "\b \b" : std::string(1, key), latencies_us)) {
       state.SkipWithError("no echo of the key");
       break;
     }
