@@ -409,6 +409,15 @@ int Dos::CommitFolder(std::string_view path) {
   return 0;
 }
 
+int Dos::FinishNewFile(int handle, std::string_view bytes, std::string_view new_file, std::string_view target) {
+  int error = Write(handle, bytes.data(), bytes.size());
+  if (error == 0) error = Commit(handle);
+  const int close_error = Close(handle);
+  if (error == 0) error = close_error;
+  if (error == 0) error = Rename(new_file, target);
+  return error;
+}
+
 int Dos::ResolveLinks(std::string_view path, std::string& resolved) {
   int error = 0;
   const std::string host_path = HostPath(path, &error);

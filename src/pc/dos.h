@@ -164,6 +164,10 @@ class Dos {
   // Flushes the entries of the folder that holds `path` to the disk, so that a rename or a
   // deletion there survives a power cut.
   int CommitFolder(std::string_view path);
+  // A new file's last steps: the bytes written to its open handle, the file flushed to the
+  // disk and closed, then renamed over `target`. The handle is closed in any case; on an
+  // error the new file is left for the caller to delete.
+  int FinishNewFile(int handle, std::string_view bytes, std::string_view new_file, std::string_view target);
   // The file that `path` names, with every symbolic link on the way followed, as a full host
   // path (which is a DOS path too). The file must exist.
   int ResolveLinks(std::string_view path, std::string& resolved);

@@ -184,12 +184,7 @@ void WriteReceivedPosts(pc::Pc& pc, const std::string& path, const std::vector<R
   if (const int error = pc.dos.Delete(temp); error != 0 && error != re::kFileNotFound) pc.runtime.RunError(error, what);
   int handle = -1;
   if (const int error = pc.dos.CreateNew(temp, handle); error != 0) pc.runtime.RunError(error, what);
-  const std::string text = FormatReceivedPosts(posts);
-  int error = pc.dos.Write(handle, text.data(), text.size());
-  if (error == 0) error = pc.dos.Commit(handle);
-  const int close_error = pc.dos.Close(handle);
-  if (error == 0) error = close_error;
-  if (error == 0) error = pc.dos.Rename(temp, path);
+  int error = pc.dos.FinishNewFile(handle, FormatReceivedPosts(posts), temp, path);
   if (error == 0) error = pc.dos.CommitFolder(path);
   if (error != 0) {
     pc.dos.Delete(temp);

@@ -137,11 +137,11 @@ std::string WriteExportFile(pc::Pc& pc, std::string_view path, std::string_view 
   }
   bool owner_kept = false;
   int error = replacing ? dos.CopyOwnerAndPermissions(target, handle, owner_kept) : 0;
-  if (error == 0) error = dos.Write(handle, bytes.data(), bytes.size());
-  if (error == 0) error = dos.Commit(handle);
-  const int close_error = dos.Close(handle);
-  if (error == 0) error = close_error;
-  if (error == 0) error = dos.Rename(temp, target);
+  if (error == 0) {
+    error = dos.FinishNewFile(handle, bytes, temp, target);
+  } else {
+    dos.Close(handle);
+  }
   if (error != 0) {
     dos.Delete(temp);
     return "cannot write " + target + ": " + ErrorText(error);
