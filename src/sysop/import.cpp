@@ -11,6 +11,7 @@
 #include "sysop/export/wall_export.h"
 #include "wall/config.h"
 #include "wall/post_file.h"
+#include "wall/post_rules.h"
 #include "wall/program.h"
 
 namespace wall {
@@ -20,6 +21,7 @@ void ImportSequence(Wall& wall) {
   door.session.DoorName = kDoorName;
   wall.Unattended = true;
   ReadWallConfig(wall);
+  LoadPostRules(wall);
   wall.InterBbsMode = true;
   ibbs::LoadNodeList(door, wall.node_list, ibbs::SetupErrorPause::kNone);
   // A wall kept in normal mode would take a four-line record that no mode reads whole.

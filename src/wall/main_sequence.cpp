@@ -8,6 +8,7 @@
 #include "wall/config.h"
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
+#include "wall/post_rules.h"
 #include "wall/title.h"
 #include "wall/wall_screen.h"
 
@@ -18,6 +19,7 @@ void MainSequence(Wall& wall) {
   door::DoorStartup(door);
   door.session.DoorName = kDoorName;
   ReadWallConfig(wall);
+  LoadPostRules(wall);
   for (const std::string& word : door.pc.settings.arguments) {
     if (IsInterBbsWord(word)) wall.InterBbsMode = true;
   }

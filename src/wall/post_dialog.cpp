@@ -10,6 +10,7 @@
 #include "posts/post_store.h"
 #include "wall/post_file.h"
 #include "wall/post_frame.h"
+#include "wall/post_rules.h"
 #include "wall/wall_screen.h"
 
 namespace wall {
@@ -24,6 +25,10 @@ constexpr int kQuestionColor = 13;    // light magenta
 constexpr int kHandleColor = 15;      // white
 constexpr std::int16_t kMessageLineLength = 79;
 constexpr std::int16_t kHandleLength = 30;
+// A post is written once, and once more after the rules refused it.
+constexpr int kPostAttempts = 2;
+// Of a refused word, the caller is shown this much, so the line stays one line.
+constexpr std::size_t kRefusedWordShown = 30;
 
 void SetColor(Wall& wall, int foreground) { door::DoorSetColor(wall.door, foreground, kBackground); }
 
@@ -60,6 +65,13 @@ PostRecord& CurrentEntry(Wall& wall) {
 void AskToPost(Wall& wall) {
   if (wall.LevelTooLow) return;
   door::Door& door = wall.door;
+  if (wall.rules.caller_banned) {
+    SetColor(wall, kDefaultColor);
+    door::DoorWriteLine(door, "");
+    door::DoorWriteLine(door, kCannotPostLine);
+    AnyKeyPause(wall);
+    return;
+  }
   SetColor(wall, kPromptColor);
   door::DoorWriteLine(door, "");
   door::DoorWrite(door, " Enter a message? y/");
@@ -87,12 +99,32 @@ void AskHandle(Wall& wall) {
   ReadTextLine(wall, CurrentEntry(wall).Author, kHandleLength);
 }
 
-void PostEntryDialog(Wall& wall) {
-  door::Door& door = wall.door;
-  PostRecord& entry = NewPostEntry(wall);
-  door::DoorWriteLine(door, "");
+namespace {
 
-  bool use_handle = false;
+// A question whose default is Y: the question, "Y/n) ", one key, the answer echoed; false for N.
+bool AskYesByDefault(Wall& wall, std::string_view question) {
+  door::Door& door = wall.door;
+  SetColor(wall, kQuestionColor);
+  door::DoorWrite(door, question);
+  SetColor(wall, kDefaultColor);
+  door::DoorWrite(door, "Y");
+  SetColor(wall, kQuestionColor);
+  door::DoorWrite(door, "/n) ");
+  if (IsKey(door::DoorGetKey(door), 'N')) {
+    SetColor(wall, kDefaultColor);
+    door::DoorWriteLine(door, "NO");
+    return false;
+  }
+  SetColor(wall, kYesColor);
+  door::DoorWriteLine(door, "YES");
+  return true;
+}
+
+// The author choice, the two lines and the save question; false when the caller answered N.
+// `use_handle` tells whether the author is a handle the caller typed.
+bool WritePost(Wall& wall, PostRecord& entry, bool& use_handle) {
+  door::Door& door = wall.door;
+  use_handle = false;
   if (wall.config.AllowHandles) {
     SetColor(wall, kPromptColor);
     door::DoorWrite(door, "Post using a handle? (y/");
@@ -119,19 +151,38 @@ void PostEntryDialog(Wall& wall) {
   SetColor(wall, wall.config.BoxColor);
   door::DoorWriteLine(door, std::string(kClosingRuleBytes, kDoubleRule));
 
-  SetColor(wall, kQuestionColor);
-  door::DoorWrite(door, " Do you wish to save this Wallnote? (");
+  return AskYesByDefault(wall, " Do you wish to save this Wallnote? (");
+}
+
+// Why the post is not saved, in one line.
+void TellRefusal(Wall& wall, const LocalVerdict& verdict) {
   SetColor(wall, kDefaultColor);
-  door::DoorWrite(door, "Y");
-  SetColor(wall, kQuestionColor);
-  door::DoorWrite(door, "/n) ");
-  if (IsKey(door::DoorGetKey(door), 'N')) {
-    SetColor(wall, kDefaultColor);
-    door::DoorWriteLine(door, "NO");
-    return;
+  if (verdict.kind == LocalVerdict::Kind::kBannedHandle) {
+    door::DoorWriteLine(wall.door, kCannotPostLine);
+  } else {
+    door::DoorWriteLine(wall.door, " Not saved: \"" + verdict.word.substr(0, kRefusedWordShown) +
+                                       "\" is not allowed on this wall.");
   }
-  SetColor(wall, kYesColor);
-  door::DoorWriteLine(door, "YES");
+}
+
+// Whether the caller edits the refused post once more (Y, the default) or leaves (N).
+bool AskToEditAgain(Wall& wall) { return AskYesByDefault(wall, " Edit it once more? ("); }
+
+}  // namespace
+
+void PostEntryDialog(Wall& wall) {
+  PostRecord& entry = NewPostEntry(wall);
+  for (int attempt = 1;; ++attempt) {
+    door::DoorWriteLine(wall.door, "");
+    bool use_handle = false;
+    if (!WritePost(wall, entry, use_handle)) return;
+    const LocalVerdict verdict = JudgeLocalPost(wall, entry, use_handle);
+    if (verdict.kind == LocalVerdict::Kind::kTaken) break;
+    TellRefusal(wall, verdict);
+    const bool again = verdict.kind == LocalVerdict::Kind::kRefusedByWords && attempt < kPostAttempts;
+    if (!again || !AskToEditAgain(wall)) return;
+    entry = PostRecord{};
+  }
   SavePost(wall);
 }
 

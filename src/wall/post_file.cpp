@@ -13,6 +13,7 @@
 #include "ibbs/packet.h"
 #include "posts/post_store.h"
 #include "posts/received_posts.h"
+#include "wall/post_rules.h"
 
 namespace wall {
 
@@ -57,8 +58,13 @@ class WallPostSink : public ibbs::PostSink {
           ibbs::ImportBatch batch;
           read_packets(batch);
           for (std::size_t n = 0; n < batch.posts.size(); ++n) {
-            const ibbs::PacketPost& packet = batch.posts[n];
+            ibbs::PacketPost& packet = batch.posts[n];
             ibbs::PacketFile& file = batch.packets[n];
+            // Refused by the sysop's rules (and logged): its packet goes, its post never comes.
+            if (JudgeImportedPost(wall_, packet, file.host_path) != ImportVerdict::kTaken) {
+              files.push_back(ConsumedFile{std::move(file.path), std::move(file.host_path)});
+              continue;
+            }
             ReceivedPost received;
             received.received_s = now_s;
             received.hash = PostLinesHash(packet.Author.view(), packet.Line1.view(), packet.Line2.view(),

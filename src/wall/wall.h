@@ -10,6 +10,7 @@
 #include "door/door.h"
 #include "ibbs/node_list.h"
 #include "posts/post_record.h"
+#include "wall/post_rules.h"
 
 namespace wall {
 
@@ -48,6 +49,8 @@ struct Wall {
   // Entries 1-100 of the wall in file order; entry n is PostTable[n - 1].
   std::array<PostRecord, kPostTableSize> PostTable{};
   std::int16_t PostCount = 0;
+  // The sysop's lists of words, banned callers and banned systems, as read at start-up.
+  PostRules rules;
   // InterBBS mode: NODE.DAT as read at start-up.
   ibbs::NodeList node_list;
   // What follows each change of the post file (the files of WALLNOTE_EXPORT rewritten),
