@@ -192,6 +192,34 @@ TEST_F(InterBbsSession, AnImportRewritesTheExportFiles) {
       << folder.Read("wall.json");
 }
 
+// The import command keeps to the sysop's lists as a session does, and a list it cannot use
+// stops it before any packet is touched, without a pause that nobody would read.
+TEST_F(InterBbsSession, TheImportCommandKeepsToTheWordListAndTheBannedSystems) {
+  folder.Write("words.can", DosLines({"-darn", "heck"}));
+  folder.Write("systems.can", DosLines({"9:871/3"}));
+  settings.environment["WALLNOTE_WORD_FILTER"] = "words.can";
+  settings.environment["WALLNOTE_BANNED_SYSTEMS"] = "systems.can";
+  Inbound("1.wln", 30, {"B1", "darn", "b", "*Origin: Far BBS 9:870/12"});
+  Inbound("2.wln", 20, {"B2", "heck", "b", "*Origin: Far BBS 9:870/12"});
+  Inbound("3.wln", 10, {"B3", "a", "b", "*Origin: Near 9:871/3"});
+  ASSERT_EQ(Import(), 0);
+  EXPECT_EQ(folder.Read(kPostFile), DosLines({"B1", "****", "b", "*Origin: Far BBS 9:870/12"}));
+  EXPECT_TRUE(Names(folder.path() / "IN").empty());
+}
+
+TEST_F(InterBbsSession, TheImportCommandStopsAtAListItCannotUse) {
+  folder.Write("systems.can", DosLines({"Far BBS"}));
+  settings.environment["WALLNOTE_BANNED_SYSTEMS"] = "systems.can";
+  Inbound("1.wln", 10, {"B1", "a", "b", "*Origin: Far BBS 9:870/12"});
+  std::string notice;
+  ASSERT_EQ(Import(&notice), 1);
+  EXPECT_EQ(notice, "The SysOp's list of banned systems (WALLNOTE_BANNED_SYSTEMS) cannot be used: line 1 is no FidoNet "
+                    "address: zone:net/node, zone:net/* or zone:*!");
+  EXPECT_FALSE(folder.Exists(kPostFile));
+  EXPECT_EQ(Names(folder.path() / "IN"), std::vector<std::string>{"1.wln"});
+  EXPECT_LT(host.ElapsedUs(), 1000 * 1000) << "no pause for a reader";
+}
+
 // A wall kept in normal mode (three-line records) would take a four-line record that neither
 // mode reads whole: the import refuses it, with or without packets, and changes nothing.
 TEST_F(InterBbsSession, TheImportCommandRefusesAWallOfNormalMode) {
