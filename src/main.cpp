@@ -27,6 +27,7 @@
 #include "sysop/check/check.h"
 #include "sysop/commands.h"
 #include "sysop/export/wall_export.h"
+#include "wall/post_rules.h"
 
 extern char** environ;
 
@@ -83,6 +84,10 @@ host::SettingChecks DoorSettingChecks() {
   checks.push_back({wall::kExportSetting, false, [](const std::string& name, std::string_view value) {
                       return ExportSettingFailure(name, value);
                     }});
+  // The sysop's lists: a path each, read (and refused when unusable) by the session and --check.
+  for (const wall::ListSetting& list : wall::kListSettings) {
+    checks.push_back({list.setting, false, [](const std::string&, std::string_view) { return std::string(); }});
+  }
   return checks;
 }
 

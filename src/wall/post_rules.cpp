@@ -44,8 +44,7 @@ bool Refuses(const PatternList& words, std::initializer_list<ShortString*> field
 
 }  // namespace
 
-std::string ListPath(const Wall& wall, const ListSetting& list) {
-  const auto& environment = wall.door.pc.settings.environment;
+std::string ListPath(const std::map<std::string, std::string>& environment, const ListSetting& list) {
   const auto found = environment.find(list.setting);
   return found == environment.end() ? std::string() : found->second;
 }
@@ -53,7 +52,7 @@ std::string ListPath(const Wall& wall, const ListSetting& list) {
 void LoadPostRules(Wall& wall) {
   wall.rules = PostRules{};
   for (const ListSetting& list : kListSettings) {
-    const std::string path = ListPath(wall, list);
+    const std::string path = ListPath(wall.door.pc.settings.environment, list);
     if (path.empty()) continue;
     ListReadResult read = ReadPatternList(wall.door.pc.dos, path, list.kind);
     if (read.problem != ListProblem::kNone) {

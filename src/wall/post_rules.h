@@ -4,6 +4,7 @@
 // leaves its rule off.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -40,7 +41,7 @@ inline constexpr ListSetting kListSettings[] = {
 };
 
 // The path a list's setting names in this environment; empty when it is not set.
-std::string ListPath(const Wall& wall, const ListSetting& list);
+std::string ListPath(const std::map<std::string, std::string>& environment, const ListSetting& list);
 
 // Reads the lists that are set into wall.rules and decides whether the caller is banned. A
 // list that cannot be used (missing, no ordinary file, over a bound, a line that is no

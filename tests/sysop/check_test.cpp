@@ -398,4 +398,61 @@ TEST_F(Check, ItChangesNothingAndMakesNoLog) {
   EXPECT_NE(output.find("WALLNOTE_LOG=check.log"), std::string::npos) << output;
 }
 
+// ---------------------------------------------------------------- the sysop's lists
+
+TEST_F(Check, TheListsAreShownPatternByPattern) {
+  folder.Write("words.can", DosLines({"; words", "darn*", "-heck", "!hecks"}));
+  folder.Write("callers.can", DosLines({"Darth*"}));
+  environment["WALLNOTE_WORD_FILTER"] = "words.can";
+  environment["WALLNOTE_BANNED_CALLERS"] = Path("callers.can");
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  const std::string expected = "\nWord list (WALLNOTE_WORD_FILTER)\n"
+                               "  file  " + Path("words.can") + "\n"
+                               "  line 2     refuse       \"darn*\"\n"
+                               "  line 3     mask         \"-heck\"\n"
+                               "  line 4     exception    \"!hecks\"\n"
+                               "\nList of banned callers (WALLNOTE_BANNED_CALLERS)\n"
+                               "  file  " + Path("callers.can") + "\n"
+                               "  line 1     may not post \"Darth*\"\n"
+                               "\nList of banned systems (WALLNOTE_BANNED_SYSTEMS)\n"
+                               "  (not set: off)\n";
+  EXPECT_NE(output.find(expected), std::string::npos) << output;
+}
+
+TEST_F(Check, AnEmptyPatternIsRefused) {
+  folder.Write("words.can", DosLines({"darn", "  !  "}));
+  environment["WALLNOTE_WORD_FILTER"] = "words.can";
+  ASSERT_EQ(RunCheck(), wall::kCheckFoundProblems) << output;
+  EXPECT_NE(output.find("problem: WALLNOTE_WORD_FILTER names " + Path("words.can") +
+                        ": line 2 holds an empty pattern; the door would end every session with this message\n"),
+            std::string::npos)
+      << output;
+}
+
+TEST_F(Check, ABanOnWhatIsNoAddressAndAListThatIsNoneAreProblems) {
+  folder.Write("systems.can", DosLines({"9:870/*", "Far BBS"}));
+  environment["WALLNOTE_BANNED_SYSTEMS"] = "systems.can";
+  ASSERT_EQ(mkfifo(Path("callers.can").c_str(), 0600), 0);
+  environment["WALLNOTE_BANNED_CALLERS"] = "callers.can";
+  ASSERT_EQ(RunCheck(), wall::kCheckFoundProblems) << output;
+  EXPECT_NE(output.find("problem: WALLNOTE_BANNED_SYSTEMS names " + Path("systems.can") +
+                        ": line 2 is no FidoNet address: zone:net/node, zone:net/* or zone:*;"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("problem: WALLNOTE_BANNED_CALLERS names " + Path("callers.can") +
+                        ": it is no ordinary file (a link, a FIFO, a device or a folder);"),
+            std::string::npos)
+      << output;
+}
+
+TEST_F(Check, ALongListIsShownInPart) {
+  std::vector<std::string> lines;
+  for (int n = 0; n < 150; ++n) lines.push_back("word" + std::to_string(n));
+  folder.Write("words.can", DosLines(lines));
+  environment["WALLNOTE_WORD_FILTER"] = "words.can";
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  EXPECT_NE(output.find("  line 100   refuse       \"word99\"\n  (and 50 more patterns)\n"), std::string::npos)
+      << output;
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "sysop/check/folders.h"
 #include "sysop/check/host_settings.h"
 #include "sysop/check/node_file.h"
+#include "sysop/check/post_rules.h"
 #include "sysop/check/reader_run.h"
 #include "sysop/check/report.h"
 #include "sysop/check/settings_lines.h"
@@ -70,6 +71,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   check::CheckFolders(report, dos, facts, config, door_settings, wall_config, check::DropDirSource(settings),
                       inter_bbs);
   check::CheckPostFile(report, dos, facts);
+  check::CheckPostRules(report, settings, dos);
 
   if (inter_bbs) check::CheckNodeList(report, host, settings, wall_config, dos);
   if (ended()) return check::kSignalExitBase + host.Signal();
