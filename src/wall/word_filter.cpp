@@ -1,6 +1,8 @@
 #include "wall/word_filter.h"
 
 #include <cstddef>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace wall {
@@ -12,6 +14,12 @@ constexpr char kMaskCharacter = '*';
 struct Span {
   std::size_t begin = 0;
   std::size_t end = 0;
+};
+
+// What the entries that match at one place want.
+struct Hit {
+  bool refuses = false;
+  bool masks = false;
 };
 
 bool WordAt(std::string_view text, std::size_t at) { return at < text.size() && IsWordCharacter(text[at]); }
@@ -70,24 +78,27 @@ bool Exempt(const PatternList& list, std::string_view folded_span) {
 FilterResult FilterWords(const PatternList& list, std::string& text) {
   FilterResult result;
   const std::string folded = FoldCase(text);
-  std::vector<bool> masked(text.size(), false);
-  std::size_t first_refused = std::string::npos;
+  // Each place once, whatever number of entries match there, so that the exceptions are
+  // asked once per place; ordered by where it begins, so the first refusal is the earliest.
+  std::map<std::pair<std::size_t, std::size_t>, Hit> hits;
   for (const ListEntry& entry : list.entries) {
     if (entry.exception) continue;
     for (const Span& span : Matches(entry.pattern, folded)) {
-      if (Exempt(list, std::string_view(folded).substr(span.begin, span.end - span.begin))) continue;
-      if (!entry.masks) {
-        if (span.begin < first_refused) {
-          first_refused = span.begin;
-          result.refused = true;
-          result.refused_word = text.substr(span.begin, span.end - span.begin);
-        }
-        continue;
-      }
-      for (std::size_t at = span.begin; at < span.end; ++at) masked[at] = true;
+      Hit& hit = hits[{span.begin, span.end}];
+      (entry.masks ? hit.masks : hit.refuses) = true;
     }
   }
-  if (result.refused) return result;
+  std::vector<bool> masked(text.size(), false);
+  for (const auto& [place, hit] : hits) {
+    const auto [begin, end] = place;
+    if (Exempt(list, std::string_view(folded).substr(begin, end - begin))) continue;
+    if (hit.refuses) {
+      result.refused = true;
+      result.refused_word = text.substr(begin, end - begin);
+      return result;
+    }
+    for (std::size_t at = begin; at < end; ++at) masked[at] = true;
+  }
   for (std::size_t at = 0; at < text.size(); ++at) {
     if (!masked[at]) continue;
     if (at == 0 || !masked[at - 1]) ++result.masked_words;
