@@ -2,6 +2,7 @@
 // (edited once more, or left), a banned caller and a banned handle, a list that cannot be
 // used, and InterBBS imports from a banned system or refused by the word list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -192,6 +193,17 @@ TEST_F(PostRulesSession, AMissingListEndsTheDoor) {
   EXPECT_EQ(Run({"wall.cfg", "/L"}), 1);
   EXPECT_TRUE(ScreenHasWrapped("The SysOp's list of banned systems (WALLNOTE_BANNED_SYSTEMS) cannot be used: it cannot be "
                         "read (DOS error 2)!"))
+      << ScreenText();
+}
+
+// A FIFO that no program writes: opened for reading it would hold the door for ever.
+TEST_F(PostRulesSession, AFifoForAListIsNeverOpened) {
+  ASSERT_EQ(mkfifo((folder.path() / "words.can").c_str(), 0600), 0);
+  settings.environment["WALLNOTE_WORD_FILTER"] = "words.can";
+  host.Type("Sysop\r");
+  EXPECT_EQ(Run({"wall.cfg", "/L"}), 1);
+  EXPECT_TRUE(ScreenHasWrapped("The SysOp's word list (WALLNOTE_WORD_FILTER) cannot be used: it is no ordinary file "
+                               "(a link, a FIFO, a device or a folder)!"))
       << ScreenText();
 }
 
