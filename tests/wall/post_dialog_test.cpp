@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness/session.h"
+#include "wall/pattern_list.h"
 #include "wall/post_file.h"
 #include "wall/wall_screen.h"
 
@@ -196,6 +197,29 @@ TEST_F(PostDialogTest, TheEntryFollowsTheLoadedPosts) {
   EXPECT_EQ(wall->PostCount, 2);
   EXPECT_EQ(wall->PostTable[1].Line1.str(), "a");
   EXPECT_EQ(wall->PostTable[0].Author.str(), "Ann");
+}
+
+// A refusal by the word list: the reason in light red, the question in the save question's
+// colours; after N the post is not in the table's file, and the entry stays the new one.
+TEST_F(PostDialogTest, ARefusalAndItsQuestionAreInTheirColours) {
+  wall->rules.words.entries.push_back(wall::ParseListLine("heck", wall::ListKind::kWords).entry);
+  host.Type("heck\rb\r\rn");
+  ASSERT_FALSE(Halts([&] { wall::PostEntryDialog(*wall); }));
+  ExpectColour(7, " Not saved: \"heck\" is not allowed on this wall.", kLightRed);
+  ExpectColour(8, " Edit it once more? (", kLightMagenta);
+  ExpectColour(8, "Y", kLightRed);
+  ExpectColour(8, "/n) ", kLightMagenta);
+  ExpectColour(8, "NO", kLightRed);
+  EXPECT_FALSE(folder.Exists(wall::kPostFileName));
+}
+
+TEST_F(PostDialogTest, ABannedCallerIsToldAndNotAsked) {
+  wall->rules.caller_banned = true;
+  host.Type("y");
+  ASSERT_FALSE(Halts([&] { wall::AskToPost(*wall); }));
+  EXPECT_FALSE(wall->WantsToPost);
+  ExpectColour(2, " You cannot post on this wall.", kLightRed);
+  EXPECT_FALSE(host.KeysLeft()) << "the key pause took the key";
 }
 
 }  // namespace
