@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "door/door.h"
@@ -48,6 +49,8 @@ struct Wall {
   // Entries 1-100 of the wall in file order; entry n is PostTable[n - 1].
   std::array<PostRecord, kPostTableSize> PostTable{};
   std::int16_t PostCount = 0;
+  // The post this caller saved in this run, as it went into the post file; none before.
+  std::optional<PostRecord> SavedPost;
   // InterBBS mode: NODE.DAT as read at start-up.
   ibbs::NodeList node_list;
   // What follows each change of the post file (the files of WALLNOTE_EXPORT rewritten),
