@@ -27,6 +27,7 @@
 #include "sysop/check/check.h"
 #include "sysop/commands.h"
 #include "sysop/export/wall_export.h"
+#include "wall/screen_settings.h"
 
 extern char** environ;
 
@@ -83,6 +84,10 @@ host::SettingChecks DoorSettingChecks() {
   checks.push_back({wall::kExportSetting, false, [](const std::string& name, std::string_view value) {
                       return ExportSettingFailure(name, value);
                     }});
+  // the title file is looked at by --check; a session that cannot show it shows the banner
+  checks.push_back({wall::kTitleSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
+  checks.push_back({wall::kLowLevelTextSetting, false, wall::LowLevelTextFailure});
+  checks.push_back({wall::kShowAfterSaveSetting, false, wall::ShowAfterSaveFailure});
   return checks;
 }
 
