@@ -16,6 +16,7 @@
 #include "sysop/check/reader_run.h"
 #include "sysop/check/report.h"
 #include "sysop/check/settings_lines.h"
+#include "sysop/check/sysop_screens.h"
 #include "sysop/commands.h"
 
 namespace wall {
@@ -70,6 +71,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   check::CheckFolders(report, dos, facts, config, door_settings, wall_config, check::DropDirSource(settings),
                       inter_bbs);
   check::CheckPostFile(report, dos, facts);
+  check::CheckSysopScreens(report, dos, settings);
 
   if (inter_bbs) check::CheckNodeList(report, host, settings, wall_config, dos);
   if (ended()) return check::kSignalExitBase + host.Signal();
