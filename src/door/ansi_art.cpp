@@ -204,44 +204,60 @@ void AnsiArt::Csi(const host::Ecma48Sequence& sequence) {
   }
 }
 
+void AnsiArt::SetForeground(std::uint8_t pc_colour) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & ~host::kForegroundBits) | pc_colour);
+}
+
+void AnsiArt::SetBackground(std::uint8_t pc_colour) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & ~host::kBackgroundBits) | (pc_colour << host::kBackgroundShift));
+}
+
+void AnsiArt::SetBits(std::uint8_t bits, bool on) {
+  attribute_ = static_cast<std::uint8_t>(on ? (attribute_ | bits) : (attribute_ & ~bits));
+}
+
+bool AnsiArt::SetColour(long number) {
+  if (IsColour(number, kSgrForeground)) {
+    SetForeground(host::kPcColourOfAnsi[number - kSgrForeground]);
+  } else if (number == kSgrDefaultForeground) {
+    SetForeground(kDefaultForeground);
+  } else if (IsColour(number, kSgrBackground)) {
+    SetBackground(host::kPcColourOfAnsi[number - kSgrBackground]);
+  } else if (number == kSgrDefaultBackground) {
+    SetBackground(0);
+  } else if (IsColour(number, kSgrBrightForeground)) {
+    SetForeground(host::kPcColourOfAnsi[number - kSgrBrightForeground]);
+    SetBits(host::kBrightBit, true);
+  } else if (IsColour(number, kSgrBrightBackground)) {
+    SetBackground(host::kPcColourOfAnsi[number - kSgrBrightBackground]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void AnsiArt::SetRendition(long number) {
+  if (number == kSgrReset) {
+    attribute_ = host::kLightGreyOnBlack;
+    reverse_ = false;
+  } else if (number == kSgrBright || number == kSgrFaint || number == kSgrNormalIntensity) {
+    SetBits(host::kBrightBit, number == kSgrBright);
+  } else if (number == kSgrBlink || number == kSgrRapidBlink || number == kSgrNoBlink) {
+    SetBits(host::kBlinkBit, number != kSgrNoBlink);
+  } else if (number == kSgrReverse || number == kSgrNoReverse) {
+    reverse_ = number == kSgrReverse;
+  }
+}
+
 void AnsiArt::SelectGraphicRendition(const std::vector<long>& numbers) {
-  const auto set_foreground = [this](std::uint8_t colour) {
-    attribute_ = static_cast<std::uint8_t>((attribute_ & ~host::kForegroundBits) | colour);
-  };
-  const auto set_background = [this](std::uint8_t colour) {
-    attribute_ = static_cast<std::uint8_t>((attribute_ & ~host::kBackgroundBits) | (colour << host::kBackgroundShift));
-  };
-  const auto set_bits = [this](std::uint8_t bits, bool on) {
-    attribute_ = static_cast<std::uint8_t>(on ? (attribute_ | bits) : (attribute_ & ~bits));
-  };
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     const long number = numbers[i];
-    if (number == kSgrReset) {
-      attribute_ = host::kLightGreyOnBlack;
-      reverse_ = false;
-    } else if (number == kSgrBright || number == kSgrFaint || number == kSgrNormalIntensity) {
-      set_bits(host::kBrightBit, number == kSgrBright);
-    } else if (number == kSgrBlink || number == kSgrRapidBlink || number == kSgrNoBlink) {
-      set_bits(host::kBlinkBit, number != kSgrNoBlink);
-    } else if (number == kSgrReverse || number == kSgrNoReverse) {
-      reverse_ = number == kSgrReverse;
-    } else if (IsColour(number, kSgrForeground)) {
-      set_foreground(host::kPcColourOfAnsi[number - kSgrForeground]);
-    } else if (number == kSgrDefaultForeground) {
-      set_foreground(kDefaultForeground);
-    } else if (IsColour(number, kSgrBackground)) {
-      set_background(host::kPcColourOfAnsi[number - kSgrBackground]);
-    } else if (number == kSgrDefaultBackground) {
-      set_background(0);
-    } else if (IsColour(number, kSgrBrightForeground)) {
-      set_foreground(host::kPcColourOfAnsi[number - kSgrBrightForeground]);
-      set_bits(host::kBrightBit, true);
-    } else if (IsColour(number, kSgrBrightBackground)) {
-      set_background(host::kPcColourOfAnsi[number - kSgrBrightBackground]);
-    } else if (number == kSgrExtendedForeground || number == kSgrExtendedBackground) {
+    if (number == kSgrExtendedForeground || number == kSgrExtendedBackground) {
       // a colour the PC has not: its numbers are skipped, the colour stays
       const long form = i + 1 < numbers.size() ? numbers[i + 1] : 0;
       i += 1 + (form == kIndexedColour ? kIndexedColourNumbers : form == kDirectColour ? kDirectColourNumbers : 0);
+    } else if (!SetColour(number)) {
+      SetRendition(number);
     }
   }
 }

@@ -73,6 +73,13 @@ class AnsiArt final : private host::Ecma48Listener {
   void MoveTo(long column, long row);
   void Erase(int first_column, int first_row, int last_column, int last_row);
   void SelectGraphicRendition(const std::vector<long>& numbers);
+  // A colour number (30-39, 40-49, 90-97, 100-107) applied; false when it is none.
+  bool SetColour(long number);
+  // Reset, intensity, blink or reverse video; other numbers change nothing.
+  void SetRendition(long number);
+  void SetForeground(std::uint8_t pc_colour);
+  void SetBackground(std::uint8_t pc_colour);
+  void SetBits(std::uint8_t bits, bool on);
   std::uint8_t CellAttribute() const;
 
   int rows_;
