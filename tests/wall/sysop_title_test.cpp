@@ -200,9 +200,13 @@ std::ostream& operator<<(std::ostream& out, const UnshownCase& c) { return out <
 
 class UnshownTitle : public SysopTitle, public ::testing::WithParamInterface<UnshownCase> {};
 
-TEST_P(UnshownTitle, LeavesTheBuiltInBanner) {
+TEST_P(UnshownTitle, LeavesTheBuiltInBannerAndTheLogSaysWhy) {
   const std::string setting = GetParam().make(folder);
+  settings.environment["WALLNOTE_LOG"] = "wallnote.log";
   EXPECT_TRUE(IsBuiltInBanner(RunWithTitle(setting)));
+  const std::string log = folder.Read("wallnote.log");
+  EXPECT_NE(log.find("WALLNOTE_TITLE " + (folder.path() / setting).string() + " is "), std::string::npos) << log;
+  EXPECT_NE(log.find(": the built-in title is shown"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
