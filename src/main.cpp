@@ -28,6 +28,7 @@
 #include "sysop/commands.h"
 #include "sysop/export/wall_export.h"
 #include "wall/post_rules.h"
+#include "wall/screen_settings.h"
 
 extern char** environ;
 
@@ -88,6 +89,10 @@ host::SettingChecks DoorSettingChecks() {
   for (const wall::ListSetting& list : wall::kListSettings) {
     checks.push_back({list.setting, false, [](const std::string&, std::string_view) { return std::string(); }});
   }
+  // the title file is looked at by --check; a session that cannot show it shows the banner
+  checks.push_back({wall::kTitleSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
+  checks.push_back({wall::kLowLevelTextSetting, false, wall::LowLevelTextFailure});
+  checks.push_back({wall::kShowAfterSaveSetting, false, wall::ShowAfterSaveFailure});
   return checks;
 }
 

@@ -9,6 +9,7 @@
 #include "wall/post_dialog.h"
 #include "wall/post_file.h"
 #include "wall/post_rules.h"
+#include "wall/sysop_screens.h"
 #include "wall/title.h"
 #include "wall/wall_screen.h"
 
@@ -30,10 +31,14 @@ void MainSequence(Wall& wall) {
   }
   ShowTitle(wall);
   ShowWall(wall);
-  if (wall.LevelTooLow) AnyKeyPause(wall);
+  if (wall.LevelTooLow) {
+    ShowLowLevelText(wall);
+    AnyKeyPause(wall);
+  }
   AskToPost(wall);
   if (wall.LevelTooLow) wall.WantsToPost = false;
   if (wall.WantsToPost) PostEntryDialog(wall);
+  ShowWallAfterSave(wall);
   door.end_reason = "normal end";
   door.pc.runtime.Halt(0);
 }

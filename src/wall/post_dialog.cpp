@@ -199,6 +199,7 @@ void SavePost(Wall& wall) {
   }
   ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
   door::LogPostSaved(wall.door, entry.Author.view());
+  wall.SavedPost = entry;
   WallChanged(wall);
   if (wall.InterBbsMode) {
     ibbs::PacketPost packet;

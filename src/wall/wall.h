@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "door/door.h"
@@ -51,6 +52,8 @@ struct Wall {
   std::int16_t PostCount = 0;
   // The sysop's lists of words, banned callers and banned systems, as read at start-up.
   PostRules rules;
+  // The post this caller saved in this run, as it went into the post file; none before.
+  std::optional<PostRecord> SavedPost;
   // InterBBS mode: NODE.DAT as read at start-up.
   ibbs::NodeList node_list;
   // What follows each change of the post file (the files of WALLNOTE_EXPORT rewritten),

@@ -47,11 +47,12 @@ void ShowPostHeader(Wall& wall, std::string_view author) {
   door::DoorWriteLine(door, std::string(1, kDoubleRule));
 }
 
-void ShowWall(Wall& wall) {
-  std::size_t count = 0;
-  if (!ReadNewestPosts(wall.door.pc, RecordLines(wall.InterBbsMode), wall.PostTable, count)) return;
+namespace {
+
+// Entries first..count-1 of PostTable, a key pause after every fourth shown.
+void ShowPosts(Wall& wall, std::size_t first, std::size_t count) {
   int shown = 1;
-  for (std::size_t index = 0; index < count; ++index) {
+  for (std::size_t index = first; index < count; ++index) {
     ShowPost(wall, wall.PostTable[index]);
     if (shown == kPostsPerPause) {
       AnyKeyPause(wall);
@@ -59,7 +60,32 @@ void ShowWall(Wall& wall) {
     }
     ++shown;
   }
+}
+
+bool SamePost(const PostRecord& a, const PostRecord& b) {
+  return a.Author.view() == b.Author.view() && a.Line1.view() == b.Line1.view() && a.Line2.view() == b.Line2.view() &&
+         a.Origin.view() == b.Origin.view();
+}
+
+}  // namespace
+
+void ShowWall(Wall& wall) {
+  std::size_t count = 0;
+  if (!ReadNewestPosts(wall.door.pc, RecordLines(wall.InterBbsMode), wall.PostTable, count)) return;
+  ShowPosts(wall, 0, count);
   wall.PostCount = static_cast<std::int16_t>(count);
+}
+
+bool ShowWallFromPost(Wall& wall, const PostRecord& post) {
+  std::size_t count = 0;
+  if (!ReadNewestPosts(wall.door.pc, RecordLines(wall.InterBbsMode), wall.PostTable, count)) return false;
+  wall.PostCount = static_cast<std::int16_t>(count);
+  std::size_t first = count;
+  while (first > 0 && !SamePost(wall.PostTable[first - 1], post)) --first;
+  if (first == 0) return false;
+  door::DoorClearScreen(wall.door);
+  ShowPosts(wall, first - 1, count);
+  return true;
 }
 
 void AnyKeyPause(Wall& wall) {

@@ -39,6 +39,7 @@ fi
 while IFS='|' read -r setting said; do
   [ -z "$setting" ] && continue
   rm -f "$work/wallnote.log" "$work/console.sock"
+  setting=${setting/\%LONG_LINE\%/$(printf 'x%.0s' $(seq 80))}
   run_door WALLNOTE_LOG=wallnote.log WALLNOTE_CONSOLE="$work/console.sock" "$setting"
   [ "$rc" = 78 ] || fail "$setting: exit code $rc, not 78 ($(cat "$err"))"
   [ "$(wc -l < "$err")" = 1 ] || fail "$setting: not one line on standard error: $(cat "$err")"
@@ -56,6 +57,8 @@ WALLNOTE_COM7=stdio|names no serial port
 WALLNOTE_DRIVE_C=relative|it takes a host folder's full path
 WALLNOTE_LOG=|WALLNOTE_LOG is empty
 WALLNOTE_CONSOLE=|WALLNOTE_CONSOLE is empty
+WALLNOTE_SHOW_AFTER_SAVE=maybe|it takes yes or no
+WALLNOTE_LOW_LEVEL_TEXT=%LONG_LINE%|it takes one line of at most 79
 CASES
 
 # a name the door does not know: said, and the door runs (here: to its missing configuration)
@@ -63,6 +66,11 @@ run_door WALLNOTE_CHARSTE=utf8
 [ "$rc" = 78 ] && fail "an unknown name was refused"
 grep -qF "wallnote: WALLNOTE_CHARSTE is no setting of this door (see wallnote --help); it is ignored" "$err" ||
   fail "an unknown name was not said: $(cat "$err")"
+
+# the sysop's screens are known settings, and their good values are taken without a word
+run_door WALLNOTE_TITLE=title.ans WALLNOTE_LOW_LEVEL_TEXT="Ask the sysop" WALLNOTE_SHOW_AFTER_SAVE=YES
+[ "$rc" = 1 ] || fail "with the sysop's screens set: exit code $rc, not 1 ($(cat "$err"))"
+grep -qF "is no setting" "$err" && fail "a setting of the sysop's screens is unknown: $(cat "$err")"
 
 # every UART a card may carry is taken, in any case, and said nothing of
 run_door WALLNOTE_UART1=8250 WALLNOTE_UART2=16450 WALLNOTE_UART3=16550a WALLNOTE_UART4=16550A

@@ -380,6 +380,71 @@ TEST_F(Check, AFolderTheDoorCannotWriteIsAProblemJustWhenTheKernelRefuses) {
   EXPECT_EQ(code, writable ? wall::kCheckPassed : wall::kCheckFoundProblems) << output;
 }
 
+// The sysop's title as a session would show it: cut, read in part or not shown is a problem
+// line each; sequences acted on only within the title are said, and are none.
+TEST_F(Check, TheSysopsTitleIsJudgedAsTheSessionWouldShowIt) {
+  std::string sauce(128, '\0');
+  sauce.replace(0, 7, "SAUCE00");
+  sauce[94] = 1;
+  sauce[95] = 1;
+  sauce[96] = static_cast<char>(132);
+  std::string tall;
+  for (int row = 1; row <= 25; ++row) tall += "row " + std::to_string(row) + "\r\n";
+  struct Case {
+    const char* name;
+    std::function<void(CheckSetUp&)> arrange;  // writes title.ans, or what stands there
+    std::string shown;                         // part of the title's line
+    std::string problem;                       // part of the one problem line; none when empty
+  };
+  const auto file = [](std::string bytes) { return [bytes](CheckSetUp& t) { t.folder.Write("title.ans", bytes); }; };
+  const std::vector<Case> cases = {
+      {"a fit title", file("\x1b[1;33mHello\r\nthere\x1a" + sauce), "shown, 2 of 17 rows (its SAUCE record not shown)", ""},
+      {"sequences that clear and scroll", file("\x1b[2J\x1b[1;5r\x1b[5S\x1b[30;1Hx\x1b[Hhi"), "2 sequences or control bytes passed over",
+       "draws 30 rows: the title shows its first 17"},
+      {"a missing file", [](CheckSetUp&) {}, "not found: the built-in title is shown",
+       "title.ans, which is not found: the built-in title is shown in its place"},
+      {"an empty file", file(""), "empty", "which is empty: the built-in title is shown in its place"},
+      {"a FIFO", [](CheckSetUp& t) { ::mkfifo((t.folder.path() / "title.ans").c_str(), 0600); }, "no ordinary file",
+       "which is no ordinary file with one name"},
+      {"ten megabytes", file("big" + std::string(10 * 1024 * 1024, ' ')), "shown",
+       "which is 10485763 bytes long: only its first 65536 are read"},
+      {"wider than 80 columns", file(std::string(100, 'w') + "\r\n" + "\x1a" + sauce), "shown, 1 of 17 rows",
+       "which draws 100 columns wide: the title shows its first 80"},
+      {"longer than 17 rows", file(tall), "shown, 17 of 17 rows", "which draws 25 rows: the title shows its first 17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckSetUp t;
+    t.environment["WALLNOTE_TITLE"] = "title.ans";
+    c.arrange(t);
+    EXPECT_EQ(t.RunCheck(), c.problem.empty() ? wall::kCheckPassed : wall::kCheckFoundProblems) << t.output;
+    const std::size_t title_line = t.output.find("  title             " + t.Path("title.ans"));
+    ASSERT_NE(title_line, std::string::npos) << t.output;
+    EXPECT_NE(t.output.find(c.shown, title_line), std::string::npos) << "missing: " << c.shown << "\n" << t.output;
+    if (!c.problem.empty()) {
+      EXPECT_NE(t.output.find("1 problem:\nproblem: WALLNOTE_TITLE names " + t.Path("title.ans")), std::string::npos)
+          << t.output;
+      EXPECT_NE(t.output.find(c.problem), std::string::npos) << "missing: " << c.problem << "\n" << t.output;
+    }
+  }
+}
+
+TEST_F(Check, TheSysopsScreensAreShownWhenSetAndWhenNot) {
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  for (const std::string& shown : {std::string("  title             (none: the built-in title"),
+                                   std::string("  low-level line    (none: a caller below the posting level sees no word why)"),
+                                   std::string("  after a save      the door ends at once")}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << "missing: " << shown << "\n" << output;
+  }
+  environment["WALLNOTE_LOW_LEVEL_TEXT"] = "Ask \x1b[1mthe sysop\x07";
+  environment["WALLNOTE_SHOW_AFTER_SAVE"] = "yes";
+  ASSERT_EQ(RunCheck(), wall::kCheckPassed) << output;
+  for (const std::string& shown : {std::string("  low-level line    \"Ask the sysop\" (control bytes dropped)"),
+                                   std::string("  after a save      the wall again from the new post, then the door ends")}) {
+    EXPECT_NE(output.find(shown), std::string::npos) << "missing: " << shown << "\n" << output;
+  }
+}
+
 TEST_F(Check, ATerminationSignalEndsTheWholeCheck) {
   host.SignalAt(0, 15);
   EXPECT_EQ(RunCheck(), 128 + 15);

@@ -187,6 +187,17 @@ TEST_F(GoldenSession, AnXtermCallerWithTheDefaults) {
   CheckAgainst("xterm_defaults");
 }
 
+// The sysop's screens given their defaults in words (an empty title, no low-level line, no
+// wall after the save) leave the recorded dialog session as it was.
+TEST_F(GoldenSession, TheSysopsScreensAtTheirDefaultsChangeNothing) {
+  settings.environment["WALLNOTE_TITLE"] = "";
+  settings.environment["WALLNOTE_LOW_LEVEL_TEXT"] = "";
+  settings.environment["WALLNOTE_SHOW_AFTER_SAVE"] = "no";
+  kGoldenCases[2].script(host);
+  ASSERT_EQ(RunRemote(Wall(kGoldenCases[2].posts)), 0) << error_line;
+  CheckAgainst(kGoldenCases[2].name);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sessions, GoldenSessionCases, ::testing::ValuesIn(kGoldenCases),
                          [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.name); });
 

@@ -326,6 +326,25 @@ TEST_F(PostFileTest, TrimDropsTheOldestPostOfTheFileAsItIsNow) {
   EXPECT_EQ(wall->PostCount, 3);
 }
 
+// After a save the wall is shown again from the new post: its last copy in the file, and the
+// posts saved after it meanwhile; a wall that no longer holds it shows nothing.
+TEST_F(PostFileTest, TheWallAgainStartsAtTheLastCopyOfTheNewPost) {
+  folder.Write(wall::kPostFileName, NumberedRecords(1, 1) + Record({"Ann", "hi", "there"}) + NumberedRecords(2, 1) +
+                                        Record({"Ann", "hi", "there"}) + NumberedRecords(3, 1));
+  bool shown = false;
+  ASSERT_FALSE(Halts([&] { shown = wall::ShowWallFromPost(*wall, Post("Ann", "hi", "there")); }));
+  EXPECT_TRUE(shown);
+  const std::string text = ScreenText();
+  EXPECT_NE(text.find("From: Ann"), std::string::npos) << text;
+  EXPECT_NE(text.find("first 3"), std::string::npos) << text;
+  EXPECT_EQ(text.find("first 2"), std::string::npos) << text;
+  EXPECT_EQ(text.find("first 1"), std::string::npos) << text;
+
+  Fresh();
+  ASSERT_FALSE(Halts([&] { shown = wall::ShowWallFromPost(*wall, Post("Bob", "gone", "now")); }));
+  EXPECT_FALSE(shown);
+}
+
 // File names are matched without regard to case: a rewrite replaces WNOTE.DAT itself.
 TEST_F(PostFileTest, AnUpperCaseFileNameIsThePostFile) {
   folder.Write("WNOTE.DAT", NumberedRecords(1, 3));

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -321,6 +322,88 @@ TEST_F(WallSession, TheHandleQuestionIsAskedWhenHandlesAreAllowed) {
   ExpectScreenEndsWith({"", " Enter a message? y/N YES", "", "Post using a handle? (y/N)?"});
   EXPECT_EQ(folder.Read(kPostFile), Records(1, 1));
 }
+
+// ---------------------------------------------------------------- the sysop's screens
+
+struct LowLevelCase {
+  const char* name;
+  std::optional<std::string> text;  // WALLNOTE_LOW_LEVEL_TEXT, none when unset
+  std::vector<std::string> screen_end;
+};
+std::ostream& operator<<(std::ostream& out, const LowLevelCase& c) { return out << c.name; }
+
+class LowLevelLine : public WallSession, public ::testing::WithParamInterface<LowLevelCase> {};
+
+// A caller below the posting level sees the wall, the sysop's line if there is one, the pause.
+TEST_P(LowLevelLine, StandsBeforeTheGatesPause) {
+  folder.Write(kPostFile, Records(1, 1));
+  if (GetParam().text) settings.environment["WALLNOTE_LOW_LEVEL_TEXT"] = *GetParam().text;
+  WallSettings config;
+  config.min_level = "1";
+  ASSERT_EQ(RunWith(config, "  "), 0);
+  ExpectScreenEndsWith(Join(Frames(1, 1), GetParam().screen_end));
+  EXPECT_FALSE(ScreenHas("Enter a message?"));
+  EXPECT_EQ(folder.Read(kPostFile), Records(1, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wall, LowLevelLine,
+    ::testing::Values(LowLevelCase{"UnsetEndsWithoutAWord", std::nullopt, {kPauseRow}},
+                      LowLevelCase{"EmptyEndsWithoutAWord", "", {kPauseRow}},
+                      LowLevelCase{"GivenLine", "Posting needs level 20: ask the sysop.",
+                                   {"Posting needs level 20: ask the sysop.", kPauseRow}},
+                      LowLevelCase{"ControlBytesAndSequencesDropped", "a\x1b[2Jb\x07\tc\r\nd\x1b]0;t\x07!",
+                                   {"abcd!", kPauseRow}},
+                      LowLevelCase{"Cp437Kept", "\xDB\xB2 \x81" "ber 20", {"\xDB\xB2 \x81" "ber 20", kPauseRow}}),
+    [](const ::testing::TestParamInfo<LowLevelCase>& param) { return std::string(param.param.name); });
+
+TEST_F(WallSession, TheLowLevelLineIsInTheMessageColour) {
+  settings.environment["WALLNOTE_LOW_LEVEL_TEXT"] = "Read only";
+  WallSettings config;
+  config.min_level = "1";
+  ASSERT_EQ(RunWith(config, "  "), 0);
+  const std::vector<std::string> rows = Rows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2], "Read only");
+  EXPECT_EQ(AttributeAt(1, static_cast<int>(rows.size()) - 1), 15);
+}
+
+struct AfterSaveCase {
+  const char* name;
+  std::optional<std::string> setting;  // WALLNOTE_SHOW_AFTER_SAVE, none when unset
+  std::string keys;                    // after the title's pause
+  std::vector<std::string> screen;  // the whole screen, or with a dialog never shown its last rows
+};
+std::ostream& operator<<(std::ostream& out, const AfterSaveCase& c) { return out << c.name; }
+
+class AfterSave : public WallSession, public ::testing::WithParamInterface<AfterSaveCase> {};
+
+// With the setting the caller sees the wall again from the new post, and a pause; without it
+// the door ends right after the save.
+TEST_P(AfterSave, ShowsTheWallFromTheNewPostOrEnds) {
+  folder.Write(kPostFile, Records(1, 5));
+  if (GetParam().setting) settings.environment["WALLNOTE_SHOW_AFTER_SAVE"] = *GetParam().setting;
+  ASSERT_EQ(RunWith({}, "  " + GetParam().keys), 0);
+  if (GetParam().keys.front() == 'y') {
+    EXPECT_EQ(Rows(), GetParam().screen);
+  } else {
+    ExpectScreenEndsWith(GetParam().screen);
+  }
+}
+
+const std::vector<std::string> kSavedDialog = {kLinesPrompt, Header("Sysop"), "Hi", "there", Rule(79), kSaveYes};
+const std::vector<std::string> kNewPostAgain = {Header("Sysop"), "Hi", "there", Rule(79), kPauseRow};
+
+INSTANTIATE_TEST_SUITE_P(
+    Wall, AfterSave,
+    ::testing::Values(AfterSaveCase{"Yes", "yes", "yHi\rthere\r\r ", kNewPostAgain},
+                      AfterSaveCase{"YesInCapitals", "YES", "yHi\rthere\r\r ", kNewPostAgain},
+                      AfterSaveCase{"NoEndsAfterTheSave", "no", "yHi\rthere\r\r", kSavedDialog},
+                      AfterSaveCase{"UnsetEndsAfterTheSave", std::nullopt, "yHi\rthere\r\r", kSavedDialog},
+                      AfterSaveCase{"ADeclinedSaveShowsNothing", "yes", "yHi\rthere\rn",
+                                    {kLinesPrompt, Header("Sysop"), "Hi", "there", Rule(79), kSaveNo}},
+                      AfterSaveCase{"NoPostNoWall", "yes", "n", {"", kQuestionNo}}),
+    [](const ::testing::TestParamInfo<AfterSaveCase>& param) { return std::string(param.param.name); });
 
 // ---------------------------------------------------------------- the post limit
 

@@ -60,6 +60,10 @@ class Scenario {
   }
 
   int Run(const std::string& first_line = "Hello there", const std::string& second_line = "World") {
+    if (!title_.empty()) {
+      folder_.Write("title.ans", title_);
+      environment_["WALLNOTE_TITLE"] = "title.ans";
+    }
     folder_.Write("wall.cfg", DosLines({"GAP", ".", "Test BBS", "unused", "0", "IN", "OUT", "NET", "0", "9", "11",
                                         "14", "15", "20", "N"}));
     folder_.Write("DOOR.SYS", JoinLines(DoorSysLines(), LineEnds::kCrLf));
@@ -103,6 +107,9 @@ class Scenario {
     }
   }
 
+  // The sysop's title file for the next Run, none when empty.
+  void UseTitle(std::string bytes) { title_ = std::move(bytes); }
+
   host::FakeHost host;
   std::vector<Snapshot> snapshots;
   std::string error_line;
@@ -125,6 +132,7 @@ class Scenario {
 
   const testing_support::TempFolder& folder_;
   std::map<std::string, std::string> environment_;
+  std::string title_;
 };
 
 TEST(CallerTerminal, AUtf8CallerOnALateWrappingTerminalSeesTheLocalScreen) {
@@ -168,6 +176,47 @@ TEST(CallerTerminal, TheAnsiBbsStreamIsByteForByteTheDoorsOwn) {
   std::string transcoded;
   for (const char c : parts_bytes) host::AppendCp437AsUtf8(static_cast<std::uint8_t>(c), transcoded);
   EXPECT_EQ(utf8.Sent(), transcoded);
+}
+
+// A sysop's title of full rows in colours, rows wider than 80 columns, and sequences that
+// clear, scroll, set a region, move below row 23 and save and restore the cursor.
+std::string SysopTitle() {
+  std::string art = "\x1b[2J\x1b[0;1;33;44m" + std::string(80, '\xDB') + "\x1b[0;31m" + std::string(30, '\xB1') +
+                    "\x1b[1;23r\x1b[5S\x1b[30;1Hbelow\x1b[3;1H\x1b[0;1;32;41m" + std::string(100, 'w') + "\r\n";
+  for (int row = 5; row <= 20; ++row) {
+    art += "\x1b[0;3" + std::to_string(row % 8) + "mrow " + std::to_string(row) + "\x1b[s\x1b[24;80H!\x1b[u" +
+           std::string(static_cast<std::size_t>(row * 3), '\xDC') + "\x1b[K\r\n";
+  }
+  return art + "\x1b[?25l\x1b[99A\x1b[99C\x1b[7mZ\x1b]0;owned\x07\x1b" "c";
+}
+
+TEST(CallerTerminal, TheSysopsTitleIsTheLocalScreenOnALateWrappingTerminal) {
+  testing_support::TempFolder folder;
+  Scenario session(folder, {{"WALLNOTE_WRAP", "vt"}, {"WALLNOTE_CHARSET", "utf8"}}, true);
+  session.UseTitle(SysopTitle());
+  ASSERT_EQ(session.Run(), 0) << session.error_line;
+  session.ExpectTheCallerSeesTheLocalScreen(CallerCharset::kUtf8);
+  ASSERT_FALSE(session.snapshots.empty());
+  const std::string title_rows = testing_support::ScreenTextOf(session.snapshots[0].cells.data(), 1, 17);
+  EXPECT_NE(title_rows.find("row 17"), std::string::npos) << title_rows;
+  EXPECT_EQ(testing_support::ScreenTextOf(session.snapshots[0].cells.data(), 1, kLastSessionRow).find("row 18"),
+            std::string::npos)
+      << "rows below the title's 17 were shown";
+}
+
+// The door's own stream of the title ends each full row with a move to the next, so even a
+// terminal that wraps late and gets no rewrite shows the title where the sysop sees it, and
+// nothing of it below row 23.
+TEST(CallerTerminal, TheSysopsTitleIsPlacedRightWithoutTheRewrite) {
+  testing_support::TempFolder folder;
+  Scenario session(folder, {{"WALLNOTE_WRAP", "bbs"}, {"WALLNOTE_CHARSET", "cp437"}}, false);
+  session.UseTitle(SysopTitle());
+  ASSERT_EQ(session.Run(), 0) << session.error_line;
+  ASSERT_FALSE(session.snapshots.empty());
+  VtermScreen terminal(kTerminalRows, host::kScreenColumns, CallerCharset::kCp437);
+  terminal.Feed(std::string_view(session.Sent()).substr(0, session.snapshots[0].sent_bytes));
+  EXPECT_EQ(testing_support::ScreenDifferences(terminal, session.snapshots[0].cells.data(), 1, kLastSessionRow), "");
+  EXPECT_EQ(terminal.Row(kTerminalRows), std::string(host::kScreenColumns, ' '));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "sysop/check/reader_run.h"
 #include "sysop/check/report.h"
 #include "sysop/check/settings_lines.h"
+#include "sysop/check/sysop_screens.h"
 #include "sysop/commands.h"
 
 namespace wall {
@@ -72,6 +73,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
                       inter_bbs);
   check::CheckPostFile(report, dos, facts);
   check::CheckPostRules(report, settings, dos);
+  check::CheckSysopScreens(report, dos, settings);
 
   if (inter_bbs) check::CheckNodeList(report, host, settings, wall_config, dos);
   if (ended()) return check::kSignalExitBase + host.Signal();
