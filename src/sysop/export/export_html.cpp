@@ -52,6 +52,9 @@ std::string StyleSheet() {
   // One empty row below the heading keeps the posts on the grid's rows.
   css += root + " header{margin-bottom:1.15em}";
   css += root + " h1," + root + " p{margin:0;padding:0;font:inherit;color:inherit}";
+  // A run takes nothing from the styles of a page the wall is put into but its colours.
+  css += root + " span," + root + " time{margin:0;padding:0;border:0;font:inherit;letter-spacing:inherit;" +
+         "word-spacing:inherit;text-transform:inherit;vertical-align:baseline}";
   for (int n = 0; n < 16; ++n) css += root + " .f" + std::to_string(n) + "{color:" + kPcPalette[n] + "}";
   for (int n = 0; n < 8; ++n) css += root + " .b" + std::to_string(n) + "{background:" + kPcPalette[n] + "}";
   return css;
