@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The wall on the web and in a feed, in real programs. Debian's chromium, headless, lays out
-# the web page, and the fragment inside a page of a site of its own, as a phone 375 pixels
-# wide and as a desktop 1280 wide (page_widths.py measures them through the DevTools
+# the web page, and the fragment inside pages of a site of its own (one with styles of the
+# site's, one with the wall in a table's cell, which gives it no width), as a phone 375
+# pixels wide and as a desktop 1280 wide (page_widths.py measures them through the DevTools
 # protocol, the pages unchanged): the layout is the window's width (the viewport meta), the
 # document is never wider than the window (no sideways scroll), the 80-column grid fits, its
 # font is smaller on the phone, markup in a post stays text and runs nothing, and the
@@ -55,6 +56,14 @@ PY
   cat fragment.html
   printf '</body></html>\n'
 } > site.html
+# A site's page that gives the fragment no width of its own: a table's cell.
+{
+  printf '<!DOCTYPE html>\n<html><head><meta charset="utf-8">\n'
+  printf '<meta name="viewport" content="width=device-width, initial-scale=1">\n'
+  printf '</head>\n<body><table><tr><td>\n'
+  cat fragment.html
+  printf '</td></tr></table></body></html>\n'
+} > cell.html
 measure='(() => {
   const grid = [...document.querySelectorAll(".wallnote pre, .wallnote header")];
   const pre = document.querySelector(".wallnote pre");
@@ -66,7 +75,7 @@ measure='(() => {
           ran: document.querySelectorAll("script, img, b").length, text: document.body.textContent,
           site_color: site ? getComputedStyle(site).color : "", site_font: site ? getComputedStyle(site).fontSize : ""};
 })()'
-for page in page site; do
+for page in page site cell; do
   for view in 375:mobile 1280:desktop; do
     timeout 120 "$python" "$e2e_dir/page_widths.py" "$work/profile" "file://$work/$page.html" "${view%:*}" "${view#*:}" \
       "$measure" > "widths_${page}_${view%:*}.json" 2>> chromium.log || fail "chromium did not lay out $page as $view"
@@ -75,7 +84,7 @@ done
 "$python" - << 'PY' || fail "a page is wider than the window, or the wall's styles leak"
 import json
 fonts = {}
-for page in ("page", "site"):
+for page in ("page", "site", "cell"):
     for width in (375, 1280):
         w = json.load(open(f"widths_{page}_{width}.json"))
         text = w.pop("text")
@@ -91,7 +100,7 @@ for page in ("page", "site"):
         if page == "site":
             assert w["site_color"] == "rgb(1, 2, 3)" and w["site_font"] == "30px", "the wall's styles leak: " + where
         fonts[page, width] = w["font"]
-for page in ("page", "site"):
+for page in ("page", "site", "cell"):
     assert fonts[page, 1280] == 16, fonts
     assert 6 <= fonts[page, 375] < 8, "the font does not follow the width: " + str(fonts)
 PY

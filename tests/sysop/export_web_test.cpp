@@ -211,6 +211,7 @@ TEST_F(WebExport, TheFeedHasAnEntryPerPostNewestFirstDatedAtTheWallsChange) {
                       "</content>"),
             std::string::npos)
       << feed;
+  EXPECT_NE(feed.find("<title type=\"text\">three</title>"), std::string::npos);
   const std::vector<std::string> ids = EntryIds(feed);
   ASSERT_EQ(ids.size(), 2u);
   for (const std::string& id : Elements(feed, "id")) {
@@ -262,6 +263,14 @@ TEST(WebExportFormat, EqualPostsHaveIdsOfTheirOwnThatANewerEqualPostLeavesAlone)
   later.box_color = 9;
   EXPECT_EQ(EntryIds(wall::FormatWall(later, wall::ExportFormat::kAtom)).at(0), base)
       << "neither the time of the export nor the colours change an id";
+}
+
+TEST(WebExportFormat, AnEntrysTitleIsItsFirstLineOrElseItsSecond) {
+  wall::ExportedWall exported = SmallWall();
+  exported.posts = {Post("Amber", "", "only the second"), Post("Mike", "", "")};
+  const std::string feed = wall::FormatWall(exported, wall::ExportFormat::kAtom);
+  EXPECT_NE(feed.find("<title type=\"text\">only the second</title>"), std::string::npos) << feed;
+  EXPECT_NE(feed.find("<title type=\"text\"></title>"), std::string::npos) << feed;
 }
 
 TEST(WebExportFormat, ADatedPostIsPublishedAtItsDateAndTheFeedUpdatedAtTheLatest) {

@@ -73,7 +73,8 @@ std::string Entry(const ExportedWall& wall, std::size_t n, const std::string& id
   std::string content = MarkupText(post.Line1.view()) + "\n" + MarkupText(post.Line2.view());
   if (wall.inter_bbs_mode) content += "\n" + MarkupText(post.Origin.view());
   std::string out = "  <entry>\n    " + Element("id", id) + "\n";
-  out += "    <title type=\"text\">" + MarkupText(post.Line1.view()) + "</title>\n";
+  const std::string_view title = post.Line1.view().empty() ? post.Line2.view() : post.Line1.view();
+  out += "    <title type=\"text\">" + MarkupText(title) + "</title>\n";
   out += "    " + Element("updated", reached_at ? UtcTimeText(*reached_at) : feed_updated) + "\n";
   if (reached_at) out += "    " + Element("published", UtcTimeText(*reached_at)) + "\n";
   out += "    <author>" + Element("name", MarkupText(post.Author.view())) + "</author>\n";
