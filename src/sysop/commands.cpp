@@ -153,7 +153,8 @@ constexpr Command kCommands[] = {
     {kImportWord, "", ModeWord::kImplied, false, 4, true, false, false, kImportHelp, RunImportCommand},
     {kListWord, "", ModeWord::kOptional, false, 2, true, false, false, kListHelp, RunOnTheWall},
     {kRemoveWord, "N [N ...]", ModeWord::kOptional, false, 2, true, false, false, kRemoveHelp, RunOnTheWall},
-    {kExportWord, "json|html|html-fragment|atom|ans [PATH]", ModeWord::kOptional, false, 2, true, false, false, kExportHelp, RunOnTheWall},
+    {kExportWord, "json|html|html-fragment|atom|ans [PATH]", ModeWord::kOptional, false, 2, true, false, false,
+     kExportHelp, RunOnTheWall},
     {kCheckWord, "", ModeWord::kOptional, true, 1, false, false, true, kCheckHelp, RunCheckCommand},
     {kStatusWord, "", ModeWord::kImplied, true, 3, true, false, false, kStatusHelp, RunStatusCommand},
 };

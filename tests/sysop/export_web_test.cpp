@@ -187,8 +187,10 @@ TEST_F(WebExport, TheFragmentIsOneElementWhoseStylesNameOnlyIt) {
   for (auto it = std::sregex_iterator(css.begin(), css.end(), rule); it != std::sregex_iterator(); ++it, ++rules) {
     const std::string selectors = (*it)[1];
     const std::regex selector("[^,]+");
-    for (auto s = std::sregex_iterator(selectors.begin(), selectors.end(), selector); s != std::sregex_iterator(); ++s) {
-      const std::string one = (*s)[0];
+    const auto end = std::sregex_iterator();
+    for (auto one_match = std::sregex_iterator(selectors.begin(), selectors.end(), selector); one_match != end;
+         ++one_match) {
+      const std::string one = (*one_match)[0];
       EXPECT_TRUE(one == ".wallnote" || one.rfind(".wallnote ", 0) == 0) << one;
     }
   }

@@ -20,7 +20,9 @@ void ExportWall(Wall& wall, const std::vector<std::string>& words, std::string& 
     RefuseCommand(door, std::string("--export takes a format (") + kFormatNames + ") and may take a file");
   }
   const std::optional<ExportFormat> format = ExportFormatNamed(words[0]);
-  if (!format.has_value()) RefuseCommand(door, std::string("--export knows the formats ") + kFormatNames + ", not " + words[0]);
+  if (!format.has_value()) {
+    RefuseCommand(door, std::string("--export knows the formats ") + kFormatNames + ", not " + words[0]);
+  }
   ExportedWall exported;
   std::string failure;
   if (!GatherWall(wall, exported, failure)) RefuseCommand(door, failure);

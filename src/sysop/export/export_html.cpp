@@ -48,9 +48,9 @@ std::string StyleSheet() {
   // The wall's element is the box its grid's font follows. As a box of inline-size containment
   // it has no width of its own content: where a site's page gives it none (a table cell, a
   // float), it takes the width of the grid at 16 pixels, or less in a narrow window.
-  std::string css = root + "{container-type:inline-size;contain-intrinsic-inline-size:min(800px,calc(100vw - 48px));" +
-                    "box-sizing:border-box;margin:0;padding:8px;" +
-                    "color:#aaaaaa;background:#000000;text-align:left}";
+  std::string css = root + "{container-type:inline-size;" +
+                    "contain-intrinsic-inline-size:min(800px,calc(100vw - 48px));" +
+                    "box-sizing:border-box;margin:0;padding:8px;color:#aaaaaa;background:#000000;text-align:left}";
   css += root + " header," + root + " pre{display:block;margin:0;padding:0;width:80ch;max-width:100%;" +
          "white-space:pre;color:inherit;background:#000000;" + std::string(kGridFont) + "}";
   // One empty row below the heading keeps the posts on the grid's rows.
