@@ -68,7 +68,7 @@ std::string ExportSettingFailure(const std::string& name, std::string_view value
   for (const std::string_view path : wall::ExportPaths(value)) {
     if (!wall::ExportFormatOfPath(path)) {
       return name + " names \"" + std::string(path) +
-             "\": it takes paths separated by \":\", each ending in .json, .html, .htm or .ans";
+             "\": it takes paths separated by \":\", each ending in .json, .html, .htm, .atom or .ans";
     }
   }
   return "";

@@ -65,7 +65,9 @@ constexpr std::string_view kListHelp =
 constexpr std::string_view kRemoveHelp =
     "  --remove N ...  take those posts off the wall (numbers as --list shows them)\n";
 constexpr std::string_view kExportHelp =
-    "  --export FORMAT [PATH]  the wall as json, html (a web page) or ans (a logon\n"
+    "  --export FORMAT [PATH]  the wall as json, html (a web page), html-fragment (the\n"
+    "                  wall alone, its styles scoped to one element, for a page of your\n"
+    "                  own site), atom (an Atom feed, one entry per post) or ans (a logon\n"
     "                  bulletin), to PATH or to standard output\n"
     "                  These three need no caller or screen; exit code 0 when done, 1 when\n"
     "                  the configuration file cannot be opened or the command is refused\n"
@@ -126,7 +128,7 @@ constexpr std::string_view kClosingHelp =
     "                                  the configuration (one configuration, every node)\n"
     "  WALLNOTE_EXPORT=PATH[:PATH...]  files rewritten after each change of the wall,\n"
     "                                  each in the format of its extension (.json,\n"
-    "                                  .html or .htm, .ans)\n"
+    "                                  .html or .htm, .atom, .ans)\n"
     "  WALLNOTE_WORD_FILTER=PATH       the word list (.can form): a word a line, *\n"
     "                                  at either end, ! an exception, - in front to\n"
     "                                  mask the word as ****, else it refuses the post\n"
@@ -165,7 +167,8 @@ constexpr Command kCommands[] = {
     {kImportWord, "", ModeWord::kImplied, false, 4, true, false, false, kImportHelp, RunImportCommand},
     {kListWord, "", ModeWord::kOptional, false, 2, true, false, false, kListHelp, RunOnTheWall},
     {kRemoveWord, "N [N ...]", ModeWord::kOptional, false, 2, true, false, false, kRemoveHelp, RunOnTheWall},
-    {kExportWord, "json|html|ans [PATH]", ModeWord::kOptional, false, 2, true, false, false, kExportHelp, RunOnTheWall},
+    {kExportWord, "json|html|html-fragment|atom|ans [PATH]", ModeWord::kOptional, false, 2, true, false, false,
+     kExportHelp, RunOnTheWall},
     {kCheckWord, "", ModeWord::kOptional, true, 1, false, false, true, kCheckHelp, RunCheckCommand},
     {kStatusWord, "", ModeWord::kImplied, true, 3, true, false, false, kStatusHelp, RunStatusCommand},
 };

@@ -1,7 +1,8 @@
 // The sysop's commands on the wall, words of the program after the configuration file:
 //   --list [IBBS]                    the wall as it stands, oldest first, numbered
 //   --remove N [N ...] [IBBS]        those posts taken off the wall, every other kept as it is
-//   --export FORMAT [PATH] [IBBS]    the wall as json, html or ans, to PATH or standard output
+//   --export FORMAT [PATH] [IBBS]    the wall as json, html, html-fragment, atom or ans, to PATH or
+//                                    standard output
 // Each reads the configuration and the wall's mode as a session does, needs no drop file,
 // caller or terminal, and refuses (exit code 1, a plain reason) what it cannot do safely
 // before anything changes: a number not on the wall, a wall whose records do not fit the mode.

@@ -96,9 +96,11 @@ frame = (0xFF, 0x55, 0x55)
 def reds(top, bottom):
     return sum(1 for y in range(int(top), int(bottom)) for x in range(width) if shot.getpixel((x, y)) == frame)
 row = 16 * 1.15   # the page's line height; the grid starts 8 pixels down
-band = lambda n: (8 + row * n + 2, 8 + row * (n + 1) - 2)
+heading = 3       # rows of the BBS's name, the wall's name and time, and an empty one
+band = lambda n: (8 + row * (n + heading) + 2, 8 + row * (n + heading + 1) - 2)
 header, line1, line2, rule = (reds(*band(n)) for n in range(4))
 assert header > 200 and rule > 400, (header, rule)
+assert all(reds(*band(n)) == 0 for n in range(-heading, 0)), "the heading is not in the frame colour"
 assert line1 == 0 and line2 == 0, (line1, line2)
 assert shot.getpixel((2, 2)) == (0, 0, 0), "black page"
 PY

@@ -200,6 +200,7 @@ for current in "${commands[@]}"; do
     "wallnote wallnote.cfg --remove 2 4") run_wall_command "$command" wnote.dat ;;
     "wallnote caller.cfg --check") run_wall_command "$command" out.txt ;;
     "wallnote wallnote.cfg --export html /srv/www/wall.html") run_wall_command "$command" wall.html ;;
+    "wallnote wallnote.cfg --export atom /srv/www/wall.atom") run_wall_command "$command" wall.atom ;;
     "wallnote caller.cfg 5") run_device "$command" /dev/ttyS0 ;;
     "WALLNOTE_COM1=/dev/ttyUSB0 wallnote caller.cfg") run_device "$command" /dev/ttyUSB0 ;;
     "WALLNOTE_COM1=stdio wallnote caller.cfg" | \

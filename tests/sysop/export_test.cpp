@@ -84,6 +84,34 @@ TEST_F(WallExport, HtmlIsOneSelfContainedPageWithEveryByteEscaped) {
   }
 }
 
+TEST_F(WallExport, TheFragmentAndTheFeedKeepEveryByteOfAPostAsText) {
+  folder.Write(kPostFile, EveryByteWall());
+  struct Case {
+    const char* format;
+    const char* only_link;  // the one "http" a format may hold
+  };
+  const Case cases[] = {{"html-fragment", nullptr}, {"atom", "http://www.w3.org/2005/Atom"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_EQ(Command({"--export", c.format}), 0) << notice;
+    const std::string& text = output;
+    EXPECT_EQ(text.find("<script"), std::string::npos);
+    EXPECT_EQ(text.find("<img"), std::string::npos);
+    EXPECT_EQ(text.find("</style><"), std::string::npos);
+    EXPECT_NE(text.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos);
+    EXPECT_NE(text.find("&lt;/style&gt;&lt;script&gt;"), std::string::npos);
+    EXPECT_NE(text.find("&amp;&#39;()"), std::string::npos) << "& and ' of the byte run";
+    EXPECT_NE(text.find("&quot;#$"), std::string::npos);
+    EXPECT_EQ(text.find("src=\""), std::string::npos) << "nothing is fetched";
+    EXPECT_EQ(text.find("http"), c.only_link == nullptr ? std::string::npos : text.find(c.only_link));
+    EXPECT_EQ(text.find("http", text.find("http") + 4), std::string::npos) << "no outside resource";
+    for (const char ch : text) {
+      const auto byte = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(byte < 0x20 && ch != '\n') << "control byte " << static_cast<int>(byte);
+    }
+  }
+}
+
 TEST_F(WallExport, AnsCarriesNoControlByteOfAPost) {
   folder.Write(kPostFile, EveryByteWall());
   ASSERT_EQ(Command({"--export", "ans"}), 0) << notice;

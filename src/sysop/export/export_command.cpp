@@ -8,11 +8,21 @@
 
 namespace wall {
 
+namespace {
+
+constexpr const char* kFormatNames = "json, html, html-fragment, atom or ans";
+
+}  // namespace
+
 void ExportWall(Wall& wall, const std::vector<std::string>& words, std::string& output) {
   door::Door& door = wall.door;
-  if (words.empty() || words.size() > 2) RefuseCommand(door, "--export takes a format (json, html or ans) and may take a file");
+  if (words.empty() || words.size() > 2) {
+    RefuseCommand(door, std::string("--export takes a format (") + kFormatNames + ") and may take a file");
+  }
   const std::optional<ExportFormat> format = ExportFormatNamed(words[0]);
-  if (!format.has_value()) RefuseCommand(door, "--export knows the formats json, html and ans, not " + words[0]);
+  if (!format.has_value()) {
+    RefuseCommand(door, std::string("--export knows the formats ") + kFormatNames + ", not " + words[0]);
+  }
   ExportedWall exported;
   std::string failure;
   if (!GatherWall(wall, exported, failure)) RefuseCommand(door, failure);

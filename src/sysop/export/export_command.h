@@ -1,5 +1,5 @@
-// `wallnote CONFIG --export FORMAT [PATH] [IBBS]`: the wall as json, html or ans, to PATH or
-// standard output.
+// `wallnote CONFIG --export FORMAT [PATH] [IBBS]`: the wall as json, html, html-fragment,
+// atom or ans, to PATH or standard output.
 #pragma once
 
 #include <string>

@@ -1,15 +1,18 @@
 #include "sysop/export/wall_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "host/terminal/cp437.h"
 #include "pc/dos.h"
 #include "pc/runtime.h"
+#include "posts/post_record.h"
 #include "posts/post_store.h"
 #include "posts/wall_fit.h"
 #include "sysop/export/export_ans.h"
+#include "sysop/export/export_atom.h"
 #include "sysop/export/export_html.h"
 #include "sysop/export/export_json.h"
 
@@ -45,10 +48,42 @@ std::string LocalTimeText(pc::Pc& pc) {
 
 std::string ErrorText(int error) { return std::string(pc::RunTimeErrorText(error)); }
 
+// When the wall file was last written, from its time stamp: a true instant, where the door's
+// own clock knows only the local time of day.
+std::optional<std::int64_t> WallChangedAt(pc::Pc& pc) {
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  pc::FindData found;
+  if (pc.dos.FindFirst(kPostFileName, 0, found) != 0) return std::nullopt;
+  return found.modified_ns / kNsPerSecond;
+}
+
 }  // namespace
 
 std::string GlyphText(std::string_view cp437) {
   return host::Cp437ToUtf8(cp437);
+}
+
+std::string_view WallName(const ExportedWall& wall) {
+  return wall.inter_bbs_mode ? "Wallnote InterBBS" : "Wallnote";
+}
+
+std::optional<std::int64_t> PostReachedAt(const ExportedWall& wall, std::size_t n) {
+  if (n >= wall.post_facts.size()) return std::nullopt;
+  return wall.post_facts[n].reached_at;
+}
+
+std::string UtcTimeText(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds when{std::chrono::seconds{seconds}};
+  const sys_days day = floor<days>(when);
+  const year_month_day date{day};
+  const hh_mm_ss<std::chrono::seconds> time{when - day};
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lldZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long long>(time.hours().count()), static_cast<long long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
+  return text;
 }
 
 std::vector<std::string_view> ExportPaths(std::string_view setting) {
@@ -66,6 +101,8 @@ std::optional<ExportFormat> ExportFormatNamed(std::string_view word) {
   const std::string name = Lower(word);
   if (name == "json") return ExportFormat::kJson;
   if (name == "html") return ExportFormat::kHtml;
+  if (name == "html-fragment") return ExportFormat::kHtmlFragment;
+  if (name == "atom") return ExportFormat::kAtom;
   if (name == "ans") return ExportFormat::kAns;
   return std::nullopt;
 }
@@ -76,13 +113,17 @@ std::optional<ExportFormat> ExportFormatOfPath(std::string_view path) {
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string extension = Lower(name.substr(dot + 1));
   if (extension == "htm") return ExportFormat::kHtml;
-  return ExportFormatNamed(extension);
+  const std::optional<ExportFormat> named = ExportFormatNamed(extension);
+  if (named == ExportFormat::kHtmlFragment) return std::nullopt;  // a fragment's file is named as a page's
+  return named;
 }
 
 std::string FormatWall(const ExportedWall& wall, ExportFormat format) {
   switch (format) {
     case ExportFormat::kJson: return FormatWallJson(wall);
     case ExportFormat::kHtml: return FormatWallHtml(wall);
+    case ExportFormat::kHtmlFragment: return FormatWallHtmlFragment(wall);
+    case ExportFormat::kAtom: return FormatWallAtom(wall);
     case ExportFormat::kAns: return FormatWallAns(wall);
   }
   return std::string();
@@ -92,6 +133,7 @@ bool GatherWall(Wall& wall, ExportedWall& exported, std::string& failure) {
   pc::Pc& pc = wall.door.pc;
   exported.bbs_name = std::string(wall.door.config.BbsName.view());
   exported.exported_at = LocalTimeText(pc);
+  exported.changed_at = WallChangedAt(pc);
   exported.inter_bbs_mode = wall.InterBbsMode;
   exported.box_color = wall.config.BoxColor;
   exported.from_label_color = wall.config.FromLabelColor;
@@ -162,7 +204,7 @@ void ExportAfterChange(Wall& wall) {
     if (gathered) {
       const std::optional<ExportFormat> format = ExportFormatOfPath(path);
       reason = format.has_value() ? WriteExportFile(pc, path, FormatWall(exported, *format))
-                                  : "its extension names no format (.json, .html, .htm, .ans)";
+                                  : "its extension names no format (.json, .html, .htm, .atom, .ans)";
     }
     if (!reason.empty()) {
       pc.log.Write("export failed file=" + pc::EventLog::Quoted(path) + " reason=" + pc::EventLog::Quoted(reason));

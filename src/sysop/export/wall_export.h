@@ -12,19 +12,19 @@
 
 namespace wall {
 
-enum class ExportFormat { kJson, kHtml, kAns };
+enum class ExportFormat { kJson, kHtml, kHtmlFragment, kAtom, kAns };
 
 // The setting that names the files to rewrite after each change, separated by ":", each in
-// the format its extension names (.json, .html or .htm, .ans).
+// the format its extension names (.json, .html or .htm, .atom, .ans).
 inline constexpr const char* kExportSetting = "WALLNOTE_EXPORT";
 
 // The paths of the setting's value, separated by ":"; an empty part (two ":" together, one
 // at an end) is passed over.
 std::vector<std::string_view> ExportPaths(std::string_view setting);
 
-// "json", "html" or "ans", in any case.
+// "json", "html", "html-fragment", "atom" or "ans", in any case.
 std::optional<ExportFormat> ExportFormatNamed(std::string_view word);
-// The format of a file by its extension.
+// The format of a file by its extension (a fragment has none: .html is a page).
 std::optional<ExportFormat> ExportFormatOfPath(std::string_view path);
 
 std::string FormatWall(const ExportedWall& wall, ExportFormat format);
