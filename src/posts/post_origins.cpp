@@ -1,9 +1,11 @@
 #include "posts/post_origins.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <map>
 
+#include "pc/pc.h"
 #include "posts/post_import_journal.h"
 #include "posts/post_records.h"
 #include "posts/received_posts.h"
@@ -202,6 +204,23 @@ bool operator==(const PostOrigin& a, const PostOrigin& b) {
   return a.arrival == b.arrival && a.reached_utc_s == b.reached_utc_s && a.utc_offset_s == b.utc_offset_s &&
          a.origin_address == b.origin_address && a.caller_name == b.caller_name && a.handle == b.handle &&
          a.node == b.node;
+}
+
+std::string TimeText(std::int64_t seconds) {
+  constexpr std::int64_t kSecondsPerDay = 86'400;
+  constexpr std::int64_t kUsPerSecond = 1'000'000;
+  std::int64_t in_day = seconds % kSecondsPerDay;
+  if (in_day < 0) in_day += kSecondsPerDay;
+  const pc::DosDate date = pc::DateOfLocalTime(seconds * kUsPerSecond);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", date.year, date.month, date.day,
+                static_cast<int>(in_day / 3600), static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60));
+  return text;
+}
+
+std::string ReachedLocalText(const PostOrigin& origin) {
+  constexpr std::size_t kMinuteChars = 16;
+  return TimeText(origin.reached_utc_s + origin.utc_offset_s).substr(0, kMinuteChars);
 }
 
 std::uint64_t PostRecordHash(const PostRecord& post, int record_lines) {

@@ -68,6 +68,11 @@ struct PostOriginRecord {
   std::vector<RecordedPost> after;
 };
 
+// A moment given as seconds since 1970 in some zone as "YYYY-MM-DD HH:MM:SS" of that zone.
+std::string TimeText(std::int64_t seconds);
+// When the post reached the wall, in the local time of then, "YYYY-MM-DD HH:MM".
+std::string ReachedLocalText(const PostOrigin& origin);
+
 // The hash of a post's lines as a reader of the wall takes them (the origin only in
 // InterBBS mode).
 std::uint64_t PostRecordHash(const PostRecord& post, int record_lines);

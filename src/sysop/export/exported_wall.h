@@ -2,6 +2,8 @@
 // first), the mode, the configured colours and the BBS's name, all text in code page 437.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,12 @@
 #include "wall/wall.h"
 
 namespace wall {
+
+// What the wall's own record knows of a post; a post without a record has no date.
+struct ExportedPostFacts {
+  std::optional<std::int64_t> reached_at;  // seconds since 1970 UTC when it reached this wall
+  std::string origin_address;              // the system it came from, "" when not known
+};
 
 struct ExportedWall {
   std::string bbs_name;     // configuration line 3
@@ -20,6 +28,7 @@ struct ExportedWall {
   int author_color = 0;
   int message_color = 0;
   std::vector<PostRecord> posts;
+  std::vector<ExportedPostFacts> post_facts;  // one for each of posts, or empty when none is known
 };
 
 // The UTF-8 text of code page 437 bytes, every byte as the glyph a PC screen shows for it
