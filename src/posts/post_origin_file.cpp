@@ -17,9 +17,17 @@ namespace re = pc::runtime_error;
 PostOriginsReading ReadRecord(pc::Pc& pc, const std::string& path, PostOriginRecord& record) {
   record = PostOriginRecord{};
   int handle = -1;
-  if (const int error = pc.dos.Open(path, pc::OpenMode::kRead, handle); error != 0) {
+  bool not_a_file = false;
+  if (const int error = pc.dos.OpenOrdinaryFile(path, handle, not_a_file); error != 0) {
     if (error == re::kFileNotFound || error == re::kPathNotFound) return PostOriginsReading::kRead;
+    // A link, a FIFO, a folder: not a record this door wrote.
+    if (error == re::kAccessDenied) return PostOriginsReading::kDamaged;
     pc.runtime.RunError(error, "cannot open " + std::string(kPostOriginsFileName));
+  }
+  std::int64_t size = 0;
+  if (pc.dos.FileSize(handle, size) != 0 || static_cast<std::uint64_t>(size) > kMaxPostFileBytes) {
+    pc.dos.Close(handle);
+    return PostOriginsReading::kDamaged;
   }
   std::string text;
   {

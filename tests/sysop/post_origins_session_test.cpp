@@ -2,6 +2,7 @@
 // commands on real files: every post keeps its own date through saves, imports, trims,
 // --remove and a wall edited by hand, and --list shows it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -187,6 +188,34 @@ TEST_F(PostOriginsSession, ABadRecordGivesNoDates) {
     EXPECT_EQ(folder.Read("wnote.org") == c.record, !c.replaced);
     EXPECT_EQ(Listed(), c.replaced ? (std::vector<std::string>{"", "", "Saved here 2026-03-05 11:00 on node 4"})
                                    : (std::vector<std::string>{"", "", ""}));
+  }
+}
+
+// A wnote.org that is a FIFO is not waited on, nor one that is a link followed: neither is
+// read, and the next save puts a record of its own in its place.
+TEST_F(PostOriginsSession, ARecordThatIsNoFileIsNotRead) {
+  At(5, 10, 0);
+  Save("JOHN DOE", "Jo", "one");
+  const std::string good = folder.Read("wnote.org");
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link");
+    fs::remove(folder.path() / "wnote.org");
+    if (fifo) {
+      ASSERT_EQ(mkfifo((folder.path() / "wnote.org").c_str(), 0644), 0);
+    } else {
+      folder.Write("elsewhere.org", good);
+      fs::create_symlink(folder.path() / "elsewhere.org", folder.path() / "wnote.org");
+    }
+    const std::string list = Command({"--list"});
+    EXPECT_EQ(list.find("Saved here"), std::string::npos) << list;
+    EXPECT_NE(list.find("wnote.org is damaged"), std::string::npos) << list;
+    At(5, 11, 0);
+    Save("MARY ROE", "", "two");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.path() / "wnote.org")));
+    EXPECT_EQ(Listed().back(), "Saved here 2026-03-05 11:00 on node 4");
+    if (!fifo) {
+      EXPECT_EQ(folder.Read("elsewhere.org"), good) << "the file a link named is left as it was";
+    }
   }
 }
 
