@@ -111,6 +111,8 @@ class FakeHost : public Host {
   void SetTimeLimitUs(std::int64_t limit_us) { limit_us_ = limit_us; }
   // Every clock read moves the virtual time on by this much, so that polling loops advance.
   void SetReadStepUs(std::int64_t step_us) { read_step_us_ = step_us; }
+  // How far the fake local time is ahead of UTC (0: the local time is UTC).
+  std::int64_t utc_offset_s = 0;
 
   // --- scripted sysop keys. Each key becomes available `delay_ms` of virtual time after the
   // previous scripted key was taken by the program (the first: after the start).
@@ -162,6 +164,7 @@ class FakeHost : public Host {
   // Host
   std::int64_t MonotonicUs() override;
   std::int64_t LocalTimeUs() override;
+  std::int64_t UtcOffsetS() override { return utc_offset_s; }
   bool HasTerminal() const override { return has_terminal_; }
   bool PollKey(KeyCode& key) override;
   void Present(const ScreenImage& screen) override;

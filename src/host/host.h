@@ -90,6 +90,8 @@ class Host {
   virtual std::int64_t MonotonicUs() = 0;
   // The local wall-clock time as microseconds since 1970-01-01 00:00 local time.
   virtual std::int64_t LocalTimeUs() = 0;
+  // How far the local time is ahead of UTC, in seconds, for this run.
+  virtual std::int64_t UtcOffsetS() = 0;
 
   // True when the sysop's own terminal is attached: keys can arrive, the screen is shown,
   // and RunProgram can hand it to a program. A remote console (a screen and keys with no

@@ -57,6 +57,7 @@ class LinuxHost : public Host {
 
   std::int64_t MonotonicUs() override { return clock_.MonotonicUs(); }
   std::int64_t LocalTimeUs() override { return clock_.LocalTimeUs(); }
+  std::int64_t UtcOffsetS() override { return clock_.UtcOffsetS(); }
 
   // Listens for the sysop's console on a Unix socket at `path`, from now until Finish.
   // False, with a plain reason in `failure`, when it cannot (see ConsoleServer::Listen).

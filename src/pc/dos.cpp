@@ -327,7 +327,7 @@ int Dos::Commit(int handle) {
   const int error = host::SyncFile(file->fd);
   // Devices and some file systems have nothing to flush.
   if (error != 0 && error != EINVAL && error != EROFS) return DosError(error, Operation::kWrite);
-  trace_.Record(FileServiceCall{FileService::kCommit, file->host_path, {}});
+  RecordFileService(FileServiceCall{FileService::kCommit, file->host_path, {}});
   return 0;
 }
 
@@ -393,7 +393,7 @@ int Dos::Rename(std::string_view from, std::string_view to) {
   if (error != 0) return error;
   const int rename_error = host::RenameFile(host_from, host_to);
   if (rename_error != 0) return PathError(host_to, rename_error);
-  trace_.Record(FileServiceCall{FileService::kRename, host_from, host_to});
+  RecordFileService(FileServiceCall{FileService::kRename, host_from, host_to});
   return 0;
 }
 
@@ -405,8 +405,13 @@ int Dos::CommitFolder(std::string_view path) {
   const int sync_error = host::SyncFolder(folder);
   // Some file systems have nothing to flush.
   if (sync_error != 0 && sync_error != EINVAL && sync_error != EROFS) return DosError(sync_error, Operation::kWrite);
-  trace_.Record(FileServiceCall{FileService::kCommitFolder, folder, {}});
+  RecordFileService(FileServiceCall{FileService::kCommitFolder, folder, {}});
   return 0;
+}
+
+void Dos::RecordFileService(FileServiceCall call) {
+  trace_.Record(call);
+  if (file_service_hook_) file_service_hook_(call);
 }
 
 int Dos::FinishNewFile(int handle, std::string_view bytes, std::string_view new_file, std::string_view target) {
@@ -570,6 +575,14 @@ DosTime Dos::GetTime() const {
   time.hundredths = static_cast<int>(now_us % kUsPerSecond / kUsPerHundredth);
   return time;
 }
+
+std::int64_t Dos::UtcSeconds() const {
+  const std::int64_t local_us = pc_.host.LocalTimeUs();
+  const std::int64_t local_s = local_us / kUsPerSecond - (local_us % kUsPerSecond < 0 ? 1 : 0);
+  return local_s - pc_.host.UtcOffsetS();
+}
+
+std::int64_t Dos::UtcOffsetS() const { return pc_.host.UtcOffsetS(); }
 
 int Dos::CurrentDrive() const { return current_drive_letter_ - 'A'; }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -201,6 +202,9 @@ class Dos {
 
   DosDate GetDate() const;
   DosTime GetTime() const;
+  // Now as seconds since 1970 UTC, and the local zone's offset from UTC.
+  std::int64_t UtcSeconds() const;
+  std::int64_t UtcOffsetS() const;
 
   // Current drive (0 = A:) and directory.
   int CurrentDrive() const;
@@ -223,6 +227,8 @@ class Dos {
   bool CanExec() const;
   // Commit, Rename and CommitFolder as they were done, oldest first.
   const FileServiceTrace& Trace() const { return trace_; }
+  // Called after each of those calls, for a test that stops the program at one of them.
+  void SetFileServiceHook(std::function<void(const FileServiceCall&)> hook) { file_service_hook_ = std::move(hook); }
   // The shell the sysop's Alt+D runs, as WALLNOTE_SHELL names it (see shell_setting.h):
   // nothing when the setting is unset, empty or not one the door knows.
   std::optional<std::string> ShellProgram() const;
@@ -255,6 +261,8 @@ class Dos {
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<OpenFile>> files_;
   FileServiceTrace trace_;
+  std::function<void(const FileServiceCall&)> file_service_hook_;
+  void RecordFileService(FileServiceCall call);
 };
 
 }  // namespace pc

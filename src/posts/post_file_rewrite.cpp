@@ -8,6 +8,7 @@
 #include "pc/runtime.h"
 #include "posts/post_file_io.h"
 #include "posts/post_file_lock.h"
+#include "posts/post_origins.h"
 #include "posts/post_record.h"
 #include "posts/post_store.h"
 #include "posts/received_posts.h"
@@ -89,7 +90,7 @@ bool FinishJournal(pc::Pc& pc, int handle, const PostFilePaths& paths) {
 // is finished by the next run, so either way a crash leaves the old wall or the new one.
 // Until the rename the old file stays as it was.
 void RewritePostFile(pc::Pc& pc, int handle, const PostFileShape& shape, const PostFileChange& change,
-                     const PostRecord* new_post, int record_lines) {
+                     const PostRecord* new_post, int record_lines, const BeforeWallChange& before_change) {
   const PostFilePaths paths = PathsOf(pc);
   // Only a writer holding the lock makes the file: one that is there was left by a crash.
   if (const int error = pc.dos.Delete(paths.temp); error != 0 && error != re::kFileNotFound) {
@@ -105,12 +106,17 @@ void RewritePostFile(pc::Pc& pc, int handle, const PostFileShape& shape, const P
   {
     FileReader source(pc, handle, kPostFileName);
     FileWriter target(pc.dos, temp);
+    PostHashes written(record_lines);
     WriteRewrite(change, shape, new_post, record_lines, [&] { return source.Next(); },
-                 [&](std::string_view bytes) { target.Write(bytes); });
+                 [&](std::string_view bytes) {
+                   target.Write(bytes);
+                   written.Feed(bytes);
+                 });
     int error = target.Flush();
     if (error == 0) error = pc.dos.Commit(temp);
     const int close_error = guard.Close();
     if (error == 0) error = close_error;
+    if (error == 0 && before_change) before_change(written.Finish());
     if (error == 0) error = pc.dos.Rename(paths.temp, owner_kept ? paths.file : paths.journal);
     if (error != 0) pc.runtime.RunError(error, "cannot rewrite wnote.dat (the old file is kept)");
   }
@@ -134,6 +140,21 @@ void AppendInPlace(pc::Pc& pc, int handle, std::size_t file_bytes, std::size_t k
     pc.dos.Truncate(handle, keep);
     pc.runtime.RunError(error, "cannot append a post to wnote.dat");
   }
+}
+
+// The hashes of the posts of the wall that an append in place makes: the text kept, then
+// the addition, as a reader takes them.
+std::vector<std::uint64_t> HashesAfterAppend(pc::Pc& pc, int handle, const PostFileChange& change, int record_lines) {
+  PostHashes hashes(record_lines);
+  FileReader source(pc, handle, kPostFileName);
+  std::size_t left = change.keep_bytes;
+  for (std::string_view piece = source.Next(); left > 0 && !piece.empty(); piece = source.Next()) {
+    const std::string_view kept = piece.substr(0, std::min(left, piece.size()));
+    hashes.Feed(kept);
+    left -= kept.size();
+  }
+  hashes.Feed(change.addition);
+  return hashes.Finish();
 }
 
 // True when the bytes of the post file from `at` on are the addition.
@@ -193,6 +214,8 @@ PostFilePaths PathsOf(pc::Pc& pc) {
   paths.journal = Beside(paths.file, kPostJournalExtension);
   paths.import = Beside(paths.file, kPostImportExtension);
   paths.received = Beside(paths.file, kReceivedPostsExtension);
+  paths.origins = Beside(paths.file, kPostOriginsExtension);
+  paths.origins_temp = Beside(paths.file, kPostOriginsTempExtension);
   return paths;
 }
 
@@ -255,7 +278,11 @@ LockedPostFile::~LockedPostFile() { pc_.dos.Close(handle_); }
 
 PostFileShape LockedPostFile::Scan(int record_lines) {
   PostRecord scratch;
-  PostRecordReader scan(record_lines, &scratch, [](PostRecord& done) { return &done; });
+  hashes_.clear();
+  PostRecordReader scan(record_lines, &scratch, [&](PostRecord& done) {
+    hashes_.push_back(PostRecordHash(done, record_lines));
+    return &done;
+  });
   FileReader file(pc_, handle_, kPostFileName);
   ReadRecords(file, scan);
   std::int64_t file_bytes = 0;
@@ -266,13 +293,16 @@ PostFileShape LockedPostFile::Scan(int record_lines) {
 }
 
 void LockedPostFile::Make(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post,
-                          int record_lines) {
+                          int record_lines, const BeforeWallChange& before_change) {
   switch (change.kind) {
     case PostFileChangeKind::kNone: break;
     case PostFileChangeKind::kAppendInPlace:
+      if (before_change) before_change(HashesAfterAppend(pc_, handle_, change, record_lines));
       AppendInPlace(pc_, handle_, shape.file_bytes, change.keep_bytes, change.addition);
       break;
-    case PostFileChangeKind::kRewrite: RewritePostFile(pc_, handle_, shape, change, new_post, record_lines); break;
+    case PostFileChangeKind::kRewrite:
+      RewritePostFile(pc_, handle_, shape, change, new_post, record_lines, before_change);
+      break;
   }
 }
 

@@ -3,6 +3,9 @@
 // wnote.imp; and, before every change, what a crash left of either is finished.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,13 @@ struct PostFilePaths {
   std::string journal;  // a new file that is being copied into the post file
   std::string import;   // names the files of an import while their posts are appended
   std::string received;  // the record of the posts that imports took (posts/received_posts.h)
+  std::string origins;   // the record of where each post came from (posts/post_origins.h)
+  std::string origins_temp;  // that record while it is written anew
 };
+
+// Called with the hashes (PostRecordHash) of the posts of the wall a change is about to
+// make, once that wall is written and flushed and before it takes the old one's place.
+using BeforeWallChange = std::function<void(std::span<const std::uint64_t> hashes_after)>;
 
 // The paths for the post file that is open: a wall that nodes share through a link to one
 // file is rewritten where that file is, so the link stays.
@@ -45,10 +54,12 @@ class LockedPostFile {
   LockedPostFile(const LockedPostFile&) = delete;
   LockedPostFile& operator=(const LockedPostFile&) = delete;
 
-  // The file's shape as it stands now.
+  // The file's shape as it stands now; Hashes() then gives its posts' hashes.
   PostFileShape Scan(int record_lines);
-  // Makes the planned change.
-  void Make(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post, int record_lines);
+  const std::vector<std::uint64_t>& Hashes() const { return hashes_; }
+  // Makes the planned change; `before_change`, when given, runs before the wall changes.
+  void Make(const PostFileChange& change, const PostFileShape& shape, const PostRecord* new_post, int record_lines,
+            const BeforeWallChange& before_change = nullptr);
 
   int Handle() const { return handle_; }
 
@@ -57,6 +68,7 @@ class LockedPostFile {
  private:
   pc::Pc& pc_;
   int handle_ = -1;
+  std::vector<std::uint64_t> hashes_;
 };
 
 }  // namespace wall

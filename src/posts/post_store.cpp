@@ -7,6 +7,7 @@
 #include "posts/post_file_io.h"
 #include "posts/post_file_lock.h"
 #include "posts/post_file_rewrite.h"
+#include "posts/post_origin_file.h"
 #include "posts/post_record.h"
 
 namespace wall {
@@ -31,16 +32,27 @@ bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, 
   return true;
 }
 
-void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above) {
+void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above,
+                    const PostOrigin* arrival) {
   LockedPostFile file(pc);
   const PostFileShape shape = file.Scan(record_lines);
-  file.Make(PlanPostFileChange(shape, new_post, record_lines, trim_above), shape, new_post, record_lines);
+  const PostFileChange change = PlanPostFileChange(shape, new_post, record_lines, trim_above);
+  PostOriginsUpdate origins(pc, file.paths, file.Hashes());
+  // A post saved here without facts still takes its place in the record, knowing nothing.
+  std::vector<PostOrigin> arrivals;
+  if (new_post != nullptr && arrival != nullptr) arrivals.push_back(*arrival);
+  const std::size_t posts = file.Hashes().size() + (new_post != nullptr ? 1 : 0);
+  std::vector<std::size_t> kept;
+  for (std::size_t n = change.drop_records; n < posts; ++n) kept.push_back(n);
+  file.Make(change, shape, new_post, record_lines,
+            [&](std::span<const std::uint64_t> hashes_after) { origins.Write(kept, arrivals, hashes_after); });
 }
 
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
     const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take,
-    const std::function<void(const PostFilePaths& paths)>& before_delete) {
+    const std::function<void(const PostFilePaths& paths)>& before_delete,
+    const std::function<PostOrigin(const PostRecord& post)>& arrival_of) {
   LockedPostFile file(pc);
   std::vector<PostRecord> posts;
   std::vector<ConsumedFile> files;
@@ -53,6 +65,11 @@ void AppendPostsConsuming(
   }
   const PostFileShape shape = file.Scan(record_lines);
   const PostFileChange change = PlanAppendPosts(shape, posts, record_lines);
+  PostOriginsUpdate origins(pc, file.paths, file.Hashes());
+  std::vector<PostOrigin> arrivals;
+  if (arrival_of) {
+    for (const PostRecord& post : posts) arrivals.push_back(arrival_of(post));
+  }
   ImportJournal journal;
   journal.keep_bytes = change.keep_bytes;
   journal.addition_bytes = change.addition.size();
@@ -60,7 +77,9 @@ void AppendPostsConsuming(
   journal.file_bytes_before = shape.file_bytes;
   for (const ConsumedFile& consumed : files) journal.files.push_back(consumed.host_path);
   WriteImportJournal(pc, file.paths, journal);
-  file.Make(change, shape, nullptr, record_lines);
+  const std::vector<std::size_t> kept = PlacesKept(file.Hashes().size() + posts.size(), {});
+  file.Make(change, shape, nullptr, record_lines,
+            [&](std::span<const std::uint64_t> hashes_after) { origins.Write(kept, arrivals, hashes_after); });
   if (before_delete) before_delete(file.paths);
   DeleteConsumed(pc, files);
   RemoveImportJournal(pc, file.paths);
@@ -69,7 +88,12 @@ void AppendPostsConsuming(
 void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records) {
   LockedPostFile file(pc);
   const PostFileShape shape = file.Scan(record_lines);
-  file.Make(PlanTrimTo(shape, keep_records), shape, nullptr, record_lines);
+  const PostFileChange change = PlanTrimTo(shape, keep_records);
+  PostOriginsUpdate origins(pc, file.paths, file.Hashes());
+  std::vector<std::size_t> kept;
+  for (std::size_t n = change.drop_records; n < file.Hashes().size(); ++n) kept.push_back(n);
+  file.Make(change, shape, nullptr, record_lines,
+            [&](std::span<const std::uint64_t> hashes_after) { origins.Write(kept, {}, hashes_after); });
 }
 
 bool ForEachPost(pc::Pc& pc, int record_lines, const std::function<void(std::size_t number, const PostRecord&)>& each) {
@@ -89,6 +113,31 @@ bool ForEachPost(pc::Pc& pc, int record_lines, const std::function<void(std::siz
     ReadRecords(file, reader);
   }
   if (from_journal) pc.dos.Close(journal);
+  pc.dos.Close(handle);
+  return true;
+}
+
+bool ReadPostsWithOrigins(pc::Pc& pc, int record_lines, std::vector<PostRecord>& posts,
+                          std::vector<std::optional<PostOrigin>>& origins, PostOriginsReading& reading) {
+  posts.clear();
+  int handle = -1;
+  if (!OpenLocked(pc, false, handle)) return false;
+  // A journal that a crash left is the newest whole wall; the post file may be half copied.
+  int journal = -1;
+  const bool from_journal = pc.dos.Open(PathsOf(pc).journal, pc::OpenMode::kRead, journal) == 0;
+  std::vector<std::uint64_t> hashes;
+  PostRecord record;
+  PostRecordReader reader(record_lines, &record, [&](PostRecord& done) {
+    posts.push_back(done);
+    hashes.push_back(PostRecordHash(done, record_lines));
+    return &done;
+  });
+  {
+    FileReader file(pc, from_journal ? journal : handle, kPostFileName);
+    ReadRecords(file, reader);
+  }
+  if (from_journal) pc.dos.Close(journal);
+  origins = ReadWallOrigins(pc, PathsOf(pc), hashes, reading);
   pc.dos.Close(handle);
   return true;
 }
@@ -123,7 +172,14 @@ bool RemovePostRecords(pc::Pc& pc, int record_lines, const std::vector<std::size
   PostFileChange change;
   change.kind = ranges.empty() ? PostFileChangeKind::kNone : PostFileChangeKind::kRewrite;
   change.remove_ranges = std::move(ranges);
-  file.Make(change, shape, nullptr, record_lines);
+  PostOriginsUpdate origins(pc, file.paths, file.Hashes());
+  std::vector<std::size_t> left_out;
+  for (const std::size_t wanted_number : wanted) {
+    if (wanted_number >= 1) left_out.push_back(wanted_number - 1);
+  }
+  const std::vector<std::size_t> kept = PlacesKept(file.Hashes().size(), left_out);
+  file.Make(change, shape, nullptr, record_lines,
+            [&](std::span<const std::uint64_t> hashes_after) { origins.Write(kept, {}, hashes_after); });
   return true;
 }
 

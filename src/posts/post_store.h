@@ -17,6 +17,10 @@
 // new one, never a half; every user who could write the wall still can; and a wnote.dat that
 // is a symbolic link to a wall shared by several nodes stays one.
 //
+// Every change also writes the record of where each post came from, wnote.org beside the post
+// file (posts/post_origins.h), before the wall itself changes: a post that a change adds is
+// given the facts its caller names (`arrival`), and every other post keeps what it had.
+//
 // An import appends posts taken from files (inbound packets) and deletes those files in one
 // change, with a journal beside the post file that the next change reads first: a crash
 // between the append and the deletes neither loses a post nor brings one in twice.
@@ -37,6 +41,7 @@
 #include "posts/post_change_plan.h"
 #include "posts/post_file_rewrite.h"
 #include "posts/post_import_journal.h"
+#include "posts/post_origins.h"
 #include "posts/post_record.h"
 #include "posts/post_records.h"
 
@@ -60,7 +65,9 @@ bool ReadNewestPosts(pc::Pc& pc, int record_lines, std::span<PostRecord> table, 
 // Under an exclusive lock on the post file (created when missing): reads it, plans the change
 // and makes it. A failure ends the program with a run-time error; a failure before a
 // rewrite's rename leaves the old file as it was.
-void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above);
+// `arrival`, when given, is what the record keeps of the new post.
+void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, int trim_above,
+                    const PostOrigin* arrival = nullptr);
 
 // Under an exclusive lock on the post file (created when missing): `take` names the posts
 // to append and the files they were taken from (for instance by reading those files: no
@@ -73,11 +80,13 @@ void ChangePostFile(pc::Pc& pc, const PostRecord* new_post, int record_lines, in
 // the program with a run-time error and keeps the files. `before_delete`, when given, runs
 // once the posts are in the file (or when there are none) and before any file is deleted,
 // still under the lock, with the paths of the post file; files named with no post (posts
-// that are on the wall already) are deleted then too.
+// that are on the wall already) are deleted then too. `arrival_of`, when given, tells what the
+// record keeps of each post appended.
 void AppendPostsConsuming(
     pc::Pc& pc, int record_lines,
     const std::function<void(std::vector<PostRecord>& posts, std::vector<ConsumedFile>& files)>& take,
-    const std::function<void(const PostFilePaths& paths)>& before_delete = nullptr);
+    const std::function<void(const PostFilePaths& paths)>& before_delete = nullptr,
+    const std::function<PostOrigin(const PostRecord& post)>& arrival_of = nullptr);
 
 // Under an exclusive lock: drops the oldest records until at most `keep_records` are left.
 void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);
@@ -85,6 +94,12 @@ void TrimPostFileTo(pc::Pc& pc, int record_lines, int keep_records);
 // Reads every record of the post file under a shared lock, oldest first, handing each to
 // `each` with its number (1 for the oldest). False when the file cannot be opened.
 bool ForEachPost(pc::Pc& pc, int record_lines, const std::function<void(std::size_t number, const PostRecord&)>& each);
+
+// Reads every record of the post file under a shared lock, oldest first, with what the record
+// of origins knows of each (`origins`, one for each post) and how that record read. False
+// when the post file cannot be opened.
+bool ReadPostsWithOrigins(pc::Pc& pc, int record_lines, std::vector<PostRecord>& posts,
+                          std::vector<std::optional<PostOrigin>>& origins, PostOriginsReading& reading);
 
 // Under an exclusive lock: hands every record as it stands to `each` (numbered from 1), then
 // asks `go_ahead` with the count whether to remove the records numbered in `numbers`. When

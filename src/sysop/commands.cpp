@@ -61,7 +61,8 @@ constexpr std::string_view kImportHelp =
     "                  files); exit code 0 when done, 1 when the configuration file or\n"
     "                  NODE.DAT cannot be used, a run-time error's code otherwise\n";
 constexpr std::string_view kListHelp =
-    "  --list          print the wall, oldest first, each post with its number\n";
+    "  --list          print the wall, oldest first, each post with its number and\n"
+    "                  when and where from it came (wnote.org)\n";
 constexpr std::string_view kRemoveHelp =
     "  --remove N ...  take those posts off the wall (numbers as --list shows them)\n";
 constexpr std::string_view kExportHelp =

@@ -1,5 +1,7 @@
 // `wallnote CONFIG --list [IBBS]`: the wall as it stands, oldest first, each post with its
-// number.
+// number and, where the record of origins knows it, when it came: saved here (with the
+// caller's name from the drop file when the post went out under a handle, and the node) or
+// imported (with the address of the system it came from).
 #pragma once
 
 #include <string>

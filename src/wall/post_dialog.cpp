@@ -197,7 +197,8 @@ void SavePost(Wall& wall) {
     origin += wall.node_list.OwnAddress();
     entry.Origin.Assign(origin.view(), kLineCapacity);
   }
-  ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts);
+  const PostOrigin arrival = SavedHereOrigin(wall, entry);
+  ChangePostFile(wall.door.pc, &entry, RecordLines(wall.InterBbsMode), wall.config.MaxPosts, &arrival);
   door::LogPostSaved(wall.door, entry.Author.view());
   wall.SavedPost = entry;
   WallChanged(wall);

@@ -27,6 +27,28 @@ void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std
   ChangePostFile(wall.door.pc, &post, RecordLines(wall.InterBbsMode), kNeverTrim);
 }
 
+PostOrigin SavedHereOrigin(Wall& wall, const PostRecord& post) {
+  pc::Pc& pc = wall.door.pc;
+  PostOrigin origin;
+  origin.arrival = PostArrival::kSavedHere;
+  origin.reached_utc_s = pc.dos.UtcSeconds();
+  origin.utc_offset_s = pc.dos.UtcOffsetS();
+  if (wall.InterBbsMode) origin.origin_address = ibbs::AddressKey(wall.node_list.OwnAddress());
+  origin.caller_name = wall.door.session.UserName.str();
+  origin.handle = post.Author.str();
+  if (wall.door.session.NodeNumber > 0) origin.node = std::to_string(wall.door.session.NodeNumber);
+  return origin;
+}
+
+PostOrigin ImportedOrigin(pc::Pc& pc, const PostRecord& post) {
+  PostOrigin origin;
+  origin.arrival = PostArrival::kImported;
+  origin.reached_utc_s = pc.dos.UtcSeconds();
+  origin.utc_offset_s = pc.dos.UtcOffsetS();
+  origin.origin_address = ibbs::OriginAddressKey(post.Origin.view());
+  return origin;
+}
+
 void TrimOldestPost(Wall& wall) {
   ChangePostFile(wall.door.pc, nullptr, RecordLines(wall.InterBbsMode), kAlwaysTrim);
 }
@@ -91,7 +113,8 @@ class WallPostSink : public ibbs::PostSink {
           if (taken.empty() && !damaged) return;
           record.insert(record.end(), taken.begin(), taken.end());
           WriteReceivedPosts(pc, paths.received, KeptReceivedPosts(record, now_s));
-        });
+        },
+        [&](const PostRecord& post) { return ImportedOrigin(pc, post); });
     appended_ += taken.size();
   }
   // The posts appended so far.

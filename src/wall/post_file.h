@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "posts/post_origins.h"
 #include "wall/wall.h"
 
 namespace wall {
@@ -13,6 +14,13 @@ namespace wall {
 // new fields are not written. Creates the file when it is missing.
 void AppendPost(Wall& wall, std::string_view author, std::string_view line1, std::string_view line2,
                 std::string_view origin);
+// What the record of origins keeps of a post saved here now: the time, this system's address
+// in InterBBS mode, the caller's name from the drop file, the author it went out under and
+// the node (none when the drop file names none).
+PostOrigin SavedHereOrigin(Wall& wall, const PostRecord& post);
+// What it keeps of a post imported now: the time and the address its origin line ends in.
+PostOrigin ImportedOrigin(pc::Pc& pc, const PostRecord& post);
+
 // Rewrites the post file, as it stands on disk, without its oldest record; the records kept
 // are written byte for byte, cut to their fields' capacities.
 void TrimOldestPost(Wall& wall);

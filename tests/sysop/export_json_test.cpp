@@ -32,7 +32,7 @@ TEST_P(JsonText, IsOneJsonStringInEveryField) {
   const std::string document = wall::FormatWallJson(exported);
   EXPECT_NE(document.find("\"bbs\": " + c.json + ",\n"), std::string::npos) << document;
   EXPECT_NE(document.find("{\"author\": " + c.json + ", \"lines\": [" + c.json + ", \"plain\"], \"origin\": " + c.json +
-                          "}"),
+                          ", \"reached_at\": null, \"origin_address\": null}"),
             std::string::npos)
       << document;
 }

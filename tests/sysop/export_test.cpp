@@ -51,15 +51,17 @@ class WallExport : public wall_command_test::WallCommandTest {
 TEST_F(WallExport, JsonHoldsTheNameTimeAndPostsOldestFirst) {
   ASSERT_EQ(Command({"--export", "json"}), 0) << notice;
   EXPECT_EQ(output,
-            "{\n  \"format\": \"wallnote-wall\",\n  \"version\": 1,\n  \"bbs\": \"Test <BBS>\",\n"
+            "{\n  \"format\": \"wallnote-wall\",\n  \"version\": 2,\n  \"bbs\": \"Test <BBS>\",\n"
             "  \"exported\": \"2026-03-05T14:07:09\",\n  \"interbbs\": false,\n  \"posts\": [\n"
-            "    {\"author\": \"Amber\", \"lines\": [\"one & <b>two</b>\", \"\\\"quoted\\\" 'too'\"]},\n"
-            "    {\"author\": \"Mike\", \"lines\": [\"three\", \"four\"]}\n  ]\n}\n");
+            "    {\"author\": \"Amber\", \"lines\": [\"one & <b>two</b>\", \"\\\"quoted\\\" 'too'\"], "
+            "\"reached_at\": null, \"origin_address\": null},\n"
+            "    {\"author\": \"Mike\", \"lines\": [\"three\", \"four\"], \"reached_at\": null, "
+            "\"origin_address\": null}\n  ]\n}\n");
   folder.Write(kPostFile, DosLines({"Owl", "a\x82", "\xDB", "*Origin: Far BBS 9:870/2"}));
   ASSERT_EQ(Command({"--export", "JSON", "IBBS"}), 0) << notice;
   EXPECT_NE(output.find("\"interbbs\": true"), std::string::npos);
   EXPECT_NE(output.find("{\"author\": \"Owl\", \"lines\": [\"a\u00e9\", \"\u2588\"], \"origin\": \"*Origin: Far BBS "
-                        "9:870/2\"}"),
+                        "9:870/2\", \"reached_at\": null, \"origin_address\": null}"),
             std::string::npos)
       << output;
 }
@@ -183,8 +185,12 @@ TEST_F(WallExport, TheExportFilesFollowEverySaveAndRemovalAndAFailureHarmsNothin
       << error_line;
   EXPECT_FALSE(host.KeysLeft());
   EXPECT_EQ(folder.Read(kPostFile), kWall + DosLines({"Sysop", "Hello there", "second"}));
-  EXPECT_NE(folder.Read("www/wall.json").find("{\"author\": \"Sysop\", \"lines\": [\"Hello there\", \"second\"]}"),
-            std::string::npos);
+  // the post saved here has its date, and no origin address outside InterBBS mode
+  EXPECT_NE(folder.Read("www/wall.json").find("{\"author\": \"Sysop\", \"lines\": [\"Hello there\", \"second\"], "
+                                              "\"reached_at\": \"2026-03-05T14:0"),
+            std::string::npos)
+      << folder.Read("www/wall.json");
+  EXPECT_NE(folder.Read("www/wall.json").find("Z\", \"origin_address\": null}"), std::string::npos);
   EXPECT_NE(folder.Read("www/wall.html").find("Hello there"), std::string::npos);
   const std::string log = folder.Read("wallnote.log");
   EXPECT_NE(log.find("export failed file=\"" + Path("missing/wall.ans") + "\" reason=\"the folder of"), std::string::npos)

@@ -187,7 +187,8 @@ TEST_F(InterBbsSession, AnImportRewritesTheExportFiles) {
   Inbound("1.wln", 20, {"B1", "a", "b", "*Origin: Far BBS 9:870/12"});
   ASSERT_EQ(Import(), 0);
   EXPECT_NE(folder.Read("wall.json").find("{\"author\": \"B1\", \"lines\": [\"a\", \"b\"], \"origin\": \"*Origin: "
-                                          "Far BBS 9:870/12\"}"),
+                                          "Far BBS 9:870/12\", \"reached_at\": \"2026-03-05T14:07:09Z\", "
+                                          "\"origin_address\": \"9:870/12\"}"),
             std::string::npos)
       << folder.Read("wall.json");
 }

@@ -200,7 +200,8 @@ TEST_F(PostFileSafetyTest, NodesLinkedToOneWallKeepSharingIt) {
 // ---------------------------------------------------------------- the disk
 
 // A rewrite is made durable by flushing the folder after the rename: a folder that cannot
-// be flushed is reported, though the new wall is in place.
+// be flushed is reported. The record of where each post came from is flushed the same way
+// before the wall is renamed, so the failure comes there and the wall stays as it was.
 TEST_F(PostFileSafetyTest, AFolderThatCannotBeFlushedIsReported) {
   if (!Root()) GTEST_SKIP() << "needs root to run a copy as another user";
   folder.Write(wall::kPostFileName, NumberedRecords(1, 3));
@@ -210,7 +211,8 @@ TEST_F(PostFileSafetyTest, AFolderThatCannotBeFlushedIsReported) {
   const int code = RunAs(kOtherNode, kBbsGroup, [&] { wall::TrimOldestPost(*wall); });
   Own(folder.path(), 0, 0, 0755);
   EXPECT_EQ(code, re::kDiskWriteError);
-  EXPECT_EQ(Read(wall::kPostFileName), NumberedRecords(2, 2));
+  EXPECT_EQ(Read(wall::kPostFileName), NumberedRecords(1, 3));
+  EXPECT_FALSE(folder.Exists(wall::kPostTempFileName));
 }
 
 struct SizeLimitCase {

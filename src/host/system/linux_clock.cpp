@@ -30,10 +30,19 @@ std::int64_t SystemClockReadings::LocalWallClockUs() {
   return Microseconds(now) + static_cast<std::int64_t>(local.tm_gmtoff) * kUsPerSecond;
 }
 
+std::int64_t SystemClockReadings::UtcOffsetS() {
+  tzset();
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return static_cast<std::int64_t>(local.tm_gmtoff);
+}
+
 RunClock::RunClock(ClockReadings& readings)
     : readings_(readings),
       monotonic_at_start_us_(readings.MonotonicUs()),
-      local_at_start_us_(readings.LocalWallClockUs()) {}
+      local_at_start_us_(readings.LocalWallClockUs()),
+      utc_offset_s_(readings.UtcOffsetS()) {}
 
 std::int64_t RunClock::LocalTimeUs() {
   return local_at_start_us_ + (readings_.MonotonicUs() - monotonic_at_start_us_);

@@ -15,6 +15,8 @@ class ClockReadings {
   // The wall clock now, in the local zone: microseconds since 1970-01-01 00:00 local time,
   // that is the realtime clock plus the zone's offset at this moment.
   virtual std::int64_t LocalWallClockUs() = 0;
+  // The local zone's offset from UTC at this moment, in seconds.
+  virtual std::int64_t UtcOffsetS() { return 0; }
 };
 
 // CLOCK_MONOTONIC, and CLOCK_REALTIME with the offset of the zone that TZ names.
@@ -22,6 +24,7 @@ class SystemClockReadings : public ClockReadings {
  public:
   std::int64_t MonotonicUs() override;
   std::int64_t LocalWallClockUs() override;
+  std::int64_t UtcOffsetS() override;
 };
 
 // The door's time for one run. The local time is the wall clock's reading taken when the
@@ -37,11 +40,14 @@ class RunClock {
   std::int64_t MonotonicUs() { return readings_.MonotonicUs(); }
   // Microseconds since 1970-01-01 00:00 local time, as the run sees it.
   std::int64_t LocalTimeUs();
+  // The zone's offset from UTC when the clock was made, kept for the run like the local time.
+  std::int64_t UtcOffsetS() const { return utc_offset_s_; }
 
  private:
   ClockReadings& readings_;
   std::int64_t monotonic_at_start_us_;
   std::int64_t local_at_start_us_;
+  std::int64_t utc_offset_s_;
 };
 
 }  // namespace host

@@ -26,6 +26,7 @@ class CheckHost final : public host::Host {
   explicit CheckHost(host::Host& outer) : outer_(outer) {}
   std::int64_t MonotonicUs() override { return outer_.MonotonicUs() + skipped_us_; }
   std::int64_t LocalTimeUs() override { return outer_.LocalTimeUs() + skipped_us_; }
+  std::int64_t UtcOffsetS() override { return outer_.UtcOffsetS(); }
   bool HasTerminal() const override { return false; }
   bool PollKey(host::KeyCode&) override { return false; }
   void Present(const host::ScreenImage&) override {}

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+
+#include "posts/post_origins.h"
 
 namespace wall {
 
@@ -29,10 +32,18 @@ std::string JsonString(std::string_view cp437) {
   return out;
 }
 
+// A moment as RFC 3339 text in UTC, or null.
+std::string JsonTime(const std::optional<std::int64_t>& utc_s) {
+  if (!utc_s.has_value()) return "null";
+  std::string text = TimeText(*utc_s);
+  text[text.find(' ')] = 'T';
+  return "\"" + text + "Z\"";
+}
+
 }  // namespace
 
 std::string FormatWallJson(const ExportedWall& wall) {
-  std::string out = "{\n  \"format\": \"wallnote-wall\",\n  \"version\": 1,\n";
+  std::string out = "{\n  \"format\": \"wallnote-wall\",\n  \"version\": 2,\n";
   out += "  \"bbs\": " + JsonString(wall.bbs_name) + ",\n";
   out += "  \"exported\": " + JsonString(wall.exported_at) + ",\n";
   out += std::string("  \"interbbs\": ") + (wall.inter_bbs_mode ? "true" : "false") + ",\n";
@@ -43,6 +54,9 @@ std::string FormatWallJson(const ExportedWall& wall) {
     out += "    {\"author\": " + JsonString(post.Author.view()) +
            ", \"lines\": [" + JsonString(post.Line1.view()) + ", " + JsonString(post.Line2.view()) + "]";
     if (wall.inter_bbs_mode) out += ", \"origin\": " + JsonString(post.Origin.view());
+    const ExportedPostFacts facts = n < wall.post_facts.size() ? wall.post_facts[n] : ExportedPostFacts{};
+    out += ", \"reached_at\": " + JsonTime(facts.reached_at);
+    out += ", \"origin_address\": " + (facts.origin_address.empty() ? std::string("null") : JsonString(facts.origin_address));
     out += "}";
   }
   out += wall.posts.empty() ? "]\n}\n" : "\n  ]\n}\n";

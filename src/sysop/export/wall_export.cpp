@@ -139,15 +139,30 @@ bool GatherWall(Wall& wall, ExportedWall& exported, std::string& failure) {
   exported.from_label_color = wall.config.FromLabelColor;
   exported.author_color = wall.config.AuthorColor;
   exported.message_color = wall.config.MessageColor;
-  std::vector<PostRecord> table(static_cast<std::size_t>(kPostTableSize));
-  std::size_t count = 0;
-  if (!ReadNewestPosts(pc, RecordLines(wall.InterBbsMode), table, count)) count = 0;
-  table.resize(count);
+  // The newest posts, as many as a session shows, with what the record knows of each; never
+  // a caller's real name.
+  std::vector<PostRecord> table;
+  std::vector<std::optional<PostOrigin>> origins;
+  PostOriginsReading reading = PostOriginsReading::kRead;
+  if (!ReadPostsWithOrigins(pc, RecordLines(wall.InterBbsMode), table, origins, reading)) table.clear();
+  const std::size_t first = table.size() - std::min(table.size(), static_cast<std::size_t>(kPostTableSize));
+  table.erase(table.begin(), table.begin() + static_cast<std::ptrdiff_t>(first));
   ModeFitCheck fit(wall.InterBbsMode);
-  for (std::size_t n = 0; n < count; ++n) fit.Take(n + 1, table[n]);
+  for (std::size_t n = 0; n < table.size(); ++n) fit.Take(n + 1, table[n]);
   if (!fit.Fits()) {
     failure = MisfitReason(wall.InterBbsMode, fit.FirstMisfit());
     return false;
+  }
+  exported.post_facts.clear();
+  if (std::any_of(origins.begin(), origins.end(), [](const auto& origin) { return origin.has_value(); })) {
+    for (std::size_t n = first; n < origins.size(); ++n) {
+      ExportedPostFacts facts;
+      if (origins[n].has_value()) {
+        facts.reached_at = origins[n]->reached_utc_s;
+        facts.origin_address = origins[n]->origin_address;
+      }
+      exported.post_facts.push_back(std::move(facts));
+    }
   }
   exported.posts = std::move(table);
   return true;
