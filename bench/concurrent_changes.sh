@@ -26,11 +26,12 @@ now_us() { echo "${EPOCHREALTIME/./}"; }
 # packet; the wall keeps 100 posts, so no import trims it.
 prepare() {  # folder count
   local dir=$1 count=$2 n
-  rm -rf "$dir" && mkdir -p "$dir" && cp "$examples/NODE.DAT" "$examples/wnote.dat" "$dir"/
+  # the example wall is a normal-mode one, which --import refuses: each run starts an empty wall
+  rm -rf "$dir" && mkdir -p "$dir" && cp "$examples/NODE.DAT" "$dir"/
   for n in $(seq 1 "$count"); do
     sed "6s/^.*\r\$/in$n\r/; 14s/^[0-9]*/100/" "$examples/wallnote.cfg" > "$dir/cfg$n"
     mkdir -p "$dir/in$n"
-    printf 'Change %s\r\nposted at the same moment\r\nas the others\r\n9:870/%s\r\n' "$n" "$n" > "$dir/in$n/P$n.WLN"
+    printf 'Change %s\r\nposted at the same moment\r\nas the others\r\n*Origin: Bench (9:870/%s)\r\n' "$n" "$n" > "$dir/in$n/P$n.WLN"
   done
 }
 
