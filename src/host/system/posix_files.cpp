@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,30 @@ void FillStatus(const struct stat& st, FileStatus& status) {
 }
 
 }  // namespace
+
+int OpenBytesAsFile(std::string_view bytes, int& fd) {
+  fd = ::memfd_create("wallnote-settings", MFD_CLOEXEC);
+  if (fd < 0) return errno;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fd = -1;
+      return error;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::lseek(fd, 0, SEEK_SET) < 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
 
 int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd) {
   int flags = O_CLOEXEC;
