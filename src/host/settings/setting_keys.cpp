@@ -14,7 +14,7 @@ constexpr std::int32_t kLastColour = 15;
 constexpr std::int32_t kMostPosts = 100;
 constexpr std::int32_t kFastestSpeed = 2147483647;
 constexpr std::size_t kNearestEdits = 2;
-constexpr std::size_t kHelpKeyColumn = 30;
+constexpr std::size_t kHelpIndent = 6;
 
 // The one list. Order: the fifteen lines, then the WALLNOTE_ settings. Each entry names only
 // the fields it sets; GCC would warn of the others, which have their defaults.
@@ -110,6 +110,27 @@ std::size_t Edits(std::string_view a, std::string_view b) {
   return d[a.size()][b.size()];
 }
 
+// The text in lines of at most kWidth bytes, each line begun with `start`.
+std::string Wrapped(std::string_view text, std::string_view start) {
+  constexpr std::size_t kWidth = 79;
+  std::string wrapped;
+  std::string line(start);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, end - at);
+    if (line.size() > start.size() && line.size() + 1 + word.size() > kWidth) {
+      wrapped += line + "\n";
+      line = std::string(start);
+    }
+    if (line.size() > start.size()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  return wrapped + line + "\n";
+}
+
 std::string ShownName(const SettingKey& key) { return std::string(key.name) + (key.family ? "<letter>" : ""); }
 
 std::string DefaultShown(const SettingKey& key) {
@@ -158,10 +179,9 @@ std::string VariableOfKey(std::string_view key) {
 std::string KeyTableForHelp() {
   std::string table;
   for (const SettingKey& key : kKeys) {
-    std::string left = "  " + ShownName(key) + " = " + std::string(key.takes);
-    left.resize(std::max(left.size() + 1, kHelpKeyColumn), ' ');
-    table += left + std::string(key.meaning) + " (default: " + (DefaultShown(key).empty() ? "empty" : DefaultShown(key)) +
-             ")\n";
+    table += "  " + ShownName(key) + " = " + std::string(key.takes) + "\n";
+    table += Wrapped(std::string(key.meaning) + " (default: " + (DefaultShown(key).empty() ? "empty" : DefaultShown(key)) + ")",
+                     std::string(kHelpIndent, ' '));
   }
   return table;
 }
@@ -178,7 +198,7 @@ std::string ExampleSettingsFile() {
       "\n"
       "[wallnote]\n";
   for (const SettingKey& key : kKeys) {
-    text += "\n; " + std::string(key.meaning) + "\n";
+    text += "\n" + Wrapped(key.meaning, "; ");
     text += "; takes " + std::string(key.takes);
     if (key.line != 0) text += "; line " + std::to_string(key.line) + " of the fifteen-line configuration";
     if (key.variable) text += "; also " + VariableOfKey(key.family ? std::string(key.name) + "<letter>" : key.name);
