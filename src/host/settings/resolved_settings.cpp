@@ -298,7 +298,10 @@ class Resolver {
             key->kind == KeyKind::kYesNo ? (Lowered(choice.value) == "yes" ? "Y" : "N") : choice.value;
       }
       const std::string variable = VariableOfKey(name);
-      if (key->variable && choice.set) out_.environment[variable] = choice.value;
+      // a key of a line goes to its line; its variable, which the door lets win over the
+      // line, is set only for the command line's value, which must win over the variable
+      const bool from_command_line = command_line_.count(name) != 0;
+      if (key->variable && choice.set && (key->line == 0 || from_command_line)) out_.environment[variable] = choice.value;
       if (name == "drop_dir" && choice.value.empty()) out_.environment.erase(variable);
       if (!choice.set && key->default_value.empty()) {
         out_.sources.push_back(name + " (not set: " + std::string(key->default_words) + ")");

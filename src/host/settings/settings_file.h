@@ -9,7 +9,7 @@
 namespace host::settings {
 
 // A settings file larger than this is refused unread: no settings file comes near it.
-inline constexpr std::size_t kLargestSettingsFile = 1U << 20;
+inline constexpr std::size_t kLargestSettingsFile = 4U << 20;
 
 // What the door finds at the path named first on its command line.
 struct FileRead {
