@@ -302,8 +302,10 @@ int main(int argc, char** argv) {
   const host::settings::Resolved settings_file = ApplySettingsFile(settings, first_word);
   pc::ApplyEnvironmentSettings(settings);
   const wall::Command& command = wall::ChosenCommand(settings.arguments);
-  // the check reports the settings file's problems among its own; nothing else starts
-  if (!settings_file.problems.empty() && !command.host_facts) {
+  // the check reports the settings file's problems among its own, but not a file it could
+  // not read, which it would only fail to read again; nothing else starts
+  const bool unread = first_word.outcome == host::settings::FileRead::Outcome::kRefused;
+  if (!settings_file.problems.empty() && (!command.host_facts || unread)) {
     for (const std::string& problem : settings_file.problems) std::fprintf(stderr, "wallnote: %s\n", problem.c_str());
     return host::kBadSettingStatus;
   }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The settings file as the real program takes it: every bad input refused before anything
-# starts (exit code 78, one line naming the file and line, no log line written), a FIFO and a
-# folder refused without waiting, --check saying the faults with their lines and every
+# starts (exit code 78, one line naming the file and line, no log line written), a FIFO, a
+# folder and an unreadable file refused without waiting, --check saying the faults with their lines and every
 # setting with its source, and --settings-file making of the example fifteen-line
 # configuration a settings file that the check reads to the same fifteen lines.
 #
@@ -71,6 +71,27 @@ mkdir "$work/folder.ini"
 (cd "$work" && timeout 10 "$binary" folder.ini /L < /dev/null > "$out" 2> "$err")
 rc=$?
 [ "$rc" = 78 ] && grep -qF "folder.ini is a folder, not a settings file" "$err" || fail "a folder: $rc $(cat "$err")"
+
+# --check of a FIFO: refused as well, not read.
+(cd "$work" && timeout 10 "$binary" fifo.ini --check < /dev/null > "$out" 2> "$err")
+rc=$?
+[ "$rc" = 78 ] && grep -qF "fifo.ini is a FIFO, not a settings file" "$err" || fail "--check of a FIFO: $rc $(cat "$err")"
+
+# A file the door's user cannot read (root reads any, so root runs the door as nobody).
+mkdir "$work/locked"
+echo "[wallnote]" > "$work/locked/wall.ini"
+chmod 0 "$work/locked/wall.ini"
+as_door_user=()
+if [ "$(id -u)" = 0 ]; then
+  need setpriv
+  chmod 711 "$work" "$work/locked"
+  as_door_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+(cd "$work/locked" && timeout 10 "${as_door_user[@]}" "$binary" wall.ini /L < /dev/null > "$out" 2> "$err")
+rc=$?
+[ "$rc" = 78 ] && [ "$(cat "$err")" = "wallnote: wall.ini cannot be read: Permission denied" ] ||
+  fail "an unreadable file: $rc $(cat "$err")"
+chmod 700 "$work"
 
 # --check says each fault as a problem with its line, and goes on.
 write_ini "charst = utf8" "[nodes]" "wrap = vt" "[node 2]" "max_posts = 3" "max_posts = 4" "frame_color = 16"

@@ -193,7 +193,7 @@ TEST(SettingsFile, ALineLongerThanTheParserTakesIsRefusedNotCut) {
   EXPECT_EQ(resolved.problems.front(), "wall.ini:6: a line of 201 bytes: a line holds at most 198");
 }
 
-TEST(SettingsFileRead, AFolderAFifoAndAnUnreadableFileAreRefusedWithoutWaiting) {
+TEST(SettingsFileRead, AFolderAndAFifoAreRefusedWithoutWaiting) {
   testing_support::TempFolder folder;
   const std::string fifo = (folder.path() / "fifo.ini").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -208,7 +208,11 @@ TEST(SettingsFileRead, AFolderAFifoAndAnUnreadableFileAreRefusedWithoutWaiting) 
   const FileRead read = ReadSettingsBytes((folder.path() / "wall.ini").string());
   EXPECT_EQ(read.outcome, FileRead::Outcome::kRead);
   EXPECT_EQ(read.bytes, "[wallnote]\n");
+}
+
+TEST(SettingsFileRead, AnUnreadableFileIsRefused) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+  testing_support::TempFolder folder;
   const std::string locked = (folder.path() / "locked.ini").string();
   folder.Write("locked.ini", "[wallnote]\n");
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
