@@ -41,7 +41,7 @@ void FillStatus(const struct stat& st, FileStatus& status) {
 }  // namespace
 
 int OpenBytesAsFile(std::string_view bytes, int& fd) {
-  fd = ::memfd_create("wallnote-settings", MFD_CLOEXEC);
+  fd = ::memfd_create("wallnote-settings", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return errno;
   std::size_t written = 0;
   while (written < bytes.size()) {
@@ -55,7 +55,9 @@ int OpenBytesAsFile(std::string_view bytes, int& fd) {
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::lseek(fd, 0, SEEK_SET) < 0) {
+  // sealed, so that it stays the bytes given: a write to it fails as to a read-only file
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
+      ::lseek(fd, 0, SEEK_SET) < 0) {
     const int error = errno;
     ::close(fd);
     fd = -1;

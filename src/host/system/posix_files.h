@@ -24,8 +24,9 @@ struct OpenOptions {
 
 // Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
 int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd);
-// A file of the process's own that holds `bytes`, open for reading at its start and named
-// nowhere on disk: what the door reads in place of a file it was given in another form.
+// A file of the process's own that holds `bytes`, named nowhere on disk and sealed so that no
+// write changes it, open at its start: what the door reads in place of a file given in
+// another form.
 int OpenBytesAsFile(std::string_view bytes, int& fd);
 // Creates a new file of a name no other has: `prefix`, eight random hexadecimal digits and
 // `suffix`, made exclusively (a name that exists, a symbolic link included, is never opened;
