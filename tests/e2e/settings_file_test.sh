@@ -128,4 +128,11 @@ numbers() { grep -E '^ +[0-9]+ [A-Za-z]' "$1" | sed -E 's/  line ".*"$//'; }
 [ "$(numbers "$work/old.check" | sed -n '1,3p;5,15p')" = "$(numbers "$work/new.check" | sed -n '1,3p;5,15p')" ] ||
   fail "the settings file reads to other lines: $(diff <(numbers "$work/old.check") <(numbers "$work/new.check"))"
 
+# The wall listed from the settings file is the wall listed from the old configuration.
+cp "$examples/wnote.dat" "$work/wnote.dat"
+(cd "$work" && "$binary" old.cfg --list > "$work/old.list" 2> "$err") || fail "--list of old.cfg: $(cat "$err")"
+(cd "$work" && "$binary" new.ini --list > "$work/new.list" 2> "$err") || fail "--list of new.ini: $(cat "$err")"
+[ -s "$work/old.list" ] && cmp -s "$work/old.list" "$work/new.list" ||
+  fail "--list differs: $(diff "$work/old.list" "$work/new.list")"
+
 echo "PASS: settings file"
