@@ -174,48 +174,51 @@ class Resolver {
 
   void ReadEntries(const ParsedFile& parsed) {
     std::map<std::pair<std::string, std::string>, int> seen;
-    for (const Entry& entry : parsed.entries) {
-      if (entry.section.empty()) {
-        Problem(entry.line, "\"" + entry.key + "\" stands before any section: start the file with [wallnote]");
-        continue;
-      }
-      const SectionName section = SectionOf(entry.section);
-      if (!section.main && !section.node) continue;  // its section is the problem
-      const SettingKey* key = KeyNamed(entry.key);
-      if (key == nullptr) {
-        const std::string nearest = NearestKey(entry.key);
-        Problem(entry.line, "unknown key \"" + entry.key + "\"" +
-                                (nearest.empty() ? std::string(" (see wallnote --help)") : "; did you mean \"" + nearest + "\"?"));
-        continue;
-      }
-      const std::string name = Lowered(entry.key);
-      const std::string id = section.main ? std::string(kMainSection) : "node " + std::to_string(*section.node);
-      const auto [first, fresh] = seen.emplace(std::make_pair(id, name), entry.line);
-      if (!fresh) {
-        Problem(entry.line, "\"" + name + "\" again in [" + id + "] (first on line " + std::to_string(first->second) + ")");
-        continue;
-      }
-      const bool applies = section.main || section.node == out_.node;
-      // a node's own section knows its number; the main section knows the command line's
-      const std::optional<int> node = section.node ? section.node : out_.node;
-      std::string value = entry.value;
-      if (value.find(kNodeMark) != std::string::npos) {
-        if (!node) {
-          Problem(entry.line, "%N in \"" + name + "\" with no node known: give the node on the command line, " +
-                                  std::string(kNodeOption) + " N");
-          continue;
-        }
-        value = Substituted(value, *node);
-      }
-      const std::string failure = ValueFailure(*key, name, value);
-      if (!failure.empty()) {
-        Problem(entry.line, failure);
-        continue;
-      }
-      if (!applies) continue;
-      Choice& choice = section.main ? main_[name] : node_[name];
-      choice = {value, request_.path + ":" + std::to_string(entry.line), true};
+    for (const Entry& entry : parsed.entries) ReadEntry(entry, seen);
+  }
+
+  // One key of the file: known, once in its section, its value good; taken when its section
+  // is this node's or the main one.
+  void ReadEntry(const Entry& entry, std::map<std::pair<std::string, std::string>, int>& seen) {
+    if (entry.section.empty()) {
+      Problem(entry.line, "\"" + entry.key + "\" stands before any section: start the file with [wallnote]");
+      return;
     }
+    const SectionName section = SectionOf(entry.section);
+    if (!section.main && !section.node) return;  // its section is the problem
+    const SettingKey* key = KeyNamed(entry.key);
+    if (key == nullptr) {
+      const std::string nearest = NearestKey(entry.key);
+      Problem(entry.line, "unknown key \"" + entry.key + "\"" +
+                              (nearest.empty() ? std::string(" (see wallnote --help)") : "; did you mean \"" + nearest + "\"?"));
+      return;
+    }
+    const std::string name = Lowered(entry.key);
+    const std::string id = section.main ? std::string(kMainSection) : "node " + std::to_string(*section.node);
+    const auto [first, fresh] = seen.emplace(std::make_pair(id, name), entry.line);
+    if (!fresh) {
+      Problem(entry.line, "\"" + name + "\" again in [" + id + "] (first on line " + std::to_string(first->second) + ")");
+      return;
+    }
+    // a node's own section knows its number; the main section knows the command line's
+    const std::optional<int> node = section.node ? section.node : out_.node;
+    std::string value = entry.value;
+    if (value.find(kNodeMark) != std::string::npos) {
+      if (!node) {
+        Problem(entry.line, "%N in \"" + name + "\" with no node known: give the node on the command line, " +
+                                std::string(kNodeOption) + " N");
+        return;
+      }
+      value = Substituted(value, *node);
+    }
+    const std::string failure = ValueFailure(*key, name, value);
+    if (!failure.empty()) {
+      Problem(entry.line, failure);
+      return;
+    }
+    if (!section.main && section.node != out_.node) return;
+    Choice& choice = section.main ? main_[name] : node_[name];
+    choice = {value, request_.path + ":" + std::to_string(entry.line), true};
   }
 
   std::string ValueFailure(const SettingKey& key, const std::string& name, const std::string& value) const {
