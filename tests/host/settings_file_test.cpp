@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "wall.ini:6: \"charset\" is \"utf-16\": it takes cp437, utf8 or auto"},
         BadCase{"key_before_section", Ini("wrap = vt\n"), {},
                 "wall.ini:5: \"wrap\" stands before any section: start the file with [wallnote]"},
-        BadCase{"control_byte", Ini("[wallnote]\nbbs_name = a\rb\n"), {}, "wall.ini:6: \"bbs_name\" holds a control byte"}),
+        BadCase{"control_byte", Ini("[wallnote]\nbbs_name = a\x1b[2Jb\n"), {}, "wall.ini:6: \"bbs_name\" holds a control byte"},
+        BadCase{"lone_cr", Ini("[wallnote]\rbbs_name = a\r"), {}, "wall.ini:5: a CR within the line: lines end in LF or CR LF"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SettingsFile, ALineLongerThanTheParserTakesIsRefusedNotCut) {

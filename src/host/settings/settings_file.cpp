@@ -123,6 +123,8 @@ ParsedFile ParseSettingsText(std::string_view text) {
     const int line = static_cast<int>(i + 1);
     if (feed.lines[i].find('\0') != std::string::npos) {
       parsed.faults.push_back({line, "a NUL byte: a settings file is text"});
+    } else if (feed.lines[i].find('\r') != std::string::npos) {
+      parsed.faults.push_back({line, "a CR within the line: lines end in LF or CR LF"});
     } else if (feed.lines[i].size() + 2 > INI_MAX_LINE) {
       parsed.faults.push_back({line, "a line of " + std::to_string(feed.lines[i].size()) + " bytes: a line holds at most " +
                                          std::to_string(INI_MAX_LINE - 2)});
