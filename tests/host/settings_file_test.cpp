@@ -265,6 +265,8 @@ TEST(SettingKeys, TheManPageAndTheReadmeNameEveryKey) {
 TEST(SettingKeys, ATypoFindsTheNearestKeyAndAFamilyItsMember) {
   EXPECT_EQ(NearestKey("frame_colour"), "frame_color");
   EXPECT_EQ(NearestKey("drive-d"), "drive_d");
+  EXPECT_EQ(NearestKey("drive_1"), "drive_c");
+  EXPECT_EQ(KeyNamed("drive_1"), nullptr);
   EXPECT_EQ(NearestKey("something"), "");
   ASSERT_NE(KeyNamed("DRIVE_D"), nullptr);
   EXPECT_EQ(KeyNamed("drive_dd"), nullptr);

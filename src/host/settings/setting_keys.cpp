@@ -159,8 +159,9 @@ std::string NearestKey(std::string_view name) {
   std::string nearest;
   std::size_t fewest = kNearestEdits + 1;
   for (const SettingKey& key : kKeys) {
-    const std::string candidate = key.family ? std::string(key.name) + (lowered.empty() ? 'c' : lowered.back())
-                                             : std::string(key.name);
+    // a family's member of the same last letter, drive_c when that is no letter
+    const bool letter = !lowered.empty() && std::isalpha(static_cast<unsigned char>(lowered.back())) != 0;
+    const std::string candidate = key.family ? std::string(key.name) + (letter ? lowered.back() : 'c') : std::string(key.name);
     const std::size_t edits = Edits(lowered, candidate);
     if (edits < fewest) {
       fewest = edits;
