@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,15 +15,10 @@
 #include <system_error>
 #include <vector>
 
-#include "door/config_form.h"
 #include "door/startup.h"
 #include "host/console/linux_console_client.h"
 #include "host/line/line_settings.h"
 #include "host/linux_host.h"
-#include "host/settings/migrated_settings.h"
-#include "host/settings/resolved_settings.h"
-#include "host/settings/setting_keys.h"
-#include "host/settings/settings_file.h"
 #include "host/system/settings_check.h"
 #include "host/terminal/cp437.h"
 #include "pc/pc.h"
@@ -32,6 +26,7 @@
 #include "pc/shell_setting.h"
 #include "sysop/check/check.h"
 #include "sysop/commands.h"
+#include "sysop/settings_file.h"
 #include "sysop/export/wall_export.h"
 
 extern char** environ;
@@ -43,7 +38,6 @@ constexpr const char* kConsoleOption = "--console";
 constexpr const char* kVersionOption = "--version";
 constexpr const char* kVersion = WALLNOTE_VERSION_TEXT;
 constexpr int kUsageStatus = 1;
-constexpr int kConfigurationLines = 15;
 
 bool WantsHelp(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
@@ -190,96 +184,15 @@ int RunConsole(int argc, char** argv) {
   return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
 }
 
-// A settings file's key checked as the same WALLNOTE_ setting would be; the BBS type as the
-// door knows the types.
-std::string SettingsFileValueFailure(std::string_view key, std::string_view value) {
-  if (key == "bbs_type") {
-    if (!door::DropFileOfBbsType(value).empty()) return "";
-    return "\"bbs_type\" is \"" + std::string(value) + "\": it takes " + door::BbsTypeKeywords();
-  }
-  const std::string variable = host::settings::VariableOfKey(key);
-  for (const host::SettingCheck& check : DoorSettingChecks()) {
-    const bool named = check.family ? variable.compare(0, check.name.size(), check.name) == 0 : variable == check.name;
-    if (!named) continue;
-    std::string failure = check.check(variable, value);
-    // the line names the key as the file writes it
-    if (failure.compare(0, variable.size(), variable) == 0) failure = "\"" + std::string(key) + "\"" + failure.substr(variable.size());
-    return failure;
-  }
-  return "";
-}
-
-// The BBS type whose drop file has this name (any letter case), "" for none.
-std::string BbsTypeOfDropFile(std::string_view name) {
-  std::string words = door::BbsTypeKeywords();
-  for (std::size_t start = 0; start < words.size();) {
-    const std::size_t end = std::min(words.find(", ", start), words.size());
-    const std::string type = words.substr(start, end - start);
-    const std::string_view file = door::DropFileOfBbsType(type);
-    if (file.size() == name.size() && std::equal(file.begin(), file.end(), name.begin(), [](char a, char b) {
-          return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-        })) {
-      return type;
-    }
-    start = end + 2;
-  }
-  return "";
-}
-
-// What the first word names, when it can be read on the host; a path the host does not have
-// is left to the door, which takes it as a DOS path as it always has.
-host::settings::FileRead FirstWordRead(const pc::PcSettings& settings) {
-  if (settings.arguments.empty() || settings.arguments.front().compare(0, 2, "--") == 0) return {};
-  return host::settings::ReadSettingsBytes(settings.arguments.front());
-}
-
-// The settings file named first, resolved into what the door reads: the fifteen lines served
-// for its name, its settings in the environment and the command line without --node and
-// --drop. A fifteen-line configuration is left as it is.
-host::settings::Resolved ApplySettingsFile(pc::PcSettings& settings, const host::settings::FileRead& read) {
-  using Outcome = host::settings::FileRead::Outcome;
-  host::settings::Resolved resolved;
-  if (read.outcome == Outcome::kRefused) {
-    resolved.problems.push_back(settings.arguments.front() + " " + read.failure);
-    return resolved;
-  }
-  if (read.outcome != Outcome::kRead || door::IsFifteenLineForm(read.bytes)) return resolved;
-  host::settings::ResolveRequest request;
-  request.path = settings.arguments.front();
-  request.text = read.bytes;
-  request.arguments = settings.arguments;
-  request.environment = settings.environment;
-  request.check = SettingsFileValueFailure;
-  request.bbs_type_of_drop_file = BbsTypeOfDropFile;
-  resolved = host::settings::ResolveSettings(request);
-  settings.arguments = resolved.arguments;
-  settings.environment = resolved.environment;
-  settings.served_files[settings.arguments.front()] = resolved.configuration;
-  return resolved;
-}
-
-bool WantsSettingsFile(const std::vector<std::string>& arguments) {
-  return std::find(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end(),
-                   host::settings::kSettingsFileOption) != arguments.end();
-}
-
 // wallnote OLD.cfg --settings-file: the settings file that stands for the configuration and
 // the environment in force, on standard output.
 int PrintSettingsFile(const pc::PcSettings& settings, const host::settings::FileRead& read) {
-  if (settings.arguments.empty() || settings.arguments.front().compare(0, 2, "--") == 0 ||
-      read.outcome != host::settings::FileRead::Outcome::kRead) {
-    const std::string why = read.outcome == host::settings::FileRead::Outcome::kRefused ? read.failure : "cannot be found";
-    std::fprintf(stderr, "wallnote: %s follows the configuration file, %s\n",
-                 std::string(host::settings::kSettingsFileOption).c_str(),
-                 settings.arguments.empty() ? "and none is named" : (settings.arguments.front() + " " + why).c_str());
+  std::string text;
+  std::string failure;
+  if (!wall::SettingsFileOfConfiguration(settings, read, text, failure)) {
+    std::fprintf(stderr, "wallnote: %s\n", failure.c_str());
     return kUsageStatus;
   }
-  if (!door::IsFifteenLineForm(read.bytes)) {
-    std::fprintf(stderr, "wallnote: %s is a settings file already\n", settings.arguments.front().c_str());
-    return kUsageStatus;
-  }
-  const std::string text = host::settings::MigratedSettingsFile(
-      settings.arguments.front(), door::ConfigurationLines(read.bytes, kConfigurationLines), settings.environment);
   std::fputs(text.c_str(), stdout);
   return 0;
 }
@@ -297,9 +210,9 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) return RunConsole(argc, argv);
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
-  const host::settings::FileRead first_word = FirstWordRead(settings);
-  if (WantsSettingsFile(settings.arguments)) return PrintSettingsFile(settings, first_word);
-  const host::settings::Resolved settings_file = ApplySettingsFile(settings, first_word);
+  const host::settings::FileRead first_word = wall::FirstWordRead(settings);
+  if (wall::WantsSettingsFile(settings.arguments)) return PrintSettingsFile(settings, first_word);
+  const host::settings::Resolved settings_file = wall::ApplySettingsFile(settings, first_word, DoorSettingChecks());
   pc::ApplyEnvironmentSettings(settings);
   const wall::Command& command = wall::ChosenCommand(settings.arguments);
   // the check reports the settings file's problems among its own, but not a file it could
