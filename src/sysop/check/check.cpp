@@ -65,7 +65,7 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   if (!facts.settings_file.empty()) {
     report.Line("Settings file " + report.Quoted(settings.arguments.front()) + ", as the door takes it");
     for (const std::string& line : facts.settings_file) report.Line("  " + line);
-    report.Line("");
+    report.Line("It stands for the fifteen lines of a configuration file, which the door reads as these:");
   }
   check::ShowSettings(report, config, door_settings, wall_config, settings, dos);
   report.Line("");
