@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "host/settings/resolved_settings.h"
 #include "host/settings/setting_keys.h"
 #include "host/settings/settings_file.h"
+#include "host/system/settings_check.h"
 
 namespace host::settings {
 namespace {
@@ -283,6 +285,31 @@ TEST(MigratedSettings, TheOldLinesAndTheEnvironmentBecomeASettingsFileThatResolv
             "GAP\r\n/srv/n1\r\nDemo BBS\r\n\r\n0\r\nin\r\nout\r\nnet\r\n10\r\n9\r\n11\r\n14\r\n15\r\n20\r\nY\r\n");
   EXPECT_EQ(resolved.environment.at("WALLNOTE_CHARSET"), "utf8");
   EXPECT_NE(text.find("; from WALLNOTE_DROP_DIR, which stood for line 2\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace host::settings
+
+namespace host::settings {
+namespace {
+
+// The Linux binding's checks and the list agree: each check's setting is a key of the list,
+// and each WALLNOTE_ key is checked (those read above the host are checked by the composition).
+TEST(SettingKeys, EachCheckOfTheLinuxBindingIsAKeyAndEachKeyOfItsIsChecked) {
+  const SettingChecks checks = LinuxSettingChecks();
+  for (const SettingCheck& check : checks) {
+    const std::string key = check.name.substr(kSettingPrefix.size()) + (check.family ? "1" : "");
+    const std::string letter_key = check.name.substr(kSettingPrefix.size()) + (check.family ? "c" : "");
+    EXPECT_TRUE(KeyNamed(key) != nullptr || KeyNamed(letter_key) != nullptr) << check.name << " has no key";
+  }
+  for (const SettingKey& key : SettingKeys()) {
+    if (!key.variable || key.name == "drop_dir" || key.name == "export" || key.name == "shell") continue;
+    const std::string variable = VariableOfKey(std::string(key.name) + (key.family ? "c" : ""));
+    const bool checked = std::any_of(checks.begin(), checks.end(), [&](const SettingCheck& check) {
+      return check.family ? variable.compare(0, check.name.size(), check.name) == 0 : variable == check.name;
+    });
+    EXPECT_TRUE(checked) << variable << " has no check";
+  }
 }
 
 }  // namespace
