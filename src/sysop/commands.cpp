@@ -51,7 +51,7 @@ constexpr std::string_view kOptionsUsage =
     "       wallnote --help | --version\n";
 
 constexpr std::string_view kParametersHelp =
-    "  CONFIG-FILE     the door's configuration file\n"
+    "  CONFIG-FILE     the door's configuration file: fifteen lines, or a settings file\n"
     "  /L              local logon: the sysop types the caller's name\n"
     "  IRQ             the serial port's interrupt line (0-15), in place of the drop file's\n"
     "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n"

@@ -287,6 +287,15 @@ TEST(MigratedSettings, TheOldLinesAndTheEnvironmentBecomeASettingsFileThatResolv
   EXPECT_NE(text.find("; from WALLNOTE_DROP_DIR, which stood for line 2\n"), std::string::npos);
 }
 
+TEST(MigratedSettings, AValueTheFileWouldNotKeepWholeIsPointedOut) {
+  std::vector<std::string> old(15, "0");
+  old[2] = "Joe's BBS ; the best";
+  old[5] = "inbound";
+  const std::string text = MigratedSettingsFile("old.cfg", old, {});
+  EXPECT_NE(text.find("; line 3 has blanks at an end or a ; after a blank"), std::string::npos) << text;
+  EXPECT_EQ(text.find("; line 6 has"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace host::settings
 

@@ -18,6 +18,15 @@ std::string FirstWord(const std::string& line) {
   return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
+// A value that the settings file reads back as it is: no blanks at its ends, no inline
+// comment (a ; after a blank).
+bool TakenWhole(const std::string& value) {
+  if (value.empty()) return true;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (blank(value.front()) || blank(value.back())) return false;
+  return value.find(" ;") == std::string::npos && value.find("\t;") == std::string::npos;
+}
+
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -57,6 +66,10 @@ std::string MigratedSettingsFile(const std::string& old_name, const std::vector<
     if (key.variable && variable != environment.end() && !variable->second.empty()) {
       note += "; from " + variable->first + ", which stood for line " + std::to_string(key.line) + "\n";
       value = variable->second;
+    }
+    if (!TakenWhole(value)) {
+      note += "; line " + std::to_string(key.line) +
+              " has blanks at an end or a ; after a blank, which a settings file does not keep: check the value\n";
     }
     text += "\n; " + std::string(key.meaning) + " (line " + std::to_string(key.line) + ")\n" + note;
     text += std::string(key.name) + " =" + (value.empty() ? "" : " " + value) + "\n";
