@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "door/startup.h"
@@ -23,13 +24,10 @@
 #include "host/terminal/cp437.h"
 #include "pc/pc.h"
 #include "pc/runtime.h"
-#include "pc/shell_setting.h"
 #include "sysop/check/check.h"
 #include "sysop/commands.h"
+#include "sysop/door_settings.h"
 #include "sysop/settings_file.h"
-#include "sysop/export/wall_export.h"
-#include "wall/post_rules.h"
-#include "wall/screen_settings.h"
 
 extern char** environ;
 
@@ -63,36 +61,10 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   return settings;
 }
 
-// WALLNOTE_EXPORT: paths separated by ":", each ending in an extension of a format.
-std::string ExportSettingFailure(const std::string& name, std::string_view value) {
-  for (const std::string_view path : wall::ExportPaths(value)) {
-    if (!wall::ExportFormatOfPath(path)) {
-      return name + " names \"" + std::string(path) +
-             "\": it takes paths separated by \":\", each ending in .json, .html, .htm, .atom or .ans";
-    }
-  }
-  return "";
-}
-
 // Every WALLNOTE_ setting the door reads, with its check.
 host::SettingChecks DoorSettingChecks() {
   host::SettingChecks checks = host::LinuxSettingChecks();
-  // a setting read above the host adds its check here
-  checks.push_back({std::string(pc::kShellSettingName), false, [](const std::string&, std::string_view value) {
-                      return pc::ParseShellSetting(value).failure;
-                    }});
-  checks.push_back({door::kDropDirSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
-  checks.push_back({wall::kExportSetting, false, [](const std::string& name, std::string_view value) {
-                      return ExportSettingFailure(name, value);
-                    }});
-  // The sysop's lists: a path each, read (and refused when unusable) by the session and --check.
-  for (const wall::ListSetting& list : wall::kListSettings) {
-    checks.push_back({list.setting, false, [](const std::string&, std::string_view) { return std::string(); }});
-  }
-  // the title file is looked at by --check; a session that cannot show it shows the banner
-  checks.push_back({wall::kTitleSetting, false, [](const std::string&, std::string_view) { return std::string(); }});
-  checks.push_back({wall::kLowLevelTextSetting, false, wall::LowLevelTextFailure});
-  checks.push_back({wall::kShowAfterSaveSetting, false, wall::ShowAfterSaveFailure});
+  for (host::SettingCheck& check : wall::SettingChecksAboveTheHost()) checks.push_back(std::move(check));
   return checks;
 }
 
