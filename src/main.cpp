@@ -26,6 +26,7 @@
 #include "pc/shell_setting.h"
 #include "sysop/check/check.h"
 #include "sysop/commands.h"
+#include "sysop/settings_file.h"
 #include "sysop/export/wall_export.h"
 
 extern char** environ;
@@ -57,7 +58,6 @@ pc::PcSettings SettingsFromProcess(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path here = std::filesystem::current_path(error);
   settings.working_directory = error ? std::string("/") : here.string();
-  pc::ApplyEnvironmentSettings(settings);
   return settings;
 }
 
@@ -101,11 +101,14 @@ bool SettingsUsable(const std::map<std::string, std::string>& environment) {
 // What the check learns of the Linux host: the settings it refuses or does not know, and the
 // line behind each port as the session would open it (a handle the drop file names taken for
 // the BBS's socket, which it is once the BBS starts the door).
-wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& environment) {
+wall::HostFacts CheckedHostFacts(const std::map<std::string, std::string>& environment,
+                                 const host::settings::Resolved& settings_file) {
   const host::SettingChecks checks = DoorSettingChecks();
   wall::HostFacts facts;
+  facts.settings_file = settings_file.sources;
+  facts.setting_problems = settings_file.problems;
   facts.door_user = host::EffectiveUserName();
-  facts.setting_problems = host::UnknownSettingWarnings(environment, checks);
+  for (std::string& warning : host::UnknownSettingWarnings(environment, checks)) facts.setting_problems.push_back(warning);
   for (std::string& failure : host::SettingFailures(environment, checks)) facts.setting_problems.push_back(failure);
   const host::ComLineChoices choices = host::LineChoicesFromEnvironment(environment);
   facts.line_behind = [choices](int com_number, const host::LineHint& hint) {
@@ -138,9 +141,10 @@ void ShowNotice(const std::string& notice) {
 // Runs the command on the Linux host and shows what it hands back once the host is finished:
 // its output, a run-time error's line, and the door's last message when the sysop saw no
 // screen.
-int RunOnLinux(const wall::Command& command, pc::PcSettings settings) {
+int RunOnLinux(const wall::Command& command, pc::PcSettings settings, const host::settings::Resolved& settings_file) {
   if (command.settings_checked && !SettingsUsable(settings.environment)) return host::kBadSettingStatus;
-  const wall::HostFacts facts = command.host_facts ? CheckedHostFacts(settings.environment) : wall::HostFacts{};
+  const wall::HostFacts facts =
+      command.host_facts ? CheckedHostFacts(settings.environment, settings_file) : wall::HostFacts{};
   host::InstallSignalHandlers();
   // the check says what is wrong with the line settings, so it opens the host with none
   host::LinuxHost host(STDIN_FILENO, STDOUT_FILENO, command.session_host, nullptr,
@@ -180,6 +184,19 @@ int RunConsole(int argc, char** argv) {
   return host::RunConsoleClient(argv[2], STDIN_FILENO, STDOUT_FILENO);
 }
 
+// wallnote OLD.cfg --settings-file: the settings file that stands for the configuration and
+// the environment in force, on standard output.
+int PrintSettingsFile(const pc::PcSettings& settings, const host::settings::FileRead& read) {
+  std::string text;
+  std::string failure;
+  if (!wall::SettingsFileOfConfiguration(settings, read, text, failure)) {
+    std::fprintf(stderr, "wallnote: %s\n", failure.c_str());
+    return kUsageStatus;
+  }
+  std::fputs(text.c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +210,17 @@ int main(int argc, char** argv) {
   }
   if (argc >= 2 && std::strcmp(argv[1], kConsoleOption) == 0) return RunConsole(argc, argv);
   pc::PcSettings settings = SettingsFromProcess(argc, argv);
+  const host::settings::FileRead first_word = wall::FirstWordRead(settings);
+  if (wall::WantsSettingsFile(settings.arguments)) return PrintSettingsFile(settings, first_word);
+  const host::settings::Resolved settings_file = wall::ApplySettingsFile(settings, first_word, DoorSettingChecks());
+  pc::ApplyEnvironmentSettings(settings);
   const wall::Command& command = wall::ChosenCommand(settings.arguments);
-  return RunOnLinux(command, std::move(settings));
+  // the check reports the settings file's problems among its own, but not a file it could
+  // not read, which it would only fail to read again; nothing else starts
+  const bool unread = first_word.outcome == host::settings::FileRead::Outcome::kRefused;
+  if (!settings_file.problems.empty() && (!command.host_facts || unread)) {
+    for (const std::string& problem : settings_file.problems) std::fprintf(stderr, "wallnote: %s\n", problem.c_str());
+    return host::kBadSettingStatus;
+  }
+  return RunOnLinux(command, std::move(settings), settings_file);
 }

@@ -177,8 +177,20 @@ host::FileAccess AccessOf(OpenMode mode) {
 
 }  // namespace
 
+int Dos::OpenServed(std::string_view path, int& handle) {
+  const auto served = pc_.settings.served_files.find(std::string(path));
+  int fd = -1;
+  const int error = host::OpenBytesAsFile(served->second, fd);
+  if (error != 0) return DosError(error, Operation::kOther);
+  handle = AddFile(fd, served->first);
+  return 0;
+}
+
+bool Dos::Served(std::string_view path) const { return pc_.settings.served_files.count(std::string(path)) != 0; }
+
 int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
   handle = -1;
+  if (mode == OpenMode::kRead && Served(path)) return OpenServed(path, handle);
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
@@ -196,6 +208,7 @@ int Dos::Open(std::string_view path, OpenMode mode, int& handle) {
 int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) {
   handle = -1;
   not_a_file = false;
+  if (Served(path)) return OpenServed(path, handle);
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;

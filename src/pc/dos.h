@@ -237,6 +237,9 @@ class Dos {
   // The open file of a handle, or nullptr.
   OpenFile* FileOf(int handle) const;
   int AddFile(int fd, std::string host_path);
+  // A file of PcSettings::served_files, opened for reading.
+  bool Served(std::string_view path) const;
+  int OpenServed(std::string_view path, int& handle);
   // Takes a lock of the kind, waiting as LockShared and LockExclusive say.
   int Lock(int handle, host::LockKind kind);
   // Opens for reading and writing, creating the file when missing as the options say.

@@ -41,6 +41,10 @@ struct PcSettings {
   MultitaskerAnswers multitasker;
   // The serial cards at COM1-COM4: their UART and the interrupt line each is set to.
   SerialCards serial_cards = kStandardSerialCards;
+  // Files given by their bytes, by the DOS path exactly as the program names it: opened for
+  // reading, each reads as those bytes. A settings file is served so as the fifteen-line
+  // configuration it stands for.
+  std::map<std::string, std::string> served_files;
 };
 
 // Reads the host binding's settings (WALLNOTE_DRIVE_<letter>, WALLNOTE_UART<n>) from the

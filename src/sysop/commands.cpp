@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/settings/setting_keys.h"
 #include "sysop/export/export_command.h"
 #include "sysop/export/wall_export.h"
 #include "sysop/import.h"
@@ -50,10 +51,24 @@ constexpr std::string_view kOptionsUsage =
     "       wallnote --help | --version\n";
 
 constexpr std::string_view kParametersHelp =
-    "  CONFIG-FILE     the door's configuration file\n"
+    "  CONFIG-FILE     the door's configuration file: fifteen lines, or a settings file\n"
     "  /L              local logon: the sysop types the caller's name\n"
     "  IRQ             the serial port's interrupt line (0-15), in place of the drop file's\n"
-    "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n";
+    "  IBBS            InterBBS mode: share the wall with the systems in NODE.DAT\n"
+    "  --node N        after a settings file: the node (1-99999), for [node N] and %N\n"
+    "  --drop PATH     after a settings file: the drop file's folder, or the drop file\n"
+    "                  itself, whose name then gives the BBS type\n"
+    "  --settings-file after a fifteen-line configuration file: print a settings file\n"
+    "                  that stands for it and the WALLNOTE_ settings in force, and end\n";
+
+// The settings file's rule and keys; the keys come from the door's own list.
+constexpr std::string_view kSettingsFileHelp =
+    "\n"
+    "The configuration file is a settings file (INI: [wallnote] for every node, [node N]\n"
+    "for one, ; comments) when the first word from its line 5 on is not a whole number;\n"
+    "else it is the fifteen-line configuration, read as always. A value on the command\n"
+    "line wins over the environment (WALLNOTE_<KEY>), that over the file, that over the\n"
+    "default. Its keys:\n";
 
 constexpr std::string_view kImportHelp =
     "  --import        import the inbound InterBBS packets into the wall and end, without a\n"
@@ -199,6 +214,7 @@ std::string HelpText() {
   text += std::string(kOptionsUsage) + "\n" + std::string(kParametersHelp);
   for (const Command& command : kCommands) text += std::string(command.help);
   text += std::string(kClosingHelp);
+  text += std::string(kSettingsFileHelp) + host::settings::KeyTableForHelp();
   return text;
 }
 

@@ -32,6 +32,7 @@ listing=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/wallnote ./usr/share/man/man1/wallnote.1.gz ./usr/share/doc/wallnote/README.md \
   ./usr/share/doc/wallnote/developers.md ./usr/share/doc/wallnote/interbbs-mail.md ./usr/share/doc/wallnote/copyright \
   ./usr/share/doc/wallnote/changelog.gz ./usr/share/doc/wallnote/examples/wallnote.cfg \
+  ./usr/share/doc/wallnote/examples/wallnote.ini \
   ./usr/share/doc/wallnote/examples/wnote.dat ./usr/share/doc/wallnote/examples/mail/door-settings.sh \
   ./usr/share/doc/wallnote/examples/mail/node.sh ./usr/share/doc/wallnote/examples/mail/received.sh \
   ./usr/share/doc/wallnote/examples/mail/scan.sh ./usr/share/doc/wallnote/examples/mail/wallnote-scan.service \
@@ -48,13 +49,17 @@ trap 'rm -rf "$scratch"' EXIT
 dpkg-deb -x "$deb" "$scratch/root"
 program="$scratch/root/usr/bin/wallnote"
 [ "$("$program" --version)" = "wallnote $version" ] || fail "--version says \"$("$program" --version)\""
-"$program" --help | grep -q "^usage: wallnote CONFIG-FILE" || fail "--help shows no usage"
-"$program" --help | grep -q "connect:ADDRESS:PORT" || fail "--help does not name the connect: line"
+# taken whole first: grep -q leaves a pipe early, and a help longer than one write would end
+# with SIGPIPE, which pipefail counts as a failure
+help=$("$program" --help)
+grep -q "^usage: wallnote CONFIG-FILE" <<<"$help" || fail "--help shows no usage"
+grep -q "connect:ADDRESS:PORT" <<<"$help" || fail "--help does not name the connect: line"
+grep -q "^  max_posts = 1-100" <<<"$help" || fail "--help does not list the settings file's keys"
 file "$program" | grep -q ", stripped" || fail "the packaged program is not stripped: $(file "$program")"
 
 warnings=$(MANWIDTH=80 man --warnings -l "$scratch/root/usr/share/man/man1/wallnote.1.gz" 2>&1 >"$scratch/man.txt")
 [ -z "$warnings" ] || fail "man warns: $warnings"
-for heading in SYNOPSIS OPTIONS ENVIRONMENT FILES "EXIT STATUS"; do
+for heading in SYNOPSIS OPTIONS "SETTINGS FILE" ENVIRONMENT FILES "EXIT STATUS"; do
   grep -q "^$heading" "$scratch/man.txt" || fail "the man page has no $heading"
 done
 grep -q "wallnote $version" "$scratch/man.txt" || fail "the man page does not name version $version"

@@ -621,3 +621,39 @@ TEST_F(DosTest, ExamineSaysWhatAPathNamesAndWhetherTheKernelLetsItBeWritten) {
   EXPECT_EQ(state.kind, pc::PathKind::kMissing);
   fs::permissions(folder_ / "shut", fs::perms::owner_all);
 }
+
+namespace {
+
+class ServedFileTest : public DosTest {
+ protected:
+  void Serve(const std::string& path, const std::string& bytes) {
+    pc::PcSettings settings = Settings(folder_);
+    settings.served_files[path] = bytes;
+    machine_.reset();
+    machine_ = std::make_unique<pc::Pc>(fake_, std::move(settings));
+  }
+};
+
+}  // namespace
+
+TEST_F(ServedFileTest, AServedFileReadsAsItsBytesInPlaceOfTheFileOnDisk) {
+  Put("wall.ini", "[wallnote]\r\n");
+  Serve("wall.ini", "GAP\r\n.\r\n");
+  EXPECT_EQ(ReadThroughDos("wall.ini"), "GAP\r\n.\r\n");
+  // read twice, from the start each time, as start-up and the wall's settings read it
+  EXPECT_EQ(ReadThroughDos("wall.ini"), "GAP\r\n.\r\n");
+  int handle = -1;
+  bool not_a_file = true;
+  ASSERT_EQ(dos().OpenOrdinaryFile("wall.ini", handle, not_a_file), 0);
+  std::int64_t size = 0;
+  EXPECT_EQ(dos().FileSize(handle, size), 0);
+  EXPECT_EQ(size, 8);
+  // nothing written to it reaches the disk: it is open for reading only
+  EXPECT_NE(dos().Write(handle, "x", 1), 0);
+  ASSERT_EQ(dos().Close(handle), 0);
+  // another spelling of the name is the file on disk, and so is the file opened to write
+  EXPECT_EQ(ReadThroughDos("WALL.INI"), "[wallnote]\r\n");
+  ASSERT_EQ(dos().Open("wall.ini", pc::OpenMode::kReadWrite, handle), 0);
+  ASSERT_EQ(dos().Close(handle), 0);
+  EXPECT_EQ(Get("wall.ini"), "[wallnote]\r\n");
+}

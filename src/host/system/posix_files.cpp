@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,32 @@ void FillStatus(const struct stat& st, FileStatus& status) {
 }
 
 }  // namespace
+
+int OpenBytesAsFile(std::string_view bytes, int& fd) {
+  fd = ::memfd_create("wallnote-settings", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return errno;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      fd = -1;
+      return error;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  // sealed, so that it stays the bytes given: a write to it fails as to a read-only file
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0 ||
+      ::lseek(fd, 0, SEEK_SET) < 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error;
+  }
+  return 0;
+}
 
 int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd) {
   int flags = O_CLOEXEC;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -23,6 +24,10 @@ struct OpenOptions {
 
 // Opens `path`; a file created gets mode 0666 less the umask. The descriptor is close-on-exec.
 int OpenFile(const std::string& path, FileAccess access, OpenOptions options, int& fd);
+// A file of the process's own that holds `bytes`, named nowhere on disk and sealed so that no
+// write changes it, open at its start: what the door reads in place of a file given in
+// another form.
+int OpenBytesAsFile(std::string_view bytes, int& fd);
 // Creates a new file of a name no other has: `prefix`, eight random hexadecimal digits and
 // `suffix`, made exclusively (a name that exists, a symbolic link included, is never opened;
 // another is tried), mode 0666 less the umask, for reading and writing. `path` gets the name.

@@ -62,6 +62,11 @@ int RunCheck(host::Host& outer, const pc::PcSettings& given, const HostFacts& fa
   // the door lines as the door layer read them, when it could
   const door::DoorConfig* door_settings =
       config.opened && config_lines_read ? &door_config.records->door_run.door.config : nullptr;
+  if (!facts.settings_file.empty()) {
+    report.Line("Settings file " + report.Quoted(settings.arguments.front()) + ", as the door takes it");
+    for (const std::string& line : facts.settings_file) report.Line("  " + line);
+    report.Line("It stands for the fifteen lines of a configuration file, which the door reads as these:");
+  }
   check::ShowSettings(report, config, door_settings, wall_config, settings, dos);
   report.Line("");
   report.Line(std::string("Mode: ") + (inter_bbs ? "InterBBS (IBBS)" : "this BBS alone (no IBBS)"));

@@ -30,6 +30,8 @@ struct HostFacts {
   std::function<host::LineChoice(int com_number, const host::LineHint& hint)> line_behind;
   // The user the door runs as, named where it may not write what a session writes.
   std::string door_user;
+  // Each setting of a settings file named first, with its value and where it came from.
+  std::vector<std::string> settings_file;
 };
 
 // True when a word after the configuration file is --check.
