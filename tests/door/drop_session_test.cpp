@@ -18,10 +18,6 @@ namespace {
 using namespace drop_testing;
 using testing_support::DosLines;
 
-constexpr std::uint8_t kF9 = 0x43;  // the sysop's quit key
-constexpr std::int64_t kF9Delay_ms = 2000;
-constexpr int kStatusRow1 = 24;
-constexpr int kStatusRow2 = 25;
 constexpr std::size_t kSpeedCentreColumn = 55;
 constexpr std::size_t kLevelColumn = 2;
 
@@ -57,32 +53,18 @@ struct SessionCase {
 };
 void PrintTo(const SessionCase& c, std::ostream* out) { *out << c.name; }
 
-class DropSessionRun : public testing_support::DoorTest {
+class DropSessionRun : public StartupToF9Test {
  protected:
-  // Starts the door for the BBS type with the drop file in bbs/ and waits for a key; F9 ends
-  // it at that first wait. Returns the exit code; the status rows as last shown are kept.
+  // Starts the door for the BBS type with the drop file in bbs/; returns the exit code.
   int RunDoor(const SessionCase& c) {
     folder.Write("door.cfg", DosLines({c.bbs_type, "bbs", "Test BBS", "unused", "0"}));
     folder.Write(std::string("bbs/") + c.file, c.bytes);
     if (!c.extra_file.empty()) folder.Write("bbs/" + c.extra_file, c.extra_bytes);
-    host.on_present = [this](const host::FakeHost& h) {
-      const std::string row = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow1);
-      if (row.find_first_not_of(' ') == std::string::npos) return;
-      status_row1 = row;
-      status_row2 = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow2);
-    };
-    // Pressed after a while, so that the waiting door shows its screen first.
-    host.TypeExtended(kF9, kF9Delay_ms);
-    Start({"door.cfg"});
-    const int code = RunToEnd([&] {
-      door::DoorStartup(*door);
-      door::DoorGetKey(*door);
-    });
+    const int code = RunStartupToF9({"door.cfg"});
     error_line = pc->runtime.ErrorLine();
     return code;
   }
   std::string error_line;
-  std::string status_row1 = std::string(80, ' '), status_row2 = std::string(80, ' ');
 };
 
 class DropSession : public DropSessionRun, public ::testing::WithParamInterface<SessionCase> {};

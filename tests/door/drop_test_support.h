@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "door/drop_files.h"
+#include "door/input.h"
+#include "door/startup.h"
 #include "harness/door_test.h"
+#include "harness/screen_rows.h"
 
 namespace drop_testing {
 
@@ -204,6 +207,35 @@ struct LayoutCase {
   std::size_t kept_lines = static_cast<std::size_t>(-1);  // the file ends after this many lines
 };
 inline void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+// The door's start-up from a command line, run through the program's end path up to its first
+// wait for a key, which the sysop's F9 ends a while later; the sysop's status rows as last
+// shown are kept.
+class StartupToF9Test : public testing_support::DoorTest {
+ protected:
+  static constexpr std::uint8_t kF9 = 0x43;  // the sysop's quit key
+  static constexpr std::int64_t kF9Delay_ms = 2000;
+  static constexpr int kStatusRow1 = 24;
+  static constexpr int kStatusRow2 = 25;
+
+  // Returns the exit code.
+  int RunStartupToF9(const std::vector<std::string>& arguments) {
+    host.on_present = [this](const host::FakeHost& h) {
+      const std::string row = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow1);
+      if (row.find_first_not_of(' ') == std::string::npos) return;
+      status_row1 = row;
+      status_row2 = testing_support::ScreenRowOf(h.LastScreen().data(), kStatusRow2);
+    };
+    // Pressed after a while, so that the waiting door shows its screen first.
+    host.TypeExtended(kF9, kF9Delay_ms);
+    Start(arguments);
+    return RunToEnd([&] {
+      door::DoorStartup(*door);
+      door::DoorGetKey(*door);
+    });
+  }
+  std::string status_row1 = std::string(80, ' '), status_row2 = std::string(80, ' ');
+};
 
 // The row's name, for parameterised tests.
 struct CaseName {

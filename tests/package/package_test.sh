@@ -30,7 +30,8 @@ deb="build/release/wallnote_${version}_${arch}.deb"
 
 listing=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/wallnote ./usr/share/man/man1/wallnote.1.gz ./usr/share/doc/wallnote/README.md \
-  ./usr/share/doc/wallnote/interbbs-mail.md ./usr/share/doc/wallnote/copyright \
+  ./usr/share/doc/wallnote/developers.md ./usr/share/doc/wallnote/interbbs-mail.md \
+  ./usr/share/doc/wallnote/copyright \
   ./usr/share/doc/wallnote/changelog.gz ./usr/share/doc/wallnote/examples/wallnote.cfg \
   ./usr/share/doc/wallnote/examples/wallnote.ini \
   ./usr/share/doc/wallnote/examples/wnote.dat ./usr/share/doc/wallnote/examples/mail/door-settings.sh \
@@ -101,5 +102,6 @@ objdump -h "$scratch/prefix/bin/wallnote" | grep -qE ' \.comment( |$)' && fail "
 [ "$("$scratch/prefix/bin/wallnote" --version)" = "wallnote $version" ] || fail "the installed program's --version is wrong"
 [ -f "$scratch/prefix/share/man/man1/wallnote.1.gz" ] || fail "cmake --install put no man page"
 [ -f "$scratch/prefix/share/doc/wallnote/interbbs-mail.md" ] || fail "cmake --install put no docs"
+[ -f "$scratch/prefix/share/doc/wallnote/developers.md" ] || fail "cmake --install put no developers' document"
 
 echo "PASS: $deb"
