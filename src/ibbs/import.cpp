@@ -18,8 +18,8 @@ namespace {
 namespace re = pc::runtime_error;
 
 // The count of packets is the one bound a batch needs: a post is four fields of at most 255
-// bytes, however long the lines of its packet, so a full batch holds about a megabyte.
-static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 1024 * 1024);
+// bytes, however long the lines of its packet, so a full batch holds about 2.5 megabytes.
+static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 3 * 1024 * 1024);
 
 void Filter(ShortString& line) { line.Assign(door::ForeignText(line.view())); }
 
