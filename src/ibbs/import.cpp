@@ -18,8 +18,8 @@ namespace {
 namespace re = pc::runtime_error;
 
 // The count of packets is the one bound a batch needs: a post is four fields of at most 255
-// bytes, however long the lines of its packet, so a full batch holds about a megabyte.
-static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 1024 * 1024);
+// bytes, however long the lines of its packet, so a full batch holds about 2.5 megabytes.
+static_assert(kBatchPackets * kPacketLines * ShortString::kCapacity <= 3 * 1024 * 1024);
 
 void Filter(ShortString& line) { line.Assign(door::ForeignText(line.view())); }
 
@@ -82,15 +82,16 @@ class PacketQueue {
       read_only_ = path;
       return false;
     }
+    std::string host_path = host_folder_ + packet.name;
     PacketPost post;
-    const PacketReadResult result = ReadPacket(pc_, path, post);
+    const PacketReadResult result = ReadListedPacket(pc_, host_path, path, post);
     if (result == PacketReadResult::kUnreadable) return false;
     ++next_;
     // Another copy took it; or it is no file of its own to take: it stays, unread.
     if (result == PacketReadResult::kGone || result == PacketReadResult::kNotAFile) return true;
     for (ShortString* line : {&post.Author, &post.Line1, &post.Line2, &post.Origin}) Filter(*line);
     batch.posts.push_back(post);
-    batch.packets.push_back(PacketFile{path, host_folder_ + packet.name});
+    batch.packets.push_back(PacketFile{path, std::move(host_path)});
     ++imported_;
     return true;
   }

@@ -43,8 +43,10 @@ class PostSink {
   virtual void AppendAndDelete(const std::function<void(ImportBatch&)>& read_packets) = 0;
 };
 
-// Packets taken in one step, at most.
-inline constexpr std::size_t kBatchPackets = 1000;
+// Packets taken in one step, at most. Each step reads the wall and its records whole and
+// writes them anew, and they grow through an import until it trims the wall at the end, so
+// fewer steps save much of a large import's time; each keeps the wall locked meanwhile.
+inline constexpr std::size_t kBatchPackets = 2500;
 
 // One entry of the inbound directory that is a packet.
 struct InboundPacket {

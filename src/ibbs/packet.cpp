@@ -144,13 +144,15 @@ bool IsPacketName(std::string_view name) {
   return EndsWithPacketExtension(name.substr(0, dot));
 }
 
-PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post) {
+namespace {
+
+// The packet's post from the open that Dos::OpenOrdinaryFile or OpenOrdinaryHostFile made.
+PacketReadResult ReadOpened(pc::Pc& pc, int open_error, int handle, bool not_a_file, std::string_view path,
+                            PacketPost& post) {
   post = PacketPost{};
-  int handle = -1;
-  bool not_a_file = false;
-  if (const int error = pc.dos.OpenOrdinaryFile(path, handle, not_a_file); error != 0) {
+  if (open_error != 0) {
     if (not_a_file) return PacketReadResult::kNotAFile;
-    const bool gone = error == re::kFileNotFound || error == re::kPathNotFound;
+    const bool gone = open_error == re::kFileNotFound || open_error == re::kPathNotFound;
     return gone ? PacketReadResult::kGone : PacketReadResult::kUnreadable;
   }
   BoundedLines lines(pc.dos, handle, kPacketReadLimitBytes);
@@ -164,6 +166,22 @@ PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post)
   if (error == 0) error = close_error;
   if (error != 0) pc.runtime.RunError(error, "cannot read the inbound packet " + std::string(path));
   return PacketReadResult::kRead;
+}
+
+}  // namespace
+
+PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post) {
+  int handle = -1;
+  bool not_a_file = false;
+  const int error = pc.dos.OpenOrdinaryFile(path, handle, not_a_file);
+  return ReadOpened(pc, error, handle, not_a_file, path, post);
+}
+
+PacketReadResult ReadListedPacket(pc::Pc& pc, const std::string& host_path, std::string_view path, PacketPost& post) {
+  int handle = -1;
+  bool not_a_file = false;
+  const int error = pc.dos.OpenOrdinaryHostFile(host_path, handle, not_a_file);
+  return ReadOpened(pc, error, handle, not_a_file, path, post);
 }
 
 }  // namespace ibbs

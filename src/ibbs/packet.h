@@ -80,5 +80,8 @@ inline constexpr std::int64_t kPacketReadLimitBytes = 64 * 1024;
 // opened (Dos::OpenOrdinaryFile): what a link names is never read. A read error after the
 // file was opened ends the program with a run-time error.
 PacketReadResult ReadPacket(pc::Pc& pc, std::string_view path, PacketPost& post);
+// ReadPacket for a packet that a listing of its folder found: `host_path` is the folder's host
+// path and the name as it is on disk (Dos::OpenOrdinaryHostFile), `path` names it in an error.
+PacketReadResult ReadListedPacket(pc::Pc& pc, const std::string& host_path, std::string_view path, PacketPost& post);
 
 }  // namespace ibbs

@@ -212,6 +212,12 @@ int Dos::OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file) 
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
+  return OpenOrdinaryHostFile(host_path, handle, not_a_file);
+}
+
+int Dos::OpenOrdinaryHostFile(const std::string& host_path, int& handle, bool& not_a_file) {
+  handle = -1;
+  not_a_file = false;
   // Not following the name and not waiting for a FIFO's writer is one step with the open
   // itself, so nothing put in the name's place meanwhile is opened another way.
   int fd = -1;
@@ -379,14 +385,16 @@ int Dos::Delete(std::string_view path) {
   int error = 0;
   const std::string host_path = HostPath(path, &error);
   if (error != 0) return error;
+  return DeleteHostFile(host_path);
+}
+
+int Dos::DeleteHostFile(const std::string& host_path) {
+  // The name's own status: a symbolic link goes itself; anything else is what a stat of the
+  // name gives, so DOS's refusals (a folder, a read-only file) are decided on it.
   host::FileStatus entry;
-  const bool link = host::StatLink(host_path, entry) == 0 && entry.link;
-  if (!link) {
-    bool exists = false;
-    error = CheckExisting(host_path, true, exists);
-    if (error != 0) return error;
-    if (!exists) return PathError(host_path, ENOENT);
-  }
+  const int stat_error = host::StatLink(host_path, entry);
+  if (stat_error != 0) return PathError(host_path, stat_error);
+  if (!entry.link && (entry.directory || !entry.OwnerWritable())) return re::kAccessDenied;
   const int remove_error = host::RemoveFile(host_path);
   return remove_error == 0 ? 0 : PathError(host_path, remove_error);
 }

@@ -129,6 +129,10 @@ class Dos {
   // program may have put in a folder. A folder gives 5 too, with `not_a_file` clear, as
   // Open does.
   int OpenOrdinaryFile(std::string_view path, int& handle, bool& not_a_file);
+  // OpenOrdinaryFile for a host path spelt exactly as it is on disk (a folder's host path and
+  // a name as a listing of it gave them): taken as it is, no name of it matched again without
+  // regard to case. For many files of one folder, resolved once.
+  int OpenOrdinaryHostFile(const std::string& host_path, int& handle, bool& not_a_file);
   // Creates the file, or empties it when it exists.
   int Create(std::string_view path, int& handle);
   // Opens for reading and writing, creating the file empty when it does not exist.
@@ -160,6 +164,8 @@ class Dos {
   int Close(int handle);
   // Deletes a file; a symbolic link is deleted itself, not what it names.
   int Delete(std::string_view path);
+  // Delete for a host path spelt exactly as it is on disk, as OpenOrdinaryHostFile takes it.
+  int DeleteHostFile(const std::string& host_path);
   // Renames a file, replacing a file of the new name in one step.
   int Rename(std::string_view from, std::string_view to);
   // Flushes the entries of the folder that holds `path` to the disk, so that a rename or a

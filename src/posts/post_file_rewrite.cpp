@@ -224,7 +224,7 @@ void DeleteConsumed(pc::Pc& pc, const std::vector<ConsumedFile>& files) {
   std::vector<std::string> folders;
   const auto folder_of = [](const std::string& file) { return file.substr(0, file.find_last_of('/') + 1); };
   for (const ConsumedFile& file : files) {
-    const int error = pc.dos.Delete(file.path);
+    const int error = pc.dos.DeleteHostFile(file.host_path);
     if (error == re::kFileNotFound || error == re::kPathNotFound) continue;
     if (error != 0) {
       pc.runtime.RunError(error, "the post of " + file.path + " is in wnote.dat, but the file cannot be deleted");

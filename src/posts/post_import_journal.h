@@ -29,8 +29,9 @@ std::string FormatImportJournal(const ImportJournal& journal);
 // Nothing for bytes that are not a whole journal (a journal cut short was never acted on).
 std::optional<ImportJournal> ParseImportJournal(std::string_view bytes);
 
-// A file that posts were taken from: the path to delete it by, and its host path, which the
-// journal keeps (a copy of the door in another directory finds it by that).
+// A file that posts were taken from: the path that messages name it by, and its host path,
+// spelt as it is on disk, which it is deleted by and the journal keeps (a copy of the door in
+// another directory finds it by that).
 struct ConsumedFile {
   std::string path;
   std::string host_path;

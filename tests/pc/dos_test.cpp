@@ -195,6 +195,46 @@ TEST_F(DosTest, AReadOnlyFileIsRefusedForEveryChange) {
   EXPECT_EQ(Get("OTHER.DAT"), "other");
 }
 
+// A host path as a listing spelt it is taken as it is: another spelling is no file, and the
+// refusals of OpenOrdinaryFile and Delete hold for it.
+TEST_F(DosTest, AListedHostPathIsTakenAsSpeltWithTheSameRefusals) {
+  Put("IN/P.WLN", "post");
+  Put("IN/RO.WLN", "keep");
+  Put("IN/TARGET.WLN", "target");
+  fs::create_directories(folder_ / "IN" / "DIR.WLN");
+  fs::permissions(folder_ / "IN" / "RO.WLN", kReadOnly);
+  ASSERT_EQ(::symlink("TARGET.WLN", (folder_ / "IN" / "LINK.WLN").c_str()), 0);
+  ASSERT_EQ(::link((folder_ / "IN" / "TARGET.WLN").c_str(), (folder_ / "IN" / "HARD.WLN").c_str()), 0);
+  const std::string in = (folder_ / "IN").string() + "/";
+  struct Case {
+    const char* name;
+    int open;          // OpenOrdinaryHostFile
+    bool not_a_file;
+    int remove;        // DeleteHostFile
+  };
+  for (const Case& c : {Case{"p.wln", re::kFileNotFound, false, re::kFileNotFound},
+                        Case{"RO.WLN", 0, false, re::kAccessDenied},
+                        Case{"DIR.WLN", re::kAccessDenied, false, re::kAccessDenied},
+                        Case{"LINK.WLN", re::kAccessDenied, true, 0},
+                        Case{"HARD.WLN", re::kAccessDenied, true, 0},
+                        Case{"P.WLN", 0, false, 0}}) {
+    int handle = -1;
+    bool not_a_file = false;
+    EXPECT_EQ(dos().OpenOrdinaryHostFile(in + c.name, handle, not_a_file), c.open) << c.name;
+    EXPECT_EQ(not_a_file, c.not_a_file) << c.name;
+    if (handle >= 0) {
+      EXPECT_EQ(dos().Close(handle), 0);
+    }
+    EXPECT_EQ(dos().DeleteHostFile(in + c.name), c.remove) << c.name;
+  }
+  EXPECT_EQ(dos().DeleteHostFile(in + "NONE/P.WLN"), re::kPathNotFound);
+  EXPECT_FALSE(fs::exists(folder_ / "IN" / "P.WLN"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder_ / "IN" / "LINK.WLN")));
+  EXPECT_EQ(Get("IN/TARGET.WLN"), "target");
+  EXPECT_EQ(Get("IN/RO.WLN"), "keep");
+  EXPECT_TRUE(fs::is_directory(folder_ / "IN" / "DIR.WLN"));
+}
+
 TEST_F(DosTest, RenameReplacesTheTargetWhateverItsCase) {
   Put("NEW.TMP", "new");
   Put("WNOTE.DAT", "old");
