@@ -6,6 +6,7 @@
 #include "pc/dos.h"
 #include "pc/runtime.h"
 #include "posts/post_file_io.h"
+#include "posts/record_file.h"
 
 namespace wall {
 
@@ -29,27 +30,14 @@ PostOriginsReading ReadRecord(pc::Pc& pc, const std::string& path, PostOriginRec
     pc.dos.Close(handle);
     return PostOriginsReading::kDamaged;
   }
-  std::string text;
-  {
-    FileReader file(pc, handle, kPostOriginsFileName);
-    for (std::string_view piece = file.Next(); !piece.empty(); piece = file.Next()) text += piece;
-  }
+  const std::string text = ReadWholeFile(pc, handle, kPostOriginsFileName);
   pc.dos.Close(handle);
   return ParsePostOrigins(text, record);
 }
 
 void WriteRecord(pc::Pc& pc, const std::string& path, const std::string& temp, const PostOriginRecord& record) {
-  const std::string what = "cannot write " + std::string(kPostOriginsFileName) + " (the wall is left as it was)";
-  // Written only under the post file's lock: a file that is there was left by a crash.
-  if (const int error = pc.dos.Delete(temp); error != 0 && error != re::kFileNotFound) pc.runtime.RunError(error, what);
-  int handle = -1;
-  if (const int error = pc.dos.CreateNew(temp, handle); error != 0) pc.runtime.RunError(error, what);
-  int error = pc.dos.FinishNewFile(handle, FormatPostOrigins(record), temp, path);
-  if (error == 0) error = pc.dos.CommitFolder(path);
-  if (error != 0) {
-    pc.dos.Delete(temp);
-    pc.runtime.RunError(error, what);
-  }
+  ReplaceRecordFile(pc, path, temp, FormatPostOrigins(record),
+                    "cannot write " + std::string(kPostOriginsFileName) + " (the wall is left as it was)");
 }
 
 void LogReading(pc::Pc& pc, PostOriginsReading reading) {

@@ -9,6 +9,7 @@
 #include "posts/post_import_journal.h"
 #include "posts/post_records.h"
 #include "posts/received_posts.h"
+#include "posts/record_fields.h"
 
 namespace wall {
 
@@ -21,56 +22,12 @@ constexpr std::string_view kAfterLine = "after";
 constexpr std::string_view kEndLine = "end";
 constexpr std::string_view kSavedHere = "saved";
 constexpr std::string_view kImported = "imported";
-constexpr char kSeparator = '\t';
-constexpr std::size_t kHashDigits = 16;
 constexpr std::size_t kOriginFields = 8;
-constexpr std::size_t kMaxNumberDigits = 18;
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-std::string Hex(std::uint64_t value) {
-  std::string text(kHashDigits, '0');
-  for (std::size_t digit = kHashDigits; digit-- > 0; value >>= 4) text[digit] = kHexDigits[value & 0xF];
-  return text;
-}
-
-bool ParseHex(std::string_view text, std::uint64_t& value) {
-  if (text.size() != kHashDigits) return false;
-  value = 0;
-  for (const char c : text) {
-    const std::size_t digit = kHexDigits.find(c);
-    if (digit == std::string_view::npos) return false;
-    value = value << 4 | digit;
-  }
-  return true;
-}
-
-bool ParseNumber(std::string_view text, std::int64_t& value) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty() || text.size() > kMaxNumberDigits) return false;
-  value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (negative) value = -value;
-  return true;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t tab = line.find(kSeparator); tab != std::string_view::npos; tab = line.find(kSeparator)) {
-    fields.push_back(line.substr(0, tab));
-    line.remove_prefix(tab + 1);
-  }
-  fields.push_back(line);
-  return fields;
-}
 
 void AppendLine(std::string& text, std::initializer_list<std::string_view> fields) {
   bool first = true;
   for (const std::string_view field : fields) {
-    if (!first) text += kSeparator;
+    if (!first) text += kRecordFieldSeparator;
     first = false;
     text += PrintableField(field);
   }
@@ -81,19 +38,19 @@ void AppendList(std::string& text, std::string_view name, const std::vector<Reco
   AppendLine(text, {name, std::to_string(posts.size())});
   for (const RecordedPost& post : posts) {
     if (!post.origin.has_value()) {
-      AppendLine(text, {Hex(post.hash)});
+      AppendLine(text, {HashField(post.hash)});
       continue;
     }
     const PostOrigin& o = *post.origin;
-    AppendLine(text, {Hex(post.hash), o.arrival == PostArrival::kSavedHere ? kSavedHere : kImported,
+    AppendLine(text, {HashField(post.hash), o.arrival == PostArrival::kSavedHere ? kSavedHere : kImported,
                       std::to_string(o.reached_utc_s), std::to_string(o.utc_offset_s), o.origin_address, o.node,
                       o.handle, o.caller_name});
   }
 }
 
 bool ParsePost(std::string_view line, RecordedPost& post) {
-  const std::vector<std::string_view> fields = Fields(line);
-  if (!ParseHex(fields[0], post.hash)) return false;
+  const std::vector<std::string_view> fields = SplitFields(line);
+  if (!ParseHashField(fields[0], post.hash)) return false;
   if (fields.size() == 1) return true;
   if (fields.size() != kOriginFields) return false;
   PostOrigin origin;
@@ -104,7 +61,7 @@ bool ParsePost(std::string_view line, RecordedPost& post) {
   } else {
     return false;
   }
-  if (!ParseNumber(fields[2], origin.reached_utc_s) || !ParseNumber(fields[3], origin.utc_offset_s)) return false;
+  if (!ParseNumberField(fields[2], origin.reached_utc_s) || !ParseNumberField(fields[3], origin.utc_offset_s)) return false;
   origin.origin_address = std::string(fields[4]);
   origin.node = std::string(fields[5]);
   origin.handle = std::string(fields[6]);
@@ -117,9 +74,9 @@ bool ParsePost(std::string_view line, RecordedPost& post) {
 bool ParseList(const std::vector<std::string_view>& lines, std::size_t& at, std::string_view name,
                std::vector<RecordedPost>& posts) {
   if (at >= lines.size()) return false;
-  const std::vector<std::string_view> head = Fields(lines[at++]);
+  const std::vector<std::string_view> head = SplitFields(lines[at++]);
   std::int64_t count = 0;
-  if (head.size() != 2 || head[0] != name || !ParseNumber(head[1], count) || count < 0) return false;
+  if (head.size() != 2 || head[0] != name || !ParseNumberField(head[1], count) || count < 0) return false;
   if (static_cast<std::uint64_t>(count) > lines.size() - at) return false;
   posts.resize(static_cast<std::size_t>(count));
   for (RecordedPost& post : posts) {
@@ -250,7 +207,7 @@ std::string FormatPostOrigins(const PostOriginRecord& record) {
   AppendLine(text, {kWallLine, record.wall_path});
   AppendList(text, kBeforeLine, record.before);
   AppendList(text, kAfterLine, record.after);
-  AppendLine(text, {kEndLine, Hex(AdditionHash(text))});
+  AppendLine(text, {kEndLine, HashField(AdditionHash(text))});
   return text;
 }
 
@@ -259,17 +216,17 @@ PostOriginsReading ParsePostOrigins(std::string_view bytes, PostOriginRecord& re
   if (bytes.substr(0, kTag.size()) == kTag) {
     const std::size_t end = bytes.find(kDosLineEnd);
     std::int64_t version = 0;
-    if (end != std::string_view::npos && ParseNumber(bytes.substr(kTag.size(), end - kTag.size()), version) &&
+    if (end != std::string_view::npos && ParseNumberField(bytes.substr(kTag.size(), end - kTag.size()), version) &&
         version > kPostOriginsVersion) {
       return PostOriginsReading::kNewer;
     }
   }
   // The end line, of a fixed length, holds the hash of everything before it.
-  const std::size_t end_bytes = kEndLine.size() + 1 + kHashDigits + kDosLineEnd.size();
+  const std::size_t end_bytes = kEndLine.size() + 1 + kHashFieldDigits + kDosLineEnd.size();
   if (bytes.size() < end_bytes) return PostOriginsReading::kDamaged;
   const std::size_t body_bytes = bytes.size() - end_bytes;
   const std::string_view body_text = bytes.substr(0, body_bytes);
-  if (bytes.substr(body_bytes) != std::string(kEndLine) + kSeparator + Hex(AdditionHash(body_text)) +
+  if (bytes.substr(body_bytes) != std::string(kEndLine) + kRecordFieldSeparator + HashField(AdditionHash(body_text)) +
                                        std::string(kDosLineEnd) ||
       !body_text.ends_with(kDosLineEnd)) {
     return PostOriginsReading::kDamaged;
@@ -283,7 +240,7 @@ PostOriginsReading ParsePostOrigins(std::string_view bytes, PostOriginRecord& re
   if (lines.size() < 2 || lines[0] != std::string(kTag) + std::to_string(kPostOriginsVersion)) {
     return PostOriginsReading::kDamaged;
   }
-  const std::vector<std::string_view> wall = Fields(lines[1]);
+  const std::vector<std::string_view> wall = SplitFields(lines[1]);
   if (wall.size() != 2 || wall[0] != kWallLine) return PostOriginsReading::kDamaged;
   record.wall_path = std::string(wall[1]);
   std::size_t at = 2;

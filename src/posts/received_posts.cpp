@@ -9,6 +9,8 @@
 #include "pc/short_string.h"
 #include "posts/post_file_io.h"
 #include "posts/post_import_journal.h"
+#include "posts/record_fields.h"
+#include "posts/record_file.h"
 
 namespace wall {
 
@@ -17,47 +19,13 @@ namespace {
 namespace re = pc::runtime_error;
 
 constexpr std::string_view kTag = "Wallnote received posts";
-constexpr char kSeparator = '\t';
 constexpr std::size_t kFields = 5;
-constexpr std::size_t kHashDigits = 16;
-constexpr std::size_t kMaxSecondsDigits = 18;
-constexpr std::string_view kHexDigits = "0123456789abcdef";
-
-std::string Hex(std::uint64_t value) {
-  std::string text(kHashDigits, '0');
-  for (std::size_t digit = kHashDigits; digit-- > 0; value >>= 4) text[digit] = kHexDigits[value & 0xF];
-  return text;
-}
-
-bool ParseHex(std::string_view text, std::uint64_t& value) {
-  if (text.size() != kHashDigits) return false;
-  value = 0;
-  for (const char c : text) {
-    const std::size_t digit = kHexDigits.find(c);
-    if (digit == std::string_view::npos) return false;
-    value = value << 4 | digit;
-  }
-  return true;
-}
-
-bool ParseSeconds(std::string_view text, std::int64_t& value) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (negative) text.remove_prefix(1);
-  if (text.empty() || text.size() > kMaxSecondsDigits) return false;
-  value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  if (negative) value = -value;
-  return true;
-}
 
 // One line of the record, without its line end; false for one that does not read.
 bool ParseLine(std::string_view line, ReceivedPost& post) {
   std::vector<std::string_view> fields;
   while (fields.size() + 1 < kFields) {
-    const std::size_t end = line.find(kSeparator);
+    const std::size_t end = line.find(kRecordFieldSeparator);
     if (end == std::string_view::npos) return false;
     fields.push_back(line.substr(0, end));
     line.remove_prefix(end + 1);
@@ -67,7 +35,7 @@ bool ParseLine(std::string_view line, ReceivedPost& post) {
   post.packet = std::string(fields[2]);
   post.sender = std::string(fields[3]);
   post.author = std::string(fields[4]);
-  return ParseSeconds(fields[0], post.received_s) && ParseHex(fields[1], post.hash);
+  return ParseNumberField(fields[0], post.received_s) && ParseHashField(fields[1], post.hash);
 }
 
 std::string TempPathOf(const std::string& path) {
@@ -104,8 +72,8 @@ std::string FormatReceivedPosts(const std::vector<ReceivedPost>& posts) {
   text += kDosLineEnd;
   for (const ReceivedPost& post : posts) {
     text += std::to_string(post.received_s);
-    for (const std::string& field : {Hex(post.hash), post.packet, post.sender, post.author}) {
-      text += kSeparator;
+    for (const std::string& field : {HashField(post.hash), post.packet, post.sender, post.author}) {
+      text += kRecordFieldSeparator;
       text += field;
     }
     text += kDosLineEnd;
@@ -168,28 +136,14 @@ std::vector<ReceivedPost> ReadReceivedPosts(pc::Pc& pc, const std::string& path,
     if (error == re::kFileNotFound || error == re::kPathNotFound) return {};
     pc.runtime.RunError(error, "cannot open " + std::string(kReceivedPostsFileName));
   }
-  std::string text;
-  {
-    FileReader file(pc, handle, kReceivedPostsFileName);
-    for (std::string_view piece = file.Next(); !piece.empty(); piece = file.Next()) text += piece;
-  }
+  const std::string text = ReadWholeFile(pc, handle, kReceivedPostsFileName);
   pc.dos.Close(handle);
   return ParseReceivedPosts(text, damaged);
 }
 
 void WriteReceivedPosts(pc::Pc& pc, const std::string& path, const std::vector<ReceivedPost>& posts) {
-  const std::string temp = TempPathOf(path);
-  const std::string what = "cannot write " + std::string(kReceivedPostsFileName) + " (the old record is kept)";
-  // Written only under the post file's lock: a file that is there was left by a crash.
-  if (const int error = pc.dos.Delete(temp); error != 0 && error != re::kFileNotFound) pc.runtime.RunError(error, what);
-  int handle = -1;
-  if (const int error = pc.dos.CreateNew(temp, handle); error != 0) pc.runtime.RunError(error, what);
-  int error = pc.dos.FinishNewFile(handle, FormatReceivedPosts(posts), temp, path);
-  if (error == 0) error = pc.dos.CommitFolder(path);
-  if (error != 0) {
-    pc.dos.Delete(temp);
-    pc.runtime.RunError(error, what);
-  }
+  ReplaceRecordFile(pc, path, TempPathOf(path), FormatReceivedPosts(posts),
+                    "cannot write " + std::string(kReceivedPostsFileName) + " (the old record is kept)");
 }
 
 }  // namespace wall
