@@ -1,5 +1,6 @@
 #include "harness/session_test.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "harness/screen_rows.h"
@@ -24,6 +25,25 @@ std::string SessionTest::ScreenRow(int row) const { return ScreenRowOf(host.Last
 
 std::string SessionTest::ScreenText(int first_row, int last_row) const {
   return ScreenTextOf(host.LastScreen().data(), first_row, last_row);
+}
+
+std::vector<std::string> SessionTest::Rows() const {
+  constexpr int kLastSessionRow = 23;  // rows 24-25 are the sysop's status line
+  std::vector<std::string> rows;
+  for (int row = 1; row <= kLastSessionRow; ++row) {
+    std::string text = ScreenRow(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+void SessionTest::ExpectScreenEndsWith(const std::vector<std::string>& expected) const {
+  const std::vector<std::string> rows = Rows();
+  ASSERT_GE(rows.size(), expected.size()) << ScreenText();
+  const std::vector<std::string> tail(rows.end() - static_cast<std::ptrdiff_t>(expected.size()), rows.end());
+  EXPECT_EQ(tail, expected) << ScreenText();
 }
 
 std::uint8_t SessionTest::CharacterAt(int column, int row) const {

@@ -34,6 +34,12 @@ class SessionTest : public ::testing::Test {
   std::string ScreenText(int first_row = 1, int last_row = 25) const;
   std::uint8_t AttributeAt(int column, int row) const;
   std::uint8_t CharacterAt(int column, int row) const;
+  // The session window's rows (1-23, above the status line), trailing blanks removed, up to
+  // the last row with text on it.
+  std::vector<std::string> Rows() const;
+  // The last rows of the session window, as many as `expected` has.
+  void ExpectScreenEndsWith(const std::vector<std::string>& expected) const;
+  bool ScreenHas(const std::string& text) const { return ScreenText().find(text) != std::string::npos; }
 
   TempFolder folder;
   host::FakeHost host;

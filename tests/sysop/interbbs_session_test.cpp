@@ -64,7 +64,6 @@ class InterBbsSession : public testing_support::SessionTest {
     run_settings.working_directory = folder.path().string();
     return wall::RunImport(host, std::move(run_settings), &error_line, notice);
   }
-  bool ScreenHas(const std::string& text) const { return ScreenText().find(text) != std::string::npos; }
   std::string Message(const std::string& destination, const std::string& packet) const {
     return ibbs::FileAttachMessageBytes(ibbs::ParseNodeAddress(destination), ibbs::ParseNodeAddress("9:870/1"),
                                         (folder.path() / "OUT" / packet).string(), "05 Mar 26  14:07:09");

@@ -52,23 +52,6 @@ class PostRulesSession : public testing_support::SessionTest {
     folder.Write("IN/" + name, DosLines(lines));
     fs::last_write_time(folder.path() / "IN" / name, fs::file_time_type::clock::now() - std::chrono::seconds(age_s));
   }
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= 23; ++row) {
-      std::string text = ScreenRow(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      rows.push_back(text);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-  void ExpectScreenEndsWith(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> rows = Rows();
-    ASSERT_GE(rows.size(), expected.size()) << ScreenText();
-    const std::vector<std::string> tail(rows.end() - static_cast<std::ptrdiff_t>(expected.size()), rows.end());
-    EXPECT_EQ(tail, expected) << ScreenText();
-  }
-  bool ScreenHas(const std::string& text) const { return ScreenText().find(text) != std::string::npos; }
   // The screen's rows run together, for a message that wraps at the 80th column.
   bool ScreenHasWrapped(const std::string& text) const {
     std::string flat;

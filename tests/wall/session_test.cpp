@@ -77,25 +77,6 @@ class WallSession : public testing_support::SessionTest {
     return code;
   }
 
-  // The session window's rows, trailing blanks removed, up to the last row with text on it.
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (int row = 1; row <= kLastSessionRow; ++row) {
-      std::string text = ScreenRow(row);
-      text.erase(text.find_last_not_of(' ') + 1);
-      rows.push_back(text);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    return rows;
-  }
-  // The last rows of the screen's text, as many as `expected` has.
-  void ExpectScreenEndsWith(const std::vector<std::string>& expected) const {
-    const std::vector<std::string> rows = Rows();
-    ASSERT_GE(rows.size(), expected.size()) << ScreenText();
-    const std::vector<std::string> tail(rows.end() - static_cast<std::ptrdiff_t>(expected.size()), rows.end());
-    EXPECT_EQ(tail, expected) << ScreenText();
-  }
-  bool ScreenHas(const std::string& text) const { return ScreenText().find(text) != std::string::npos; }
 };
 
 // ---------------------------------------------------------------- showing the wall
