@@ -5,16 +5,14 @@
 #include <string>
 
 #include "door/output.h"
+#include "host/ascii.h"
 
 namespace door {
 
 namespace {
 
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kHt = 0x09;
-constexpr std::uint8_t kLf = 0x0A;
-constexpr std::uint8_t kFf = 0x0C;
-constexpr std::uint8_t kCr = 0x0D;
+namespace ascii = host::ascii;
+
 constexpr int kTabStop = 8;
 // Parameter bytes from here ("<", "=", ">", "?") open a private form of a sequence.
 constexpr char kFirstPrivateMarker = '<';
@@ -121,11 +119,11 @@ void AnsiArt::Text(std::uint8_t byte) {
 
 void AnsiArt::Control(std::uint8_t byte) {
   switch (byte) {
-    case kCr: column_ = 1; return;
-    case kLf: MoveTo(1, row_ + 1); return;
-    case kBs: MoveTo(column_ - 1, row_); return;
-    case kHt: MoveTo(std::min(line_columns_, ((column_ - 1) / kTabStop + 1) * kTabStop + 1), row_); return;
-    case kFf:
+    case ascii::kCarriageReturn: column_ = 1; return;
+    case ascii::kLineFeed: MoveTo(1, row_ + 1); return;
+    case ascii::kBackspace: MoveTo(column_ - 1, row_); return;
+    case ascii::kTab: MoveTo(std::min(line_columns_, ((column_ - 1) / kTabStop + 1) * kTabStop + 1), row_); return;
+    case ascii::kFormFeed:
       Erase(1, 1, kArtColumns, rows_);
       MoveTo(1, 1);
       return;
