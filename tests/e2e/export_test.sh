@@ -18,22 +18,7 @@ use_binary "${1:-}"
 make_work
 
 cd "$work" || fail "no work folder"
-# Frame 12 (light red), label 11, author 14, message 15.
-printf 'GAP\r\n.\r\nTest <BBS>\r\nunused\r\n0\r\nIN\r\nOUT\r\nNET\r\n0\r\n12\r\n11\r\n14\r\n15\r\n20\r\nN\r\n' > wall.cfg
-"$python" - << 'PY' || fail "cannot write the wall"
-posts = [
-    (b"Amber", b"Hello & welcome", b'"quoted" and \'single\''),
-    (b"Mallory <img src=x onerror=document.body.innerHTML='owned'>", b"</style><script>document.title='owned'</script>",
-     b"<b>bold?</b>"),
-]
-every = bytes(b for b in range(256) if b not in (0x0D, 0x0A, 0x1A))
-posts.append((b"Every byte", every[:80], every[80:160]))
-posts.append((b"Every byte too", every[160:240], every[240:] + b"end"))
-with open("wnote.dat", "wb") as wall:
-    for post in posts:
-        for line in post:
-            wall.write(line + b"\r\n")
-PY
+"$python" "$e2e_dir/hostile_wall.py" || fail "cannot write the wall"
 
 "$binary" wall.cfg --export json > wall.json || fail "--export json ended with $?"
 "$python" - << 'PY' || fail "the JSON document is not what was exported"

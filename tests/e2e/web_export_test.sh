@@ -25,23 +25,7 @@ use_binary "${1:-}"
 make_work
 
 cd "$work" || fail "no work folder"
-printf 'GAP\r\n.\r\nTest <BBS>\r\nunused\r\n0\r\nIN\r\nOUT\r\nNET\r\n0\r\n12\r\n11\r\n14\r\n15\r\n20\r\nN\r\n' > wall.cfg
-"$python" - << 'PY' || fail "cannot write the wall"
-posts = [
-    (b"Amber", b"Hello & welcome", b'"quoted" and \'single\''),
-    (b"Mallory <img src=x onerror=document.body.innerHTML='owned'>", b"</style><script>document.title='owned'</script>",
-     b"<b>bold?</b>"),
-    (b"A" * 64, b"=" * 80, b"W" * 80),
-    (b"Amber", b"Hello & welcome", b'"quoted" and \'single\''),
-]
-every = bytes(b for b in range(256) if b not in (0x0D, 0x0A, 0x1A))
-posts.append((b"Every byte", every[:80], every[80:160]))
-posts.append((b"Every byte too", every[160:240], every[240:] + b"end"))
-with open("wnote.dat", "wb") as wall:
-    for post in posts:
-        for line in post:
-            wall.write(line + b"\r\n")
-PY
+"$python" "$e2e_dir/hostile_wall.py" --long-and-repeated || fail "cannot write the wall"
 
 # --- the page and the fragment, laid out as a phone and a desktop
 
